@@ -1,0 +1,63 @@
+// The hall on the desktop: one window, the platform's event loop, and nothing
+// read from the command line or the environment.
+
+#include <glib-unix.h>
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <gtkmm/application.h>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "app/main_window.hpp"
+#include "ui/fonts.hpp"
+
+namespace {
+
+constexpr const char* APPLICATION_ID = "cz.orsav.VeltoHall";
+constexpr const char* PRODUCT_NAME = "velto-hall";
+
+gboolean quit(gpointer app) {
+  static_cast<Gtk::Application*>(app)->quit();
+  return G_SOURCE_CONTINUE;
+}
+
+int failed(const std::string& reason) {
+  std::fprintf(stderr, "error while running the hall app: %s\n", reason.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main() {
+  try {
+    g_set_prgname(PRODUCT_NAME);
+    // The faces must be known to fontconfig before GTK lays out a word.
+    velto::ui::AppFonts fonts;
+
+    // GTK's own start would print a warning and exit on a missing display;
+    // starting it here first lets us say why we stop. No arguments go to GTK.
+    GError* error = nullptr;
+    if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &error)) {
+      std::string reason = error ? error->message : "cannot start GTK";
+      g_clear_error(&error);
+      return failed(reason);
+    }
+
+    // Not unique: a second start opens its own window instead of handing
+    // over to the first.
+    auto app = Gtk::Application::create(APPLICATION_ID, Gio::APPLICATION_NON_UNIQUE);
+    Gtk::Window::set_default_icon_list(velto::app::applicationIcons());
+    // A session ending asks with a signal; leaving through the main loop lets
+    // the faces' directory be removed on the way out.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, quit, app.get());
+    velto::app::MainWindow window;
+    return app->run(window);
+  } catch (const Glib::Error& e) {
+    return failed(e.what());
+  } catch (const std::exception& e) {
+    return failed(e.what());
+  }
+}

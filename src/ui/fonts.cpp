@@ -1,0 +1,150 @@
+#include "ui/fonts.hpp"
+
+#include <fontconfig/fontconfig.h>
+#include <gio/gio.h>
+#include <glib/gstdio.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace velto::ui {
+
+namespace {
+
+constexpr const char* FONTS_RESOURCE = "/cz/orsav/hall/fonts";
+
+// The Fontsource builds name their families after their default instance:
+// the variable Archivo says "Archivo SemiBold" and the two Plex Mono weights
+// are separate families "IBM Plex Mono Medium" and "IBM Plex Mono SemiBold".
+// Pango would read "SemiBold" in a family as a weight and fall back to another
+// face. We rename them as fontconfig scans our own files (the rule matches
+// only files in our directory), so the rest of the program says "Archivo" and
+// "IBM Plex Mono", and a lighter mono request falls to the 500 face.
+struct Rename {
+  const char* declared;
+  const char* family;
+};
+constexpr Rename RENAMES[] = {
+    {"Archivo SemiBold", FAMILY_ARCHIVO},
+    {"IBM Plex Mono Medium", FAMILY_PLEX_MONO},
+    {"IBM Plex Mono SemiBold", FAMILY_PLEX_MONO},
+};
+
+struct GFreeDeleter {
+  void operator()(void* p) const { g_free(p); }
+};
+using GChars = std::unique_ptr<char, GFreeDeleter>;
+
+[[noreturn]] void fail(const std::string& what, GError* error) {
+  std::string message = what;
+  if (error) {
+    message += ": ";
+    message += error->message;
+    g_error_free(error);
+  }
+  throw std::runtime_error(message);
+}
+
+std::string renameRules(const std::string& dir) {
+  GChars escapedDir(g_markup_escape_text((dir + "/").c_str(), -1));
+  std::string xml =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+      "<fontconfig>\n";
+  for (const Rename& r : RENAMES) {
+    xml += "<match target=\"scan\">";
+    xml += "<test name=\"file\" compare=\"contains\"><string>";
+    xml += escapedDir.get();
+    xml += "</string></test>";
+    xml += "<test name=\"family\"><string>";
+    xml += r.declared;
+    xml += "</string></test>";
+    xml += "<edit name=\"family\" mode=\"assign\" binding=\"same\"><string>";
+    xml += r.family;
+    xml += "</string></edit></match>\n";
+  }
+  xml += "</fontconfig>\n";
+  return xml;
+}
+
+}  // namespace
+
+AppFonts::AppFonts() {
+  GError* error = nullptr;
+  GChars dir(g_dir_make_tmp("velto-hall-fonts-XXXXXX", &error));
+  if (!dir) fail("cannot make a directory for the type faces", error);
+  dir_ = dir.get();
+
+  try {
+    FcConfig* config = FcConfigGetCurrent();
+    std::string rules = renameRules(dir_);
+    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(rules.c_str()),
+                                        FcTrue)) {
+      throw std::runtime_error("cannot load the type face names");
+    }
+
+    char** names =
+        g_resources_enumerate_children(FONTS_RESOURCE, G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
+    if (!names) fail("the program carries no type faces", error);
+    std::unique_ptr<char*, decltype(&g_strfreev)> ownedNames(names, &g_strfreev);
+
+    for (char** name = names; *name; ++name) {
+      std::string resource = std::string(FONTS_RESOURCE) + "/" + *name;
+      GBytes* bytes =
+          g_resources_lookup_data(resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
+      if (!bytes) fail("cannot read " + resource, error);
+      std::unique_ptr<GBytes, decltype(&g_bytes_unref)> ownedBytes(bytes, &g_bytes_unref);
+
+      gsize length = 0;
+      const void* data = g_bytes_get_data(bytes, &length);
+      std::string path = dir_ + "/" + *name;
+      if (!g_file_set_contents(path.c_str(), static_cast<const char*>(data),
+                               static_cast<gssize>(length), &error)) {
+        fail("cannot write " + path, error);
+      }
+      files_.push_back(path);
+      // One file at a time: adding the whole directory would also leave a
+      // fontconfig cache file behind for every start.
+      if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) {
+        throw std::runtime_error("fontconfig cannot read " + path);
+      }
+    }
+    if (files_.empty()) throw std::runtime_error("the program carries no type faces");
+  } catch (...) {
+    removeFiles();
+    throw;
+  }
+}
+
+AppFonts::~AppFonts() {
+  removeFiles();
+}
+
+void AppFonts::removeFiles() noexcept {
+  for (const std::string& path : files_) g_remove(path.c_str());
+  files_.clear();
+  if (!dir_.empty()) g_rmdir(dir_.c_str());
+}
+
+Pango::FontDescription roleFont(FontRole role, bool strong) {
+  const FontRoleStyle& style = fontRoleStyle(role);
+  Pango::FontDescription desc;
+  desc.set_family(style.families);
+  desc.set_weight(static_cast<Pango::Weight>(strong ? style.strongWeight : style.weight));
+  desc.set_style(Pango::STYLE_NORMAL);
+  if (style.widthPercent != width::NORMAL) {
+    // Pango's stretch steps (87.5 %, 75 %) miss our widths, so the axis is set directly.
+    desc.set_variations("wdth=" + std::to_string(style.widthPercent));
+  }
+  return desc;
+}
+
+Pango::AttrList roleAttributes(FontRole role, bool strong) {
+  Pango::AttrList list;
+  Pango::Attribute face = Pango::Attribute::create_attr_font_desc(roleFont(role, strong));
+  Pango::Attribute features = Pango::Attribute::create_attr_font_features(font::FEATURES);
+  list.insert(face);
+  list.insert(features);
+  return list;
+}
+
+}  // namespace velto::ui

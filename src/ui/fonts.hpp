@@ -1,0 +1,48 @@
+#pragma once
+
+// The hall's two type faces, compiled into the program, and the four font
+// roles built on them.
+
+#include <pangomm/attrlist.h>
+#include <pangomm/fontdescription.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/tokens.hpp"
+
+namespace velto::ui {
+
+// Registers the faces of the program's resources with fontconfig for the
+// life of this object. Construct it once, before GTK measures or draws any
+// text; fontconfig can only read faces from files, so they are written to a
+// private temporary directory that the destructor removes.
+// Throws std::runtime_error when the faces cannot be written or registered.
+class AppFonts {
+ public:
+  AppFonts();
+  ~AppFonts();
+  AppFonts(const AppFonts&) = delete;
+  AppFonts& operator=(const AppFonts&) = delete;
+
+  const std::string& directory() const { return dir_; }
+  const std::vector<std::string>& files() const { return files_; }
+
+ private:
+  void removeFiles() noexcept;
+
+  std::string dir_;
+  std::vector<std::string> files_;
+};
+
+// The role's face: family, weight and width, without a size (callers set it,
+// or it comes from the surrounding style). Strong is the role's heavier weight
+// where it has one.
+Pango::FontDescription roleFont(FontRole role, bool strong = false);
+
+// What a label needs to show text in a role: the role's face plus tabular
+// figures (OpenType features live outside a font description). GTK 3's CSS
+// cannot set a variable font's width, so widgets take the role this way.
+Pango::AttrList roleAttributes(FontRole role, bool strong = false);
+
+}  // namespace velto::ui
