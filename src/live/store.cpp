@@ -1,0 +1,285 @@
+#include "live/store.hpp"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/async.hpp"
+#include "platform/sqlite.hpp"
+
+namespace velto::live {
+
+using platform::Database;
+using platform::Executor;
+using platform::Resolver;
+using platform::Task;
+using platform::Transaction;
+
+// Between an issued operation and its Task; touched on the executor's thread only.
+struct KV::Slot {
+  bool delivered = false;
+  std::optional<Outcome> outcome;           // arrived before anyone waited
+  std::optional<Resolver<Outcome>> waiter;  // someone waits
+};
+
+void KV::Completion::operator()(Outcome outcome) const {
+  executor_->post([alive = alive_, slot = slot_, outcome = std::move(outcome)]() mutable {
+    if (!*alive || slot->delivered) return;
+    slot->delivered = true;
+    if (slot->waiter) {
+      slot->waiter->resolve(std::move(outcome));  // does nothing if the waiter left
+    } else {
+      slot->outcome = std::move(outcome);
+    }
+  });
+}
+
+KV::KV(Executor& executor) : executor_(executor) {}
+
+KV::~KV() {
+  *alive_ = false;
+}
+
+std::shared_ptr<KV::Slot> KV::start(Operation operation) {
+  auto slot = std::make_shared<Slot>();
+  issue(std::move(operation), Completion(executor_, alive_, slot));
+  return slot;
+}
+
+Task<KV::Outcome> KV::outcomeOf(Executor& executor, std::shared_ptr<Slot> slot) {
+  // Named, not a temporary inside the co_await: g++ 12 destroys a temporary
+  // closure of a co_await expression twice, and this one holds a shared_ptr.
+  auto wait = [slot](Resolver<Outcome> resolver) {
+    if (slot->outcome) {
+      resolver.resolve(std::move(*slot->outcome));
+    } else {
+      slot->waiter.emplace(std::move(resolver));
+    }
+  };
+  co_return co_await platform::awaitCallback<Outcome>(executor, {}, wait);
+}
+
+Task<std::optional<nlohmann::json>> KV::valueOf(Task<Outcome> outcome) {
+  Outcome result = co_await std::move(outcome);
+  if (result.error) std::rethrow_exception(result.error);
+  co_return std::move(result.value);
+}
+
+Task<void> KV::doneOf(Task<Outcome> outcome) {
+  Outcome result = co_await std::move(outcome);
+  if (result.error) std::rethrow_exception(result.error);
+}
+
+Task<std::optional<nlohmann::json>> KV::get(std::string key) {
+  return valueOf(outcomeOf(executor_, start({Operation::Kind::Get, std::move(key), {}})));
+}
+
+Task<void> KV::set(std::string key, nlohmann::json value) {
+  return doneOf(
+      outcomeOf(executor_, start({Operation::Kind::Set, std::move(key), std::move(value)})));
+}
+
+Task<void> KV::del(std::string key) {
+  return doneOf(outcomeOf(executor_, start({Operation::Kind::Del, std::move(key), {}})));
+}
+
+namespace {
+
+std::string errnoText(const std::string& what, int error) {
+  return what + ": " + std::strerror(error);
+}
+
+// A new directory entry is durable only once its directory is synced.
+void syncDirectory(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+std::string parentOf(const std::string& path) {
+  gchar* dir = g_path_get_dirname(path.c_str());
+  std::string result(dir);
+  g_free(dir);
+  return result;
+}
+
+// The directory 0700 and the file 0600, made here rather than by SQLite so
+// that they are never readable by others, not even for a moment. An existing
+// directory is left as its owner set it.
+void prepareFile(const std::string& path) {
+  const std::string dir = parentOf(path);
+  if (!g_file_test(dir.c_str(), G_FILE_TEST_IS_DIR)) {
+    if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) {
+      throw StoreError(errnoText("cannot create " + dir, errno));
+    }
+    syncDirectory(parentOf(dir));
+  }
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    syncDirectory(dir);
+  } else if (errno != EEXIST) {
+    throw StoreError(errnoText("cannot create " + path, errno));
+  }
+}
+
+int userVersion(Database& db) {
+  auto statement = db.prepare("PRAGMA user_version");
+  statement.step();
+  return statement.columnInt(0);
+}
+
+void refuseNewer(int version) {
+  if (version > SqliteStore::kVersion) {
+    throw StoreError("the database is version " + std::to_string(version) +
+                     ", newer than this program's " + std::to_string(SqliteStore::kVersion) +
+                     "; it is left untouched");
+  }
+}
+
+std::string describe(const KV::Operation& operation) {
+  switch (operation.kind) {
+    case KV::Operation::Kind::Get:
+      return "cannot read \"" + operation.key + "\"";
+    case KV::Operation::Kind::Set:
+      return "cannot write \"" + operation.key + "\"";
+    case KV::Operation::Kind::Del:
+      return "cannot delete \"" + operation.key + "\"";
+  }
+  return "cannot use the store";
+}
+
+}  // namespace
+
+SqliteStore::SqliteStore(Executor& executor, std::string path)
+    : KV(executor), path_(std::move(path)), worker_([this] { work(); }) {}
+
+SqliteStore::~SqliteStore() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  worker_.join();
+}
+
+void SqliteStore::issue(Operation operation, Completion done) {
+  enqueue([this, operation = std::move(operation), done = std::move(done)] {
+    done(execute(operation));
+  });
+}
+
+void SqliteStore::closeConnection() {
+  enqueue([this] { db_.reset(); });
+}
+
+void SqliteStore::enqueue(std::function<void()> job) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+}
+
+void SqliteStore::work() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      // Stopping still drains the queue: an issued write must land.
+      if (queue_.empty()) break;
+      job = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    job();
+  }
+  db_.reset();
+}
+
+Database& SqliteStore::connection() {
+  if (db_) return *db_;
+  prepareFile(path_);
+  // Not SQLITE_OPEN_CREATE: the file was made above with its mode; if it
+  // vanished since, this open fails and the next one makes it again.
+  auto db = std::make_unique<Database>(path_, SQLITE_OPEN_READWRITE);
+  // Read the version before anything writes to the file, so that a newer
+  // program's database is never touched.
+  refuseNewer(userVersion(*db));
+  db->exec("PRAGMA journal_mode=WAL");
+  db->exec("PRAGMA synchronous=FULL");
+  // Only a first open takes the write lock, so that a read still opens while
+  // another connection is writing.
+  if (userVersion(*db) < kVersion) {
+    Transaction create(*db, Transaction::Mode::Immediate);
+    refuseNewer(userVersion(*db));  // someone else may have been first
+    db->exec("CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+    db->exec("PRAGMA user_version=" + std::to_string(kVersion));
+    create.commit();
+  }
+  db_ = std::move(db);
+  return *db_;
+}
+
+KV::Outcome SqliteStore::execute(const Operation& operation) {
+  try {
+    Database& db = connection();
+    const bool write = operation.kind != Operation::Kind::Get;
+    Transaction transaction(db, write ? Transaction::Mode::Immediate : Transaction::Mode::Deferred);
+    // Another program may have upgraded the file while our connection was open:
+    // stop using it, as we would at open.
+    if (const int version = userVersion(db); version != kVersion) {
+      throw StoreError("the database changed to version " + std::to_string(version));
+    }
+    Outcome outcome;
+    switch (operation.kind) {
+      case Operation::Kind::Get: {
+        auto select = db.prepare("SELECT value FROM kv WHERE key = ?1");
+        select.bind(1, operation.key);
+        if (select.step()) outcome.value = nlohmann::json::parse(select.columnText(0));
+        break;
+      }
+      case Operation::Kind::Set: {
+        auto upsert = db.prepare(
+            "INSERT INTO kv(key, value) VALUES(?1, ?2) "
+            "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+        upsert.bind(1, operation.key).bind(2, operation.value.dump());
+        upsert.run();
+        break;
+      }
+      case Operation::Kind::Del: {
+        auto remove = db.prepare("DELETE FROM kv WHERE key = ?1");
+        remove.bind(1, operation.key);
+        remove.run();
+        break;
+      }
+    }
+    transaction.commit();
+    return outcome;
+  } catch (const std::exception& e) {
+    // Whatever went wrong, the next operation starts from a fresh connection.
+    db_.reset();
+    return {std::nullopt,
+            std::make_exception_ptr(StoreError(describe(operation) + ": " + e.what()))};
+  }
+}
+
+std::string defaultStorePath() {
+  gchar* path = g_build_filename(g_get_user_data_dir(), "velto-hall", "velto-hall.db", nullptr);
+  std::string result(path);
+  g_free(path);
+  return result;
+}
+
+ClientKeys clientKeys(std::string_view prefix) {
+  if (prefix.empty()) return {"outbox", "epoch"};
+  const std::string base = std::string(prefix) + ":";
+  return {base + "outbox", base + "epoch"};
+}
+
+}  // namespace velto::live
