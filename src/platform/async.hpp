@@ -101,9 +101,11 @@ class CallbackAwaiter {
   CallbackAwaiter& operator=(const CallbackAwaiter&) = delete;
   ~CallbackAwaiter() {
     registration_.reset();
-    if (!state_->done && !state_->abandoned) {
-      state_->abandoned = true;
-      state_->waiter = {};
+    const bool pending = !state_->done && !state_->abandoned;
+    // Also after a cancellation, whose posted resume must then find nobody.
+    state_->abandoned = true;
+    state_->waiter = {};
+    if (pending) {
       if (auto cancel = std::exchange(state_->onCancel, {})) cancel();
     }
   }
@@ -120,11 +122,19 @@ class CallbackAwaiter {
 
   void await_suspend(std::coroutine_handle<> h) {
     state_->waiter = h;
-    registration_ = token_.onCancel([this] {
-      if (state_->done) return;
-      if (auto cancel = std::exchange(state_->onCancel, {})) cancel();
-      executor_.post([weak = std::weak_ptr(state_)] {
-        if (auto state = weak.lock()) Resolver<T>(state).fail(std::make_exception_ptr(Cancelled()));
+    // Settles the wait before asking the operation to stop: an operation may
+    // answer from inside its cancel function, and that answer must neither
+    // resume the waiter inside cancel() nor reach this awaiter once the frame
+    // is gone. Captures no `this` for the same reason.
+    registration_ = token_.onCancel([state = state_, &executor = executor_] {
+      if (state->done) return;
+      state->done = true;
+      state->error = std::make_exception_ptr(Cancelled());
+      const auto waiter = std::exchange(state->waiter, {});
+      if (auto cancel = std::exchange(state->onCancel, {})) cancel();
+      executor.post([weak = std::weak_ptr(state), waiter] {
+        auto alive = weak.lock();
+        if (alive && !alive->abandoned) waiter.resume();
       });
     });
   }

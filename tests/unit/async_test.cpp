@@ -293,6 +293,31 @@ TEST(Callback, CancellationStopsTheOperationAndEndsTheWait) {
   EXPECT_EQ(scope.size(), 0u);
 }
 
+// GIO may report a cancelled call from inside g_cancellable_cancel.
+TEST(Callback, AnOperationThatAnswersFromItsCancelFunctionStillEndsOnTheNextTurn) {
+  VirtualExecutor ex;
+  CancelSource cancel;
+  std::optional<Resolver<int>> op;
+  bool sawCancelled = false;
+  TaskScope scope;
+  scope.spawn(
+      [](Executor& ex, CancelToken t, std::optional<Resolver<int>>& op, bool& saw) -> Task<void> {
+        try {
+          co_await awaitCallback<int>(ex, t, [&op](Resolver<int> r) {
+            r.onCancel([&op] { op->resolve(7); });
+            op.emplace(r);
+          });
+        } catch (const Cancelled&) {
+          saw = true;
+        }
+      }(ex, cancel.token(), op, sawCancelled));
+  cancel.cancel();
+  EXPECT_FALSE(sawCancelled) << "not resumed inside cancel()";
+  ex.runUntilIdle();
+  EXPECT_TRUE(sawCancelled) << "cancellation wins over the late answer";
+  EXPECT_EQ(scope.size(), 0u);
+}
+
 TEST(Callback, AFrameDestroyedWhileWaitingAbandonsTheOperation) {
   VirtualExecutor ex;
   FakeOperation op;
