@@ -1,0 +1,656 @@
+#include "live/client.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "live/sse.hpp"
+#include "platform/async.hpp"
+
+namespace velto::live {
+
+using nlohmann::json;
+using platform::CancelSource;
+using platform::CancelToken;
+using platform::HttpError;
+using platform::Task;
+using shared::Ref;
+using shared::Verdict;
+
+namespace {
+
+constexpr std::size_t kMaxAnswerBytes = 4 * 1024 * 1024;
+
+// Reads a body as JSON; a body that does not parse reads as none.
+std::optional<json> jsonOf(const std::string& body) {
+  json parsed = json::parse(body, nullptr, false);
+  if (parsed.is_discarded()) return std::nullopt;
+  return parsed;
+}
+
+std::optional<shared::Refusal> refusalOf(const std::optional<json>& body) {
+  if (!body || !body->is_object()) return std::nullopt;
+  try {
+    return body->get<shared::Refusal>();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+bool accepted(int status) {
+  return status >= 200 && status <= 299;
+}
+
+// Cancels a request after the time limit, or with the client.
+class RequestLimit {
+ public:
+  RequestLimit(platform::Executor& executor, const CancelToken& client, int64_t ms)
+      : executor_(executor), cancel_(client) {
+    timer_ = executor_.startTimer(ms, [this] { cancel_.cancel(); });
+  }
+  ~RequestLimit() { executor_.cancelTimer(timer_); }
+  RequestLimit(const RequestLimit&) = delete;
+  RequestLimit& operator=(const RequestLimit&) = delete;
+  CancelToken token() const { return cancel_.token(); }
+
+ private:
+  platform::Executor& executor_;
+  CancelSource cancel_;
+  platform::Executor::TimerId timer_ = 0;
+};
+
+// A finished exchange: the status and the body read whole.
+struct Answer {
+  int status = 0;
+  std::string body;
+};
+
+Task<Answer> exchange(platform::Http& http, platform::HttpRequest request, CancelToken token) {
+  auto response = co_await http.send(std::move(request), token);
+  Answer answer{response->status(), {}};
+  answer.body = co_await response->readAll(token, kMaxAnswerBytes);
+  co_return answer;
+}
+
+}  // namespace
+
+// How one pass of the stream loop ended, when it did not end cleanly.
+struct LiveClient::StreamEnd : std::runtime_error {
+  enum class Kind { Revoked, Resync, Stale, Plain };
+  StreamEnd(Kind k, const std::string& reason) : std::runtime_error(reason), kind(k) {}
+  Kind kind;
+};
+
+std::string_view connectionText(Connection connection) {
+  switch (connection) {
+    case Connection::Connecting:
+      return "connecting";
+    case Connection::Live:
+      return "live";
+    case Connection::Stale:
+      return "stale";
+    case Connection::Revoked:
+      return "revoked";
+  }
+  return "connecting";
+}
+
+void to_json(json& j, const Pending& value) {
+  j = json{{"id", value.id},
+           {"type", value.type},
+           {"data", value.data},
+           {"waitingSinceMs", value.waitingSinceMs},
+           {"ack", value.ack ? json(*value.ack) : json(nullptr)}};
+  if (value.actAs) j["actAs"] = *value.actAs;
+}
+
+void from_json(const json& j, Pending& value) {
+  value.id = j.at("id").get<std::string>();
+  value.type = j.at("type").get<std::string>();
+  value.data = j.contains("data") ? j.at("data") : json(nullptr);
+  value.waitingSinceMs = j.at("waitingSinceMs").get<int64_t>();
+  const json& ack = j.at("ack");
+  value.ack = ack.is_null() ? std::nullopt : std::optional<Ref>(ack.get<Ref>());
+  value.actAs = j.contains("actAs") && !j.at("actAs").is_null()
+                    ? std::optional<std::string>(j.at("actAs").get<std::string>())
+                    : std::nullopt;
+}
+
+LiveClient::LiveClient(ClientOptions options, platform::Executor& executor, platform::Http& http)
+    : options_(std::move(options)),
+      executor_(executor),
+      http_(http),
+      keys_(clientKeys(options_.keyPrefix)),
+      senderWake_(executor),
+      storageWake_(executor) {
+  std::string server = options_.server;
+  while (!server.empty() && server.back() == '/') server.pop_back();
+  base_ = shared::liveBase(server, options_.competitionId);
+}
+
+LiveClient::~LiveClient() {
+  stop();
+}
+
+// ---------------------------------------------------------------------------
+// State and publishing
+
+Connection LiveClient::connection() const {
+  if (revoked_) return Connection::Revoked;
+  if (streamStale_ || commandStale_) return Connection::Stale;
+  return heardKeepalive_ ? Connection::Live : Connection::Connecting;
+}
+
+ClientState LiveClient::state() const {
+  return ClientState{
+      connection(),   storageFailing_, inputLost_,  highestEpoch_, shared::formatRef(position_),
+      lastHeardAtMs_, outbox_,         lastRefusal_};
+}
+
+Subscription LiveClient::subscribe(std::function<void(const ClientState&)> callback) {
+  auto active = std::make_shared<bool>(true);
+  subscribers_.push_back({active, std::move(callback)});
+  return Subscription(active);
+}
+
+void LiveClient::publish() {
+  const ClientState snapshot = state();
+  std::erase_if(subscribers_, [](const Subscriber& s) { return !*s.active; });
+  // A subscriber may subscribe or unsubscribe others while being told.
+  const auto subscribers = subscribers_;
+  for (const auto& subscriber : subscribers) {
+    if (*subscriber.active) subscriber.callback(snapshot);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Operations
+
+Task<void> LiveClient::load() {
+  std::optional<json> outbox;
+  std::optional<json> epoch;
+  try {
+    outbox = co_await options_.store->get(keys_.outbox);
+    epoch = co_await options_.store->get(keys_.epoch);
+  } catch (const StoreError&) {
+    if (!storageFailing_) {
+      storageFailing_ = true;
+      publish();
+    }
+    throw;
+  }
+  std::vector<Pending> commands;
+  int64_t highest = 0;
+  try {
+    if (outbox && !outbox->is_null()) commands = outbox->get<std::vector<Pending>>();
+    if (epoch && !epoch->is_null()) highest = epoch->get<int64_t>();
+  } catch (const json::exception& e) {
+    // A stored outbox that cannot be read must not be replaced by an empty
+    // one: the commands in it were promised to a judge.
+    if (!storageFailing_) {
+      storageFailing_ = true;
+      publish();
+    }
+    throw StoreError(std::string("stored outbox unreadable: ") + e.what());
+  }
+  storageFailing_ = false;
+  outbox_ = std::move(commands);
+  highestEpoch_ = std::max(highestEpoch_, highest);
+  loaded_ = true;
+  voidAcks();
+  publish();
+}
+
+Task<std::optional<std::string>> LiveClient::submit(std::string type, json data) {
+  if (revoked_ || stopped_) co_return std::nullopt;
+  if (!loaded_) throw std::logic_error("the outbox has not been loaded");
+  Pending command{shared::newCommandId(), std::move(type), std::move(data),
+                  executor_.nowMs(),      std::nullopt,    actAs_};
+  const std::string id = command.id;
+  outbox_.push_back(std::move(command));
+  storing_[id] = true;
+  try {
+    co_await writeOutbox();
+  } catch (...) {
+    storing_.erase(id);
+    std::erase_if(outbox_, [&](const Pending& p) { return p.id == id; });
+    inputLost_ = true;
+    publish();
+    senderWake_.notify();
+    throw;
+  }
+  storing_.erase(id);
+  inputLost_ = false;
+  publish();
+  senderWake_.notify();
+  co_return id;
+}
+
+Task<void> LiveClient::run() {
+  if (running_ || stopped_ || revoked_) co_return;
+  if (!loaded_) throw std::logic_error("the outbox has not been loaded");
+  running_ = true;
+  std::vector<Task<void>> loops;
+  loops.push_back(senderLoop());
+  loops.push_back(streamLoop());
+  loops.push_back(storageLoop());
+  co_await platform::whenAll(executor_, std::move(loops));
+  running_ = false;
+}
+
+void LiveClient::stop() {
+  stopped_ = true;
+  cancel_.cancel();
+  senderWake_.notify();
+  storageWake_.notify();
+}
+
+void LiveClient::setActAs(std::optional<std::string> actAs) {
+  actAs_ = std::move(actAs);
+}
+
+void LiveClient::dismissUnstored() {
+  inputLost_ = false;
+  publish();
+}
+
+void LiveClient::dismissRefusal() {
+  lastRefusal_.reset();
+  publish();
+}
+
+// ---------------------------------------------------------------------------
+// Sending side
+
+platform::HttpRequest LiveClient::request(std::string method, std::string path,
+                                          const std::optional<std::string>& actAs) const {
+  platform::HttpRequest req(std::move(method), shared::liveUrl(base_, path));
+  req.headers.push_back({std::string(shared::AUTHORIZATION_HEADER), "Bearer " + options_.token});
+  if (options_.assignment) {
+    req.headers.push_back({std::string(shared::ASSIGNMENT_HEADER), *options_.assignment});
+  }
+  if (actAs) req.headers.push_back({std::string(shared::ACT_AS_HEADER), *actAs});
+  return req;
+}
+
+void LiveClient::voidAcks() {
+  const int64_t now = executor_.nowMs();
+  for (auto& command : outbox_) {
+    if (command.ack) command.waitingSinceMs = now;
+  }
+  for (auto& command : outbox_) command.ack.reset();
+  senderWake_.notify();
+}
+
+Task<void> LiveClient::durableWrite(const std::string& key, json value) {
+  // After stop nothing is written: an unpair deletes these keys right after.
+  if (stopped_) throw platform::Cancelled();
+  try {
+    co_await options_.store->set(key, std::move(value));
+  } catch (const StoreError&) {
+    if (!storageFailing_) {
+      storageFailing_ = true;
+      publish();
+      storageWake_.notify();
+    }
+    throw;
+  }
+  if (storageFailing_) {
+    storageFailing_ = false;
+    publish();
+  }
+}
+
+Task<void> LiveClient::writeOutbox() {
+  return durableWrite(keys_.outbox, json(outbox_));
+}
+
+Task<void> LiveClient::settle(std::optional<std::string> commandId) {
+  const auto before = outbox_.size();
+  std::erase_if(outbox_, [&](const Pending& p) {
+    return (commandId && p.id == *commandId) || (p.ack && p.ack->seq <= position_.seq);
+  });
+  if (outbox_.empty()) commandStale_ = false;
+  if (outbox_.size() != before) co_await writeOutbox();
+  publish();
+}
+
+void LiveClient::revoke() {
+  if (revoked_) return;
+  outbox_.clear();
+  revoked_ = true;
+  publish();
+  stop();
+  // The one write after stop; whether it lands is not waited for.
+  auto done = options_.store->del(keys_.outbox);
+  (void)done;
+}
+
+Task<void> LiveClient::senderLoop() {
+  int64_t pause = options_.backoffMs.min;
+  const CancelToken token = cancel_.token();
+  while (!token.cancelled()) {
+    auto next =
+        std::find_if(outbox_.begin(), outbox_.end(), [](const Pending& p) { return !p.ack; });
+    if (next == outbox_.end() || storing_.contains(next->id)) {
+      co_await senderWake_.wait(token);
+      continue;
+    }
+    bool through = false;
+    try {
+      through = co_await sendOne(*next);
+    } catch (const StoreError&) {
+      through = false;
+    } catch (const platform::Cancelled&) {
+      through = false;
+    }
+    if (through) {
+      pause = options_.backoffMs.min;
+      continue;
+    }
+    co_await platform::sleep(executor_, pause, token);
+    pause = std::min(pause * 2, options_.backoffMs.max);
+  }
+}
+
+Task<bool> LiveClient::sendOne(Pending command) {
+  auto req = request("POST", shared::commandsPath(), command.actAs ? command.actAs : actAs_);
+  req.body = platform::HttpBody{
+      std::string(shared::JSON_CONTENT_TYPE),
+      json(shared::CommandEnvelope{command.id, command.type, command.data}).dump()};
+  Answer answer;
+  {
+    RequestLimit limit(executor_, cancel_.token(), options_.requestTimeoutMs);
+    try {
+      answer = co_await exchange(http_, std::move(req), limit.token());
+    } catch (const HttpError&) {
+      co_return false;
+    } catch (const platform::Cancelled&) {
+      co_return false;
+    }
+  }
+  if (stopped_) co_return false;
+  const auto body = jsonOf(answer.body);
+  auto inOutbox = [&] {
+    return std::find_if(outbox_.begin(), outbox_.end(),
+                        [&](const Pending& p) { return p.id == command.id; });
+  };
+  if (accepted(answer.status)) {
+    if (!body) co_return false;
+    shared::CommandResult result;
+    try {
+      result = body->get<shared::CommandResult>();
+    } catch (const std::exception&) {
+      co_return false;
+    }
+    const auto ack = shared::parseRef(result.id);
+    if (!ack) co_return false;
+    if (result.epoch < highestEpoch_) co_return false;  // an answer from behind
+    co_await raiseEpoch(result.epoch);
+    if (auto it = inOutbox(); it != outbox_.end()) it->ack = *ack;
+    commandStale_ = false;
+    lastRefusal_.reset();
+    co_await settle(std::nullopt);
+    co_return true;
+  }
+  const auto refusal = refusalOf(body);
+  switch (shared::verdictOf(refusal)) {
+    case Verdict::Revoked:
+      revoke();
+      co_return false;
+    case Verdict::Final: {
+      lastRefusal_ =
+          RefusedCommand{command.id, command.type, refusal ? refusal->code.value_or("") : "",
+                         refusal ? refusal->message.value_or("") : ""};
+      std::erase_if(outbox_, [&](const Pending& p) { return p.id == command.id; });
+      if (outbox_.empty()) commandStale_ = false;
+      co_await writeOutbox();
+      publish();
+      co_return true;
+    }
+    case Verdict::Stale:
+      if (!commandStale_) {
+        commandStale_ = true;
+        publish();
+      }
+      co_return false;
+    case Verdict::Resync:
+    case Verdict::Retry:
+      co_return false;
+  }
+  co_return false;
+}
+
+Task<void> LiveClient::storageLoop() {
+  int64_t pause = options_.backoffMs.min;
+  const CancelToken token = cancel_.token();
+  while (!token.cancelled()) {
+    if (!storageFailing_) {
+      pause = options_.backoffMs.min;
+      co_await storageWake_.wait(token);
+      continue;
+    }
+    co_await platform::sleep(executor_, pause, token);
+    if (token.cancelled() || !storageFailing_) continue;
+    try {
+      if (token.cancelled()) continue;
+      co_await options_.store->set(keys_.epoch, json(highestEpoch_));
+      if (token.cancelled()) continue;
+      co_await options_.store->set(keys_.outbox, json(outbox_));
+    } catch (const StoreError&) {
+      pause = std::min(pause * 2, options_.backoffMs.max);
+      continue;
+    }
+    if (storageFailing_) {
+      storageFailing_ = false;
+      publish();
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Receiving side
+
+void LiveClient::failWithRefusal(int status, const std::optional<shared::Refusal>& refusal) {
+  (void)status;
+  switch (shared::verdictOf(refusal)) {
+    case Verdict::Revoked:
+      revoke();
+      throw StreamEnd(StreamEnd::Kind::Revoked, "revoked");
+    case Verdict::Stale:
+      throw StreamEnd(StreamEnd::Kind::Stale, "stale server");
+    case Verdict::Resync:
+      throw StreamEnd(StreamEnd::Kind::Resync, "resync");
+    case Verdict::Final:
+    case Verdict::Retry:
+      break;
+  }
+  const std::string message = refusal && refusal->message ? *refusal->message : "";
+  throw StreamEnd(StreamEnd::Kind::Plain, message.empty() ? "refused" : message);
+}
+
+Task<void> LiveClient::raiseEpoch(int64_t epoch) {
+  if (epoch <= highestEpoch_) co_return;
+  highestEpoch_ = epoch;
+  voidAcks();
+  co_await durableWrite(keys_.epoch, json(epoch));
+  if (openStream_ && streamEpoch_ != 0 && streamEpoch_ < epoch) openStream_->cancel();
+}
+
+Task<void> LiveClient::takeSnapshot() {
+  Answer answer;
+  {
+    RequestLimit limit(executor_, cancel_.token(), options_.requestTimeoutMs);
+    answer =
+        co_await exchange(http_, request("GET", shared::snapshotPath(), actAs_), limit.token());
+  }
+  const auto body = jsonOf(answer.body);
+  if (!accepted(answer.status)) failWithRefusal(answer.status, refusalOf(body));
+  if (!body || !body->is_object()) throw StreamEnd(StreamEnd::Kind::Plain, "snapshot cut off");
+  std::optional<Ref> at;
+  int64_t epoch = 0;
+  try {
+    if (body->contains("id") && body->at("id").is_string()) {
+      at = shared::parseRef(body->at("id").get<std::string>());
+    }
+    epoch = body->at("epoch").get<int64_t>();
+  } catch (const std::exception&) {
+    throw StreamEnd(StreamEnd::Kind::Plain, "snapshot cut off");
+  }
+  if (!at) throw StreamEnd(StreamEnd::Kind::Plain, "snapshot without a resume point");
+  if (epoch < highestEpoch_) throw StreamEnd(StreamEnd::Kind::Stale, "stale server");
+  co_await raiseEpoch(epoch);
+  position_ = *at;
+  started_ = true;
+  co_await settle(std::nullopt);
+}
+
+Task<void> LiveClient::follow() {
+  CancelSource connection(cancel_.token());
+  streamEpoch_ = 0;
+  openStream_ = &connection;
+  bool silent = false;
+  platform::Executor::TimerId watchdog = 0;
+  std::function<void()> arm = [&] {
+    executor_.cancelTimer(watchdog);
+    watchdog = executor_.startTimer(options_.silenceMs, [&] {
+      watchdog = 0;
+      silent = true;
+      connection.cancel();
+    });
+  };
+  // Whatever way this connection ends, it is released and forgotten.
+  struct Cleanup {
+    LiveClient& client;
+    platform::Executor::TimerId& watchdog;
+    CancelSource& connection;
+    ~Cleanup() {
+      client.executor_.cancelTimer(watchdog);
+      connection.cancel();
+      client.streamEpoch_ = 0;
+      client.openStream_ = nullptr;
+    }
+  } cleanup{*this, watchdog, connection};
+  arm();
+
+  std::exception_ptr failure;
+  try {
+    co_await readStream(connection, arm);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const StreamEnd& end) {
+    if (end.kind == StreamEnd::Kind::Revoked || end.kind == StreamEnd::Kind::Resync) throw;
+  } catch (...) {
+  }
+  // Closed by the client itself (a higher epoch learned elsewhere, or stop):
+  // a clean end. Silence or a broken line is a failure.
+  if (connection.cancelled() && !silent) co_return;
+  std::rethrow_exception(failure);
+}
+
+Task<void> LiveClient::readStream(CancelSource& connection, const std::function<void()>& arm) {
+  auto req = request("GET", shared::streamPath(), actAs_);
+  req.headers.push_back({std::string(shared::LAST_EVENT_ID_HEADER), shared::formatRef(position_)});
+  auto response = co_await http_.send(std::move(req), connection.token());
+  if (!accepted(response->status())) {
+    const std::string text = co_await response->readAll(connection.token(), kMaxAnswerBytes);
+    const auto refusal = refusalOf(jsonOf(text));
+    if (response->status() == 409 && shared::verdictOf(refusal) == Verdict::Retry) {
+      throw StreamEnd(StreamEnd::Kind::Resync, "resync");
+    }
+    failWithRefusal(response->status(), refusal);
+  }
+  auto reader = readSse(std::move(response));
+  while (true) {
+    auto message = co_await reader.next(connection.token());
+    if (!message) break;
+    arm();
+    streamHeard_ = true;
+    co_await apply(*message);
+  }
+}
+
+Task<void> LiveClient::apply(const SseMessage& message) {
+  lastHeardAtMs_ = executor_.nowMs();
+  if (message.event == "keepalive") {
+    shared::Keepalive keepalive;
+    try {
+      keepalive = shared::parseBody<shared::Keepalive>(message.data);
+    } catch (const shared::ProtocolError& e) {
+      throw StreamEnd(StreamEnd::Kind::Plain, e.what());
+    }
+    if (keepalive.epoch < highestEpoch_) throw StreamEnd(StreamEnd::Kind::Stale, "stale server");
+    streamEpoch_ = keepalive.epoch;
+    co_await raiseEpoch(keepalive.epoch);
+    streamStale_ = false;
+    heardKeepalive_ = true;
+    publish();
+    co_return;
+  }
+  if (message.event == "revoked") {
+    revoke();
+    throw StreamEnd(StreamEnd::Kind::Revoked, "revoked");
+  }
+  if (!message.event.empty()) co_return;
+
+  shared::LiveEvent event;
+  try {
+    event = shared::parseBody<shared::LiveEvent>(message.data);
+  } catch (const shared::ProtocolError& e) {
+    throw StreamEnd(StreamEnd::Kind::Plain, e.what());
+  }
+  if (streamEpoch_ == 0 || streamEpoch_ < highestEpoch_) {
+    throw StreamEnd(StreamEnd::Kind::Stale, "stale server");
+  }
+  if (event.seq != position_.seq + 1 || event.epoch < position_.epoch) {
+    throw StreamEnd(StreamEnd::Kind::Resync, "gap in the log");
+  }
+  position_ = Ref{event.epoch, event.seq};
+  streamEpoch_ = std::max(streamEpoch_, event.epoch);
+  co_await raiseEpoch(event.epoch);
+  if (event.type == shared::EVENT_COMMAND_REFUSED) {
+    auto mine = std::find_if(outbox_.begin(), outbox_.end(),
+                             [&](const Pending& p) { return p.id == event.command_id; });
+    if (mine != outbox_.end()) {
+      shared::CommandRefusedData data;
+      try {
+        data = event.data.get<shared::CommandRefusedData>();
+      } catch (const std::exception&) {
+      }
+      lastRefusal_ = RefusedCommand{mine->id, mine->type, data.code, data.message};
+    }
+  }
+  co_await settle(event.command_id);
+}
+
+Task<void> LiveClient::streamLoop() {
+  int64_t pause = options_.backoffMs.min;
+  const CancelToken token = cancel_.token();
+  while (!token.cancelled() && !revoked_) {
+    streamHeard_ = false;
+    try {
+      if (!started_) co_await takeSnapshot();
+      co_await follow();
+      pause = options_.backoffMs.min;
+    } catch (const std::exception& e) {
+      if (streamHeard_) pause = options_.backoffMs.min;
+      const auto* end = dynamic_cast<const StreamEnd*>(&e);
+      const auto kind = end ? end->kind : StreamEnd::Kind::Plain;
+      if (kind == StreamEnd::Kind::Revoked) break;
+      if (kind == StreamEnd::Kind::Resync) {
+        started_ = false;
+        voidAcks();
+      } else if (kind == StreamEnd::Kind::Stale && !streamStale_) {
+        streamStale_ = true;
+        publish();
+      }
+    }
+    co_await platform::sleep(executor_, pause, token);
+    pause = std::min(pause * 2, options_.backoffMs.max);
+  }
+}
+
+}  // namespace velto::live

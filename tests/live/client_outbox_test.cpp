@@ -1,0 +1,305 @@
+#include "live/client_fixture.hpp"
+
+using namespace velto;
+using namespace velto::testing;
+using live::Connection;
+
+namespace {
+
+std::optional<std::string> header(const platform::HttpRequest& r, const std::string& name) {
+  for (const auto& h : r.headers)
+    if (h.name == name) return h.value;
+  return std::nullopt;
+}
+
+TEST(Outbox, ACommandIsStoredThenSentThenLeavesWhenTheStreamShowsIt) {
+  ClientHarness h;
+  h.start();
+  const auto id = h.submit();
+  ASSERT_TRUE(id);
+  ASSERT_EQ(h.storedOutbox().size(), 1u) << "stored before submit completed";
+  EXPECT_EQ(h.storedOutbox()[0]["id"], *id);
+  EXPECT_TRUE(h.storedOutbox()[0]["ack"].is_null());
+
+  h.ex.runUntilIdle();
+  ASSERT_EQ(h.http.requests().size(), 3u);  // snapshot, stream, command
+  const auto& post = h.http.requests()[2];
+  EXPECT_EQ(post.url, "http://localhost:8080/api/live/c1/commands");
+  EXPECT_EQ(json::parse(post.body->text),
+            (json{{"command_id", *id}, {"type", "score.submit"}, {"data", {{"points", 850}}}}));
+  EXPECT_EQ(post.body->contentType, "application/json");
+  EXPECT_EQ(header(post, "Authorization"), "Bearer secret");
+  ASSERT_EQ(h.state().outbox.size(), 1u) << "acknowledged, not yet seen on the stream";
+  EXPECT_EQ(h.state().outbox[0].ack, (shared::Ref{1, 1}));
+
+  h.stream().push(eventMsg(1, 1, *id));
+  h.ex.runUntilIdle();
+  EXPECT_TRUE(h.state().outbox.empty());
+  EXPECT_EQ(h.storedOutbox(), json::array());
+  EXPECT_EQ(h.state().position, "1:1");
+}
+
+TEST(Outbox, HeadersCarryTheAssignmentAndEachCommandsOwnActAs) {
+  ClientHarness h;
+  live::ClientOptions options;
+  options.assignment = "as-7";
+  h.start(options);
+  h.commandReplies = {[] {
+    Reply r = Reply::networkError();
+    return r;
+  }()};
+  h.client->setActAs("station:1:plus:2");
+  h.submit();
+  h.client->setActAs("moderator");
+  h.submit();
+  h.client->setActAs(std::nullopt);
+  h.ex.advance(1'000);
+  // The first command went, failed, and went again after the switch: still as
+  // the place it was given for.
+  ASSERT_EQ(h.http.requests().size(), 5u);
+  EXPECT_EQ(header(h.http.requests()[2], "X-Live-Assignment"), "as-7");
+  EXPECT_EQ(header(h.http.requests()[2], "X-Act-As"), "station:1:plus:2");
+  EXPECT_EQ(header(h.http.requests()[3], "X-Act-As"), "station:1:plus:2");
+  EXPECT_EQ(header(h.http.requests()[4], "X-Act-As"), "moderator");
+}
+
+TEST(Outbox, CommandsGoOneAtATimeInSubmitOrder) {
+  ClientHarness h;
+  h.start();
+  for (int i = 0; i < 3; ++i) {
+    Reply slow = commandResult("1:" + std::to_string(i + 1), 1);
+    slow.delayMs = 3'000;
+    h.commandReplies.push_back(slow);
+  }
+  const auto a = h.submit();
+  const auto b = h.submit();
+  const auto c = h.submit();
+  h.ex.advance(20'000);
+  EXPECT_EQ(h.sentIds, (std::vector<std::string>{*a, *b, *c}));
+  EXPECT_EQ(h.times["commands"], (std::vector<int64_t>{0, 3'000, 6'000}));
+}
+
+TEST(Outbox, FailuresHoldTheQueueAndBackOffUpToTheCap) {
+  Reply bare503;
+  bare503.status = 503;
+  const std::vector<std::pair<const char*, Reply>> cases = {
+      {"503 without a body", bare503},
+      {"400 with a message and no code", Reply::json(400, R"({"message":"Chyba."})")},
+      {"busy", Reply::json(503, R"({"code":"busy"})")},
+      {"resume point unknown", Reply::json(409, R"({"code":"resume_not_in_log"})")},
+      {"a body that is not JSON", Reply::json(500, "<html>")},
+      {"no connection", Reply::networkError()},
+      {"accepted without a resume point",
+       Reply::json(200, R"({"id":"x","events":[],"duplicate":false,"epoch":1})")},
+      {"accepted with a body that is not a result", Reply::json(200, "[]")},
+  };
+  for (const auto& [name, reply] : cases) {
+    SCOPED_TRACE(name);
+    ClientHarness h;
+    h.start();
+    h.commandReplies.assign(8, reply);
+    const auto id = h.submit();
+    h.ex.advance(60'000);
+    EXPECT_EQ(h.times["commands"],
+              (std::vector<int64_t>{0, 500, 1'500, 3'500, 7'500, 15'500, 30'500, 45'500}));
+    EXPECT_EQ(h.sentIds, std::vector<std::string>(8, *id)) << "the same command each time";
+  }
+}
+
+TEST(Outbox, ARequestThatNeverAnswersIsGivenUpAfterTenSeconds) {
+  ClientHarness h;
+  h.start();
+  h.commandReplies = {Reply::noAnswer()};
+  h.submit();
+  h.ex.advance(9'999);
+  EXPECT_FALSE(h.http.cancelled(2));
+  h.ex.advance(1);
+  EXPECT_TRUE(h.http.cancelled(2));
+  h.ex.advance(500);
+  EXPECT_EQ(h.times["commands"], (std::vector<int64_t>{0, 10'500}));
+  EXPECT_TRUE(h.state().outbox[0].ack) << "the second try went through";
+}
+
+TEST(Outbox, AnAnswerFromBehindTheHighestEpochIsNotTrusted) {
+  ClientHarness h;
+  h.serverEpoch = 5;
+  h.snapshotId = "5:10";
+  h.start();
+  h.commandReplies = {commandResult("4:11", 4)};
+  h.submit();
+  h.ex.runUntilIdle();
+  ASSERT_EQ(h.state().outbox.size(), 1u);
+  EXPECT_FALSE(h.state().outbox[0].ack);
+  h.ex.advance(500);
+  EXPECT_EQ(h.times["commands"].size(), 2u) << "the command goes again";
+  ASSERT_EQ(h.state().outbox.size(), 1u);
+  EXPECT_EQ(h.state().outbox[0].ack, (shared::Ref{5, 11}));
+}
+
+TEST(Outbox, AFinalRefusalDropsTheCommandAndTheNextGoesAtOnce) {
+  ClientHarness h;
+  h.start();
+  Reply slowAccept = commandResult("1:1", 1);
+  slowAccept.delayMs = 1'000;
+  h.commandReplies = {Reply::json(422, R"({"code":"score_out_of_range","message":"Mimo rozsah."})"),
+                      slowAccept};
+  const auto first = h.submit("score.submit");
+  const auto second = h.submit("score.submit");
+  h.ex.runUntilIdle();
+  EXPECT_EQ(h.times["commands"], (std::vector<int64_t>{0, 0}));
+  EXPECT_EQ(h.sentIds, (std::vector<std::string>{*first, *second}));
+  ASSERT_TRUE(h.state().lastRefusal);
+  EXPECT_EQ(*h.state().lastRefusal,
+            (live::RefusedCommand{*first, "score.submit", "score_out_of_range", "Mimo rozsah."}));
+  EXPECT_EQ(h.state().outbox.size(), 1u);
+  EXPECT_EQ(h.storedOutbox().size(), 1u);
+}
+
+TEST(Outbox, ACommandThatGoesThroughClearsAnOlderRefusal) {
+  ClientHarness h;
+  h.start();
+  h.commandReplies = {Reply::json(422, R"({"code":"nope"})")};
+  h.submit();
+  h.ex.runUntilIdle();
+  ASSERT_TRUE(h.state().lastRefusal);
+  EXPECT_EQ(h.state().lastRefusal->message, "");
+  h.submit();
+  h.ex.runUntilIdle();
+  EXPECT_FALSE(h.state().lastRefusal);
+}
+
+TEST(Outbox, AStaleRefusalShowsStaleUntilATrustedAcknowledgement) {
+  ClientHarness h;
+  h.start();
+  h.commandReplies = {Reply::json(409, R"({"code":"stale_epoch"})"),
+                      Reply::json(409, R"({"code":"lease_elsewhere"})")};
+  h.submit();
+  h.ex.runUntilIdle();
+  EXPECT_EQ(h.state().connection, Connection::Stale);
+  h.ex.advance(500);
+  EXPECT_EQ(h.state().connection, Connection::Stale);
+  h.ex.advance(1'000);
+  EXPECT_EQ(h.state().connection, Connection::Live);
+}
+
+TEST(Outbox, ASubmitThatCannotBeStoredIsNotTaken) {
+  ClientHarness h;
+  h.start();
+  h.kv.failAlways(fakes::MemoryKV::Ops::Writes);
+  EXPECT_THROW(h.submit(), live::StoreError);
+  EXPECT_TRUE(h.state().outbox.empty());
+  EXPECT_TRUE(h.state().inputLost);
+  EXPECT_TRUE(h.state().storageFailing);
+  h.ex.advance(5'000);
+  EXPECT_EQ(h.times["commands"].size(), 0u) << "nothing goes out that was not stored";
+  EXPECT_TRUE(h.state().storageFailing);
+
+  h.kv.heal();
+  h.ex.advance(8'000);  // the storage loop's next pass
+  EXPECT_FALSE(h.state().storageFailing);
+  EXPECT_TRUE(h.state().inputLost) << "stays until the screen dismissed it";
+  h.client->dismissUnstored();
+  EXPECT_FALSE(h.state().inputLost);
+}
+
+TEST(Outbox, TheStorageLoopRetriesWithBackoffUntilBothKeysAreWritten) {
+  ClientHarness h;
+  h.start();
+  h.submit();
+  h.ex.runUntilIdle();
+  h.kv.failAlways(fakes::MemoryKV::Ops::Writes);
+  h.stream().push(eventMsg(1, 1, h.state().outbox[0].id));  // settling writes: fails
+  h.ex.runUntilIdle();
+  ASSERT_TRUE(h.state().storageFailing);
+  h.kv.clearLog();
+  h.ex.advance(500 + 1'000 + 2'000);
+  // Each pass writes the epoch and stops at its failure.
+  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Set), 3u);
+  h.kv.heal();
+  h.ex.advance(4'000);
+  EXPECT_FALSE(h.state().storageFailing);
+  EXPECT_EQ(h.storedOutbox(), json::array());
+}
+
+TEST(Outbox, ARestartSendsAcknowledgedCommandsAgain) {
+  ClientHarness h;
+  const int64_t before = h.ex.nowMs();
+  h.kv.seed("dev1:outbox",
+            json::array({
+                {{"id", "a"},
+                 {"type", "t"},
+                 {"data", 1},
+                 {"waitingSinceMs", 5},
+                 {"ack", {{"epoch", 1}, {"seq", 4}}}},
+                {{"id", "b"}, {"type", "t"}, {"data", 2}, {"waitingSinceMs", 6}, {"ack", nullptr}},
+            }));
+  h.kv.seed("dev1:epoch", 3);
+  h.ex.advance(1'000);
+  h.make();
+  fakes::drive(h.ex, h.client->load());
+  const auto s = h.state();
+  ASSERT_EQ(s.outbox.size(), 2u);
+  EXPECT_FALSE(s.outbox[0].ack);
+  EXPECT_EQ(s.outbox[0].waitingSinceMs, before + 1'000);
+  EXPECT_EQ(s.outbox[1].waitingSinceMs, 6) << "never acknowledged: keeps its time";
+  EXPECT_EQ(s.epoch, 3);
+}
+
+TEST(Outbox, ALoadThatFailsShowsStorageFailingAndWritesNothing) {
+  ClientHarness h;
+  h.kv.failNext(1);
+  h.make();
+  EXPECT_THROW(fakes::drive(h.ex, h.client->load()), live::StoreError);
+  EXPECT_TRUE(h.state().storageFailing);
+  EXPECT_THROW(fakes::drive(h.ex, h.client->submit("t", 1)), std::logic_error);
+  fakes::drive(h.ex, h.client->load());
+  EXPECT_FALSE(h.state().storageFailing);
+  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Set), 0u);
+}
+
+TEST(Outbox, AnUnreadableStoredOutboxIsNeverReplaced) {
+  ClientHarness h;
+  h.kv.seed("dev1:outbox", json::array({{{"id", 5}}}));
+  h.make();
+  EXPECT_THROW(fakes::drive(h.ex, h.client->load()), live::StoreError);
+  EXPECT_TRUE(h.state().storageFailing);
+  EXPECT_EQ(h.kv.contents().at("dev1:outbox"), json::array({{{"id", 5}}}));
+}
+
+TEST(Outbox, ARevokedOrStoppedClientTakesNothingAndWritesNothing) {
+  for (const bool revoke : {true, false}) {
+    ClientHarness h;
+    h.start();
+    if (revoke) {
+      h.commandReplies = {Reply::json(401, R"({"code":"device_revoked"})")};
+      h.submit();
+      h.ex.runUntilIdle();
+      ASSERT_EQ(h.state().connection, Connection::Revoked);
+    } else {
+      h.client->stop();
+    }
+    h.kv.clearLog();
+    EXPECT_EQ(h.submit(), std::nullopt);
+    h.ex.advance(60'000);
+    EXPECT_TRUE(h.kv.log().empty());
+  }
+}
+
+TEST(Outbox, SubscribersHearEveryPublishedStateInOrder) {
+  ClientHarness h;
+  h.start();
+  h.published.clear();
+  std::vector<int> order;
+  auto first = h.client->subscribe([&](const live::ClientState&) { order.push_back(1); });
+  auto second = h.client->subscribe([&](const live::ClientState&) { order.push_back(2); });
+  h.submit();
+  EXPECT_EQ(h.published.back().outbox.size(), 1u);
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_EQ((std::vector<int>{order[0], order[1]}), (std::vector<int>{1, 2}));
+  first.reset();
+  order.clear();
+  h.client->dismissRefusal();
+  EXPECT_EQ(order, (std::vector<int>{2}));
+}
+
+}  // namespace

@@ -1,0 +1,305 @@
+#include "live/client_fixture.hpp"
+
+using namespace velto;
+using namespace velto::testing;
+using live::Connection;
+
+namespace {
+
+// The Last-Event-ID of each stream request, in order.
+std::vector<std::string> resumePoints(const ClientHarness& h) {
+  std::vector<std::string> out;
+  for (const auto& r : h.http.requests()) {
+    for (const auto& header : r.headers)
+      if (header.name == "Last-Event-ID") out.push_back(header.value);
+  }
+  return out;
+}
+
+TEST(Stream, AKeepaliveMakesTheClientLiveAndItNeverGoesBackToConnecting) {
+  ClientHarness h;
+  h.make();
+  EXPECT_EQ(h.state().connection, Connection::Connecting);
+  h.start();
+  EXPECT_EQ(h.state().connection, Connection::Live);
+  EXPECT_EQ(h.state().lastHeardAtMs, h.ex.nowMs());
+  EXPECT_EQ(resumePoints(h), (std::vector<std::string>{"1:0"}));
+  h.stream().close();
+  h.ex.advance(100);
+  EXPECT_EQ(h.state().connection, Connection::Live)
+      << "a closed stream does not make it connecting";
+}
+
+TEST(Stream, EveryKeepalivePublishesSoTheLightCanAge) {
+  ClientHarness h;
+  h.start();
+  const auto before = h.published.size();
+  h.ex.advance(5'000);
+  h.stream().push(keepaliveMsg(1, "1:0"));
+  h.ex.runUntilIdle();
+  ASSERT_EQ(h.published.size(), before + 1);
+  EXPECT_EQ(h.published.back().lastHeardAtMs, h.ex.nowMs());
+}
+
+TEST(Stream, EventsMoveThePositionAndAGapOrAStepBackTakesANewSnapshot) {
+  struct Case {
+    const char* name;
+    std::string event;
+    bool resync;
+  };
+  const std::vector<Case> cases = {
+      {"the next seq", eventMsg(3, 121), false},
+      {"a handover: next seq under a higher epoch", eventMsg(4, 121), false},
+      {"a gap", eventMsg(3, 122), true},
+      {"the same seq again", eventMsg(3, 120), true},
+      {"a step back in epoch", eventMsg(2, 121), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClientHarness h;
+    h.serverEpoch = 3;
+    h.snapshotId = "3:120";
+    h.start();
+    h.submit();
+    h.ex.runUntilIdle();
+    ASSERT_TRUE(h.state().outbox[0].ack);
+    h.stream().push(c.event);
+    h.ex.runUntilIdle();
+    if (c.resync) {
+      EXPECT_EQ(h.state().position, "3:120") << "nothing applied";
+      EXPECT_EQ(h.sentIds.size(), 2u) << "acknowledgements voided: the command went again";
+      h.ex.advance(499);
+      EXPECT_EQ(h.times["snapshot"].size(), 1u);
+      h.ex.advance(1);
+      EXPECT_EQ(h.times["snapshot"], (std::vector<int64_t>{0, 500}));
+    } else {
+      EXPECT_NE(h.state().position, "3:120");
+      EXPECT_EQ(h.times["snapshot"].size(), 1u);
+      h.ex.advance(1'000);
+      EXPECT_EQ(h.times["snapshot"].size(), 1u);
+    }
+  }
+}
+
+TEST(Stream, AHandoverRaisesTheEpochAndSendsAcknowledgedCommandsAgain) {
+  ClientHarness h;
+  h.serverEpoch = 3;
+  h.snapshotId = "3:120";
+  h.start();
+  const auto id = h.submit();
+  h.ex.runUntilIdle();
+  ASSERT_EQ(h.state().outbox[0].ack, (shared::Ref{3, 121}));
+  h.serverEpoch = 4;
+  h.stream().push(eventMsg(4, 121));
+  h.ex.runUntilIdle();
+  EXPECT_EQ(h.state().epoch, 4);
+  EXPECT_EQ(h.kv.contents().at("dev1:epoch"), 4);
+  EXPECT_EQ(h.sentIds, (std::vector<std::string>{*id, *id})) << "sent again to the new epoch";
+  EXPECT_EQ(h.state().outbox[0].ack, (shared::Ref{4, 122}));
+}
+
+TEST(Stream, AnAcknowledgedCommandWaitsForThePositionToReachIt) {
+  ClientHarness h;
+  h.serverEpoch = 3;
+  h.snapshotId = "3:120";
+  h.nextSeq = 124;
+  h.start();
+  h.submit();
+  h.ex.runUntilIdle();
+  ASSERT_EQ(h.state().outbox[0].ack, (shared::Ref{3, 125}));
+  for (int seq = 121; seq <= 124; ++seq) h.stream().push(eventMsg(3, seq));
+  h.ex.runUntilIdle();
+  EXPECT_EQ(h.state().outbox.size(), 1u);
+  h.stream().push(eventMsg(3, 125));
+  h.ex.runUntilIdle();
+  EXPECT_TRUE(h.state().outbox.empty());
+}
+
+TEST(Stream, AStaleServerShowsStaleAndNothingItSendsApplies) {
+  ClientHarness h;
+  h.serverEpoch = 3;
+  h.snapshotId = "3:120";
+  h.start();
+  h.streamReply = Reply::eventStream({{keepaliveMsg(2, "2:119")}});
+  h.stream().close();
+  h.ex.advance(500);
+  EXPECT_EQ(h.state().connection, Connection::Stale);
+  h.streamReply.reset();  // the current server answers again
+  h.ex.advance(1'000);
+  EXPECT_EQ(h.state().connection, Connection::Live);
+}
+
+TEST(Stream, AStreamThatOpensWithAnEventIsStale) {
+  ClientHarness h;
+  h.snapshotId = "1:5";
+  h.streamReply = Reply::eventStream({{eventMsg(1, 6)}});
+  h.start();
+  EXPECT_EQ(h.state().connection, Connection::Stale);
+  EXPECT_EQ(h.state().position, "1:5");
+}
+
+TEST(Stream, ASilentStreamIsClosedAfterTwelveSecondsAndReopenedHalfASecondLater) {
+  ClientHarness h;
+  h.start();
+  h.ex.advance(4'000);
+  h.stream().push(keepaliveMsg(1, "1:0"));
+  h.ex.runUntilIdle();
+  h.ex.advance(11'999);
+  EXPECT_TRUE(h.stream().open());
+  h.ex.advance(1);
+  EXPECT_FALSE(h.stream().open()) << "closed 12 s after its last message";
+  h.ex.advance(500);
+  EXPECT_EQ(h.times["stream"], (std::vector<int64_t>{0, 16'500}));
+  EXPECT_EQ(h.times["snapshot"].size(), 1u) << "resumes without a new snapshot";
+}
+
+TEST(Stream, FailedConnectionsBackOffAndAWorkingOneStartsTheBackoffOver) {
+  ClientHarness h;
+  h.streamReply = Reply::networkError();
+  h.start();
+  h.ex.advance(500 + 1'000 + 2'000 + 4'000 + 8'000 + 15'000 + 15'000);
+  EXPECT_EQ(h.times["stream"],
+            (std::vector<int64_t>{0, 500, 1'500, 3'500, 7'500, 15'500, 30'500, 45'500}));
+  // One connection works, then drops: the next one comes 500 ms later.
+  h.streamReply.reset();
+  h.ex.advance(15'000);
+  ASSERT_EQ(h.times["stream"].back(), 60'500);
+  h.stream().fail();
+  h.streamReply = Reply::networkError();
+  h.ex.advance(500);
+  EXPECT_EQ(h.times["stream"].back(), 61'000);
+}
+
+TEST(Stream, AConnectionThatTakesTooLongToOpenCountsAsSilent) {
+  ClientHarness h;
+  h.streamReply = Reply::noAnswer();
+  h.start();
+  h.ex.advance(12'000);
+  EXPECT_TRUE(h.http.cancelled(1));
+  h.ex.advance(500);
+  EXPECT_EQ(h.times["stream"], (std::vector<int64_t>{0, 12'500}));
+}
+
+TEST(Stream, ARefusedResumePointOrA409WithoutCodeTakesANewSnapshot) {
+  for (const auto& body : {std::string(R"({"code":"resume_not_in_log"})"), std::string("")}) {
+    SCOPED_TRACE(body);
+    ClientHarness h;
+    h.streamReply = Reply::json(409, body);
+    h.start();
+    h.ex.advance(500);
+    EXPECT_EQ(h.times["snapshot"], (std::vector<int64_t>{0, 500}));
+  }
+}
+
+TEST(Stream, ARefusedEventForAnotherDeviceSetsNoRefusal) {
+  ClientHarness h;
+  h.start();
+  const auto mine = h.submit();
+  h.ex.runUntilIdle();
+  h.stream().push(
+      eventMsg(1, 1, "someone-else", "command.refused", {{"code", "x"}, {"message", "Ne."}}));
+  h.ex.runUntilIdle();
+  EXPECT_FALSE(h.state().lastRefusal);
+  EXPECT_TRUE(h.state().outbox.empty()) << "its own acknowledgement at 1:1 was passed";
+}
+
+TEST(Stream, ARefusedEventForOwnCommandReadsAsThatRefusal) {
+  ClientHarness h;
+  h.start();
+  h.commandReplies = {Reply::noAnswer()};  // the answer is lost on the way
+  const auto mine = h.submit("entry.call");
+  h.ex.runUntilIdle();
+  h.stream().push(eventMsg(1, 1, *mine, "command.refused",
+                           {{"code", "already_called"}, {"message", "Už byl vyvolán."}}));
+  h.ex.runUntilIdle();
+  ASSERT_TRUE(h.state().lastRefusal);
+  EXPECT_EQ(*h.state().lastRefusal,
+            (live::RefusedCommand{*mine, "entry.call", "already_called", "Už byl vyvolán."}));
+  EXPECT_TRUE(h.state().outbox.empty());
+}
+
+TEST(Stream, MalformedMessagesEndTheConnection) {
+  ClientHarness h;
+  h.start();
+  h.stream().push("data: {not json\n\n");
+  h.ex.runUntilIdle();
+  EXPECT_FALSE(h.stream().open());
+  h.ex.advance(500);
+  EXPECT_EQ(h.times["stream"].size(), 2u);
+}
+
+TEST(Stream, RevocationWipesTheOutboxStopsAndWritesNothingAfterwards) {
+  struct Case {
+    const char* name;
+    std::function<void(ClientHarness&)> before;  // before the client starts
+    std::function<void(ClientHarness&)> after;   // once it runs
+  };
+  const auto nothing = [](ClientHarness&) {};
+  const std::vector<Case> cases = {
+      {"not_your_competition on the snapshot",
+       [](ClientHarness& h) {
+         h.http.on("GET", h.path("snapshot"),
+                   Reply::json(403, R"({"code":"not_your_competition"})"));
+       },
+       nothing},
+      {"a revoked message on the stream", nothing,
+       [](ClientHarness& h) { h.stream().push("event: revoked\ndata: {}\n\n"); }},
+      {"bad_token on the reopened stream", nothing,
+       [](ClientHarness& h) {
+         h.streamReply = Reply::json(401, R"({"code":"bad_token"})");
+         h.stream().close();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClientHarness h;
+    h.kv.seed(
+        "dev1:outbox",
+        json::array(
+            {{{"id", "a"}, {"type", "t"}, {"data", 1}, {"waitingSinceMs", 1}, {"ack", nullptr}}}));
+    h.commandReplies = {Reply::noAnswer()};
+    c.before(h);
+    h.start();
+    c.after(h);
+    h.ex.advance(1'000);
+    EXPECT_EQ(h.state().connection, Connection::Revoked);
+    EXPECT_TRUE(h.state().outbox.empty());
+    EXPECT_FALSE(h.kv.contents().contains("dev1:outbox")) << "the outbox key is deleted";
+    EXPECT_EQ(h.kv.log().back().kind, fakes::MemoryKV::Kind::Del);
+    const auto ops = h.kv.log().size();
+    const auto requests = h.http.requests().size();
+    h.ex.advance(120'000);
+    EXPECT_EQ(h.kv.log().size(), ops) << "nothing written after";
+    EXPECT_EQ(h.http.requests().size(), requests) << "nothing sent after";
+  }
+}
+
+TEST(Stream, AHigherEpochFromACommandAnswerClosesAStreamThatIsBehind) {
+  ClientHarness h;
+  h.serverEpoch = 3;
+  h.snapshotId = "3:120";
+  h.start();
+  h.commandReplies = {commandResult("4:121", 4)};
+  h.submit();
+  h.ex.runUntilIdle();
+  EXPECT_EQ(h.state().epoch, 4);
+  EXPECT_FALSE(h.stream().open()) << "its server is behind";
+  EXPECT_NE(h.state().connection, Connection::Stale) << "closed by the client: a clean end";
+  h.serverEpoch = 4;
+  h.ex.advance(500);
+  EXPECT_EQ(h.times["stream"], (std::vector<int64_t>{0, 500}));
+  EXPECT_EQ(resumePoints(h).back(), "3:120") << "from the same position, no snapshot";
+  EXPECT_EQ(h.times["snapshot"].size(), 1u);
+}
+
+TEST(Stream, ASnapshotBehindTheHighestEpochIsStale) {
+  ClientHarness h;
+  h.kv.seed("dev1:epoch", 5);
+  h.serverEpoch = 4;
+  h.snapshotId = "4:10";
+  h.start();
+  EXPECT_EQ(h.state().connection, Connection::Stale);
+  EXPECT_EQ(h.times["stream"].size(), 0u);
+}
+
+}  // namespace
