@@ -1,0 +1,172 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "refusal.hpp"
+#include "seed.hpp"
+#include "shared/live/protocol.hpp"
+#include "store.hpp"
+
+namespace velto::server {
+
+inline constexpr std::int64_t PAIRING_CODE_TTL_MS = 600'000;
+
+// A role to give: a place at a table or a function.
+struct RoleChoice {
+  std::optional<shared::Station> station;
+  std::optional<std::string> function;
+};
+
+// Who sent a request on a live endpoint, as far as the log and permissions go.
+struct Caller {
+  DeviceRow device;
+  nlohmann::json actor;                    // as events record it
+  std::optional<std::string> function;     // whom it acts as: its own role, or a
+  std::optional<shared::Station> station;  // debug device's X-Act-As
+  bool debug = false;
+};
+
+struct CommandAnswer {
+  int status = 200;
+  nlohmann::json body;
+};
+
+// A code the organizer issued; the code itself is given out once and never stored.
+struct IssuedCode {
+  PairingRow pairing;
+  std::string shown;  // "ABCD-EFGH"
+  std::string wire;
+  std::string event;  // "epoch:seq" of its "device.pairing_created"
+};
+
+// Told about every change, after it is durable.
+class CompetitionListener {
+ public:
+  virtual ~CompetitionListener() = default;
+  virtual void eventsWritten(const std::vector<shared::LiveEvent>& events) = 0;
+  // The device's role or revocation changed; `before` is the row as it was.
+  virtual void deviceChanged(const DeviceRow& before, const DeviceRow& now) = 0;
+};
+
+// One competition: its seed, its log and the devices that follow it. All
+// state lives here and in the store; one main loop calls it, so every request
+// is judged whole before the next one starts.
+class Competition {
+ public:
+  Competition(Seed seed, const std::string& dbPath, std::string instance);
+
+  void setListener(CompetitionListener* listener) { listener_ = listener; }
+  const Seed& seed() const { return seed_; }
+  const std::string& instance() const { return instance_; }
+
+  // The server's clock; tests move it forward to expire codes without waiting.
+  std::int64_t nowMs() const;
+  void advanceClock(std::int64_t ms) { clockOffsetMs_ += ms; }
+
+  // The epoch of the log; a stale instance answers under the one before it.
+  std::int64_t epoch() const { return epoch_; }
+  std::int64_t answeringEpoch() const;
+  bool stale() const { return stale_; }
+  void setStale(bool stale) { stale_ = stale; }
+  std::int64_t handover();
+
+  const std::string& status() const { return status_; }
+  void setStatus(const std::string& status);
+
+  shared::Ref head() const { return {headEpoch_, headSeq_}; }
+
+  // Pairing and identity.
+  shared::PairResult pair(const nlohmann::json& body);
+  shared::Me me(std::string_view authorization, std::optional<std::string_view> protocol);
+  Caller authorize(std::string_view authorization, std::string_view competitionId,
+                   std::optional<std::string_view> assignment,
+                   std::optional<std::string_view> actAs);
+
+  // A device's command, judged once however often it comes.
+  CommandAnswer command(const Caller& caller, std::string_view body);
+
+  // The organizer's actions; a Rejected says why one cannot be done.
+  IssuedCode issuePairing(const RoleChoice& role, std::optional<std::string> label);
+  std::vector<std::string> organizerAssign(const std::string& device, const RoleChoice& role,
+                                           std::optional<std::string> label);
+  std::vector<std::string> organizerUnassign(const std::string& device);
+  std::vector<std::string> organizerRevoke(const std::string& device);
+
+  // Reading.
+  std::vector<DeviceRow> devices() const;
+  std::vector<PairingRow> openPairings() const;
+  std::optional<std::int64_t> lastSeen(const std::string& device) const;
+  // Whether the log holds this resume point: 0 (nothing seen), or an event's
+  // own epoch and seq.
+  bool holds(const shared::Ref& ref);
+  std::vector<shared::LiveEvent> eventsAfter(std::int64_t seq, std::int64_t limit);
+  shared::ItEventsPage eventsPage(const EventFilter& filter);
+
+  // Reads a role from a command's or the control interface's data.
+  RoleChoice parseRole(const nlohmann::json& data, bool allowDebug) const;
+
+ private:
+  struct Cause {
+    std::string commandId;
+    std::string commandType;
+    nlohmann::json actor;
+    std::optional<std::string> actorDevice;
+  };
+  struct EventDraft {
+    std::string type;
+    nlohmann::json data;
+    std::optional<std::string> subject;
+  };
+  struct Change {
+    std::vector<EventDraft> events;
+    std::vector<DeviceRow> devices;
+    std::vector<PairingRow> pairings;
+  };
+
+  const DeviceRow& authenticate(std::string_view authorization) const;
+  void touch(const std::string& device);
+  shared::Role roleOf(const DeviceRow& device) const;
+
+  Change judge(const Caller& caller, const std::string& type, const nlohmann::json& data);
+  Change pairingCreate(const std::string& codeHash, const RoleChoice& role, PairingRow* out);
+  Change assign(const std::string& device, const RoleChoice& role,
+                const std::optional<std::string>& label);
+  void freePlace(Change& change, const shared::Station& place, const std::string& taker) const;
+  Change unassign(const std::string& device);
+  Change revoke(const std::string& device);
+  const DeviceRow& target(const nlohmann::json& data) const;
+  const DeviceRow& liveDevice(const std::string& id) const;
+  void requireRunning() const;
+
+  // Writes the change in one transaction, and the command's first answer
+  // with it; only then updates memory and tells the listener.
+  std::vector<shared::LiveEvent> commit(const Cause& cause, Change change, StoredCommand* command);
+  std::vector<std::string> organizer(const std::string& commandType, Change change);
+
+  std::string hashBefore(std::int64_t seq);
+
+  Seed seed_;
+  Store store_;
+  std::string instance_;
+  CompetitionListener* listener_ = nullptr;
+  std::int64_t clockOffsetMs_ = 0;
+  std::int64_t epoch_ = 1;
+  bool stale_ = false;
+  std::string status_;
+  std::int64_t headSeq_ = 0;
+  std::int64_t headEpoch_ = 0;
+  std::string headHash_;
+  std::map<std::string, DeviceRow> devices_;      // by id
+  std::map<std::string, std::string> byToken_;    // token hash -> device id
+  std::map<std::string, PairingRow> pairings_;    // by code hash
+  std::map<std::string, std::int64_t> lastSeen_;  // in memory only, as IT expects
+};
+
+}  // namespace velto::server

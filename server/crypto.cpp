@@ -1,0 +1,62 @@
+#include "crypto.hpp"
+
+#include <glib.h>
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <stdexcept>
+#include <system_error>
+
+namespace velto::server {
+
+std::string sha256Hex(std::string_view bytes) {
+  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+  g_checksum_update(checksum, reinterpret_cast<const guchar*>(bytes.data()),
+                    static_cast<gssize>(bytes.size()));
+  std::string hex = g_checksum_get_string(checksum);
+  g_checksum_free(checksum);
+  return hex;
+}
+
+void randomBytes(void* out, std::size_t size) {
+  auto* at = static_cast<std::uint8_t*>(out);
+  while (size > 0) {
+    const ssize_t got = getrandom(at, size, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "getrandom");
+    }
+    at += got;
+    size -= static_cast<std::size_t>(got);
+  }
+}
+
+std::string newToken() {
+  std::uint8_t bytes[32];
+  randomBytes(bytes, sizeof bytes);
+  gchar* encoded = g_base64_encode(bytes, sizeof bytes);
+  std::string token = encoded;
+  g_free(encoded);
+  // base64url: safe in a header and a URL without escaping.
+  while (!token.empty() && token.back() == '=') token.pop_back();
+  for (char& c : token) {
+    if (c == '+') c = '-';
+    if (c == '/') c = '_';
+  }
+  return token;
+}
+
+std::string newRandomId(std::string_view prefix) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::uint8_t bytes[6];
+  randomBytes(bytes, sizeof bytes);
+  std::string id(prefix);
+  for (std::uint8_t b : bytes) {
+    id += kHex[b >> 4];
+    id += kHex[b & 15];
+  }
+  return id;
+}
+
+}  // namespace velto::server

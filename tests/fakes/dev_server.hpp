@@ -1,0 +1,175 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "live/sse.hpp"
+
+namespace velto::fakes {
+
+// One finished HTTP exchange, made without the app's HTTP layer so a test of
+// that layer or of the server depends on neither. status 0: no answer at all
+// (the connection failed or broke), with `error` saying why.
+struct HttpAnswer {
+  int status = 0;
+  std::string body;
+  std::string error;
+
+  // The body as JSON; null when it is not JSON.
+  nlohmann::json json() const;
+};
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// A blocking request on a connection of its own; safe from any thread.
+HttpAnswer httpRequest(const std::string& method, const std::string& url,
+                       const Headers& headers = {}, const std::string& body = {},
+                       int timeoutMs = 10'000);
+
+// A server-sent event stream read on a thread of its own, so a test can wait
+// for the next message with a limit and never hang.
+class EventStream {
+ public:
+  // Opens the stream and waits for the answer's status (at most 10 s).
+  EventStream(const std::string& url, const Headers& headers);
+  ~EventStream();
+  EventStream(const EventStream&) = delete;
+  EventStream& operator=(const EventStream&) = delete;
+
+  // The answer's status; 0 when none came.
+  int status() const { return status_; }
+  // The whole body of an answer that was not 200.
+  const std::string& refusal() const { return refusal_; }
+
+  // The next message, or none when none came within `timeoutMs` or the
+  // stream ended before one did.
+  std::optional<live::SseMessage> next(int timeoutMs = 5000);
+  // Whether the server closed the stream within `timeoutMs`; messages not
+  // taken yet stay readable.
+  bool ended(int timeoutMs = 5000);
+
+ private:
+  void run(std::string url, Headers headers);
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool answered_ = false;
+  int status_ = 0;
+  std::string refusal_;
+  std::deque<live::SseMessage> messages_;
+  bool finished_ = false;
+  void* cancellable_ = nullptr;  // GCancellable*, kept out of this header
+  std::thread reader_;
+};
+
+struct DevServerOptions {
+  std::string binary;  // the velto-devserver executable
+  std::string seed;    // the competition to start from
+  std::int64_t keepaliveMs = 5000;
+  std::string dataDir;  // empty: a fresh temporary directory, removed at the end
+};
+
+#if defined(DEVSERVER_BIN) && defined(HALL_SOURCE_DIR)
+// The binary this build made and the demo competition, for suites built with
+// DEVSERVER_BIN.
+inline DevServerOptions devServerDefaults() {
+  DevServerOptions options;
+  options.binary = DEVSERVER_BIN;
+  options.seed = HALL_SOURCE_DIR "/server/seeds/demo.json";
+  return options;
+}
+#endif
+
+// A real velto-devserver on a free loopback port, with its control interface
+// as methods. The process is stopped and its temporary data removed with the
+// object.
+class DevServer {
+ public:
+  struct IssuedCode {
+    std::string id;
+    std::string code;  // shown form, "ABCD-EFGH"
+    std::string wire;  // what POST /api/live/pair takes
+    std::string qr;    // the pairing QR's text
+    std::int64_t expiresAtMs = 0;
+  };
+
+  // A paired device, with the role the code carried (assignment empty without).
+  struct Device {
+    std::string id;
+    std::string token;
+    std::string assignment;
+
+    Headers headers() const;  // Authorization and X-Live-Assignment
+  };
+
+  explicit DevServer(DevServerOptions options);
+  ~DevServer();
+  DevServer(const DevServer&) = delete;
+  DevServer& operator=(const DevServer&) = delete;
+
+  // Stops the process (SIGTERM) and starts it again on the same data: the log
+  // and the devices stay, the ports change.
+  void restart();
+
+  const std::string& baseUrl() const { return baseUrl_; }  // "http://127.0.0.1:PORT"
+  const std::string& controlUrl() const { return controlUrl_; }
+  const std::string& dataDir() const { return dataDir_; }
+  const std::string& competitionId() const { return competitionId_; }
+  // "{baseUrl}/api/live/{competition}"
+  std::string liveBase() const;
+  // The SQLite file holding the log.
+  std::string databasePath() const;
+
+  // The control interface. Each throws std::runtime_error when it is refused.
+  nlohmann::json control(const std::string& method, const std::string& path,
+                         const nlohmann::json& body = nlohmann::json::object());
+  nlohmann::json state();
+  // role: {} for none, {"function": "it"} or {"station": {...}}.
+  IssuedCode issueCode(const nlohmann::json& role = nlohmann::json::object());
+  nlohmann::json assign(const std::string& device, const nlohmann::json& role);
+  nlohmann::json unassign(const std::string& device);
+  nlohmann::json revoke(const std::string& device);
+  void setStatus(const std::string& status);
+  std::int64_t handover();  // the new epoch
+  void setStale(bool stale);
+  int dropStreams();
+  int silenceStreams();
+  // kind: "pair", "me", "snapshot", "stream", "commands", "views" or "all".
+  void failNext(const std::string& kind, int count, int status,
+                const std::optional<std::string>& code = std::nullopt,
+                const std::optional<std::string>& message = std::nullopt);
+  void delay(const std::string& kind, std::int64_t ms);
+  void loseAnswers(int count);
+  void advanceClock(std::int64_t ms);
+  void clearFaults();
+
+  // Issues a code with the role and pairs a device with it.
+  Device pairDevice(const nlohmann::json& role = nlohmann::json::object());
+
+ private:
+  void start();
+  void stop();
+
+  DevServerOptions options_;
+  bool ownsDataDir_ = false;
+  std::string dataDir_;
+  std::string competitionId_;
+  pid_t pid_ = -1;
+  std::string baseUrl_;
+  std::string controlUrl_;
+  std::string controlHeader_;
+  std::string controlSecret_;
+};
+
+}  // namespace velto::fakes
