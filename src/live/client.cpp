@@ -73,6 +73,30 @@ Task<Answer> exchange(platform::Http& http, platform::HttpRequest request, Cance
 
 }  // namespace
 
+ReadError::ReadError(int status, std::string code, const std::string& sentence)
+    : std::runtime_error(sentence.empty() ? "HTTP " + std::to_string(status) : sentence),
+      status_(status),
+      code_(std::move(code)) {}
+
+namespace {
+
+class ActingReader final : public LiveReader {
+ public:
+  ActingReader(LiveClient& client, std::string actAs) : client_(client), actAs_(std::move(actAs)) {}
+
+  // Not a coroutine: the read's frame refers to the client alone, so this
+  // reader may go away while one of its reads is still being cancelled.
+  Task<std::optional<json>> read(std::string path, CancelToken token) override {
+    return client_.read(std::move(path), std::move(token), actAs_);
+  }
+
+ private:
+  LiveClient& client_;
+  std::string actAs_;
+};
+
+}  // namespace
+
 // How one pass of the stream loop ended, when it did not end cleanly.
 struct LiveClient::StreamEnd : std::runtime_error {
   enum class Kind { Revoked, Resync, Stale, Plain };
@@ -256,6 +280,27 @@ void LiveClient::dismissUnstored() {
 void LiveClient::dismissRefusal() {
   lastRefusal_.reset();
   publish();
+}
+
+Task<std::optional<json>> LiveClient::read(std::string path, CancelToken token) {
+  return read(std::move(path), std::move(token), actAs_);
+}
+
+Task<std::optional<json>> LiveClient::read(std::string path, CancelToken token,
+                                           std::optional<std::string> actAs) {
+  if (stopped_) throw ReadError(0, "stopped", "");
+  const Answer answer = co_await exchange(http_, request("GET", std::move(path), actAs), token);
+  auto body = jsonOf(answer.body);
+  if (accepted(answer.status)) co_return body;
+  const auto refusal = refusalOf(body);
+  // Once stopped (unpaired meanwhile) the client is done with its keys.
+  if (shared::verdictOf(refusal) == Verdict::Revoked && !stopped_) revoke();
+  throw ReadError(answer.status, refusal ? refusal->code.value_or("") : "",
+                  refusal ? refusal->message.value_or("") : "");
+}
+
+std::unique_ptr<LiveReader> LiveClient::readingAs(std::string actAs) {
+  return std::make_unique<ActingReader>(*this, std::move(actAs));
 }
 
 // ---------------------------------------------------------------------------

@@ -176,8 +176,7 @@ class LiveClient final : public LiveReader {
   platform::Task<std::optional<nlohmann::json>> read(std::string path,
                                                      platform::CancelToken token) override;
   // The same, with X-Act-As carrying `actAs` (none: no header).
-  platform::Task<std::optional<nlohmann::json>> read(std::string path,
-                                                     platform::CancelToken token,
+  platform::Task<std::optional<nlohmann::json>> read(std::string path, platform::CancelToken token,
                                                      std::optional<std::string> actAs);
 
   // A reader whose every read carries `actAs`. It reads as that value without
