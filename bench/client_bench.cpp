@@ -1,0 +1,275 @@
+// The live client's costs, each against what the platform alone would take:
+//   1. submit until durable, against a bare SQLite commit (same disk, same run);
+//   2. how that cost grows with the outbox's length (it is written whole);
+//   3. draining 1 000 commands queued while offline, against 1 000 sequential
+//      loopback round trips to the same server without the client;
+//   4. the rate at which a backlog of 10 000 events is applied after a reconnect.
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fakes/dev_server.hpp"
+#include "fakes/memory_kv.hpp"
+#include "fakes/scripted_http.hpp"
+#include "fakes/virtual_executor.hpp"
+#include "live/client.hpp"
+#include "live/store.hpp"
+#include "platform/glib_executor.hpp"
+#include "platform/soup_http.hpp"
+
+using namespace velto;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Figures {
+  double median;
+  double p99;
+};
+
+Figures figures(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)]};
+}
+
+std::string tempDir() {
+  gchar* dir = g_dir_make_tmp("velto-cbench-XXXXXX", nullptr);
+  std::string out = dir;
+  g_free(dir);
+  return out;
+}
+
+void removeDb(const std::string& path) {
+  for (const char* tail : {"", "-wal", "-shm"}) g_remove((path + tail).c_str());
+}
+
+// Runs the default main context until `done`, at most `limitMs`.
+bool runUntil(const std::function<bool()>& done, int64_t limitMs) {
+  const auto start = Clock::now();
+  while (!done() && msSince(start) < limitMs) g_main_context_iteration(nullptr, FALSE);
+  return done();
+}
+
+std::vector<double> bareCommits(const std::string& path, int rounds, std::size_t bytes) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db,
+               "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+               "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kv VALUES('k', ?)", -1, &st, nullptr);
+  std::vector<double> ms;
+  for (int i = 0; i < rounds; ++i) {
+    std::string value(bytes, 'x');
+    value += std::to_string(i);  // a changed row, as every outbox write is
+    const auto start = Clock::now();
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_bind_text(st, 1, value.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(st);
+    sqlite3_reset(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    ms.push_back(msSince(start));
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return ms;
+}
+
+json commandData(int n) {
+  gchar* hex = g_compute_checksum_for_string(G_CHECKSUM_SHA256, std::to_string(n).c_str(), -1);
+  json data = {{"code_hash", hex}};
+  g_free(hex);
+  return data;
+}
+
+// A client on the real store, pointed at `server` (empty: nobody answers).
+struct Device {
+  Device(const std::string& dbPath, const std::string& server, const std::string& competition,
+         const fakes::DevServer::Device* paired)
+      : http(executor), store(executor, dbPath) {
+    live::ClientOptions options;
+    options.server = server.empty() ? "http://127.0.0.1:9" : server;
+    options.competitionId = competition.empty() ? "c" : competition;
+    options.token = paired ? paired->token : "t";
+    if (paired) options.assignment = paired->assignment;
+    options.store = &store;
+    options.keyPrefix = "bench";
+    client = std::make_unique<live::LiveClient>(options, executor, http);
+    bool loaded = false;
+    scope.spawn([](live::LiveClient& c, bool& done) -> platform::Task<void> {
+      co_await c.load();
+      done = true;
+    }(*client, loaded));
+    runUntil([&] { return loaded; }, 5'000);
+  }
+  ~Device() {
+    client->stop();
+    runUntil([] { return false; }, 50);
+  }
+
+  double submit(int n) {
+    bool done = false;
+    const auto start = Clock::now();
+    scope.spawn([](live::LiveClient& c, json d, bool& finished) -> platform::Task<void> {
+      co_await c.submit("device.pairing_create", std::move(d));
+      finished = true;
+    }(*client, commandData(n), done));
+    runUntil([&] { return done; }, 5'000);
+    return msSince(start);
+  }
+
+  platform::GlibExecutor executor;
+  platform::SoupHttp http;
+  live::SqliteStore store;
+  std::unique_ptr<live::LiveClient> client;
+  platform::TaskScope scope;
+};
+
+void submitAgainstBare(const std::string& dir) {
+  // Outbox of one command each time: the store is emptied between submits by
+  // a fresh client, so every write carries the same small outbox.
+  std::vector<double> submit, bare;
+  for (int pass = 0; pass < 4; ++pass) {
+    removeDb(dir + "/submit.db");
+    {
+      Device device(dir + "/submit.db", "", "", nullptr);
+      for (int i = 0; i < 50; ++i) submit.push_back(device.submit(pass * 1000 + i));
+    }
+    auto b = bareCommits(dir + "/bare.db", 50, 300 * 25);
+    bare.insert(bare.end(), b.begin(), b.end());
+  }
+  // The submits above wrote outboxes of 1 to 50 commands, about 300 bytes each;
+  // the bare commits wrote the mid size of those.
+  const Figures s = figures(submit);
+  const Figures b = figures(bare);
+  std::printf("1. submit until durable: median %.3f ms, p99 %.3f ms\n", s.median, s.p99);
+  std::printf("   bare SQLite commit:    median %.3f ms, p99 %.3f ms\n", b.median, b.p99);
+  std::printf("   ratio: median %.2f, p99 %.2f (goal at most 1.3)\n", s.median / b.median,
+              s.p99 / b.p99);
+}
+
+void outboxGrowth(const std::string& dir) {
+  std::printf("2. submit cost by outbox length (written whole at every change):\n");
+  removeDb(dir + "/growth.db");
+  Device device(dir + "/growth.db", "", "", nullptr);
+  int n = 0;
+  for (const int length : {1, 10, 100, 1000}) {
+    while (static_cast<int>(device.client->state().outbox.size()) < length - 1) {
+      device.submit(n++);
+    }
+    std::vector<double> ms;
+    for (int i = 0; i < 5; ++i) ms.push_back(device.submit(n++));
+    std::printf("   length %5d: median %.3f ms\n", length, figures(ms).median);
+  }
+}
+
+void drainAgainstRoundTrips(const std::string& dir) {
+  auto options = fakes::devServerDefaults();
+  fakes::DevServer server(options);
+  const auto paired = server.pairDevice({{"function", "it"}});
+
+  removeDb(dir + "/drain.db");
+  Device device(dir + "/drain.db", server.baseUrl(), server.competitionId(), &paired);
+  for (int i = 0; i < 1000; ++i) device.submit(10'000 + i);
+  const auto start = Clock::now();
+  device.scope.spawn(device.client->run());
+  runUntil([&] { return device.client->state().outbox.empty(); }, 120'000);
+  const double drainMs = msSince(start);
+
+  // The same number of commands, one after another, without the client.
+  platform::GlibExecutor executor;
+  platform::SoupHttp http(executor);
+  bool done = false;
+  const auto rawStart = Clock::now();
+  platform::TaskScope scope;
+  scope.spawn([](platform::Http& h, std::string url, std::string token, std::string assignment,
+                 bool& finished) -> platform::Task<void> {
+    for (int i = 0; i < 1000; ++i) {
+      platform::HttpRequest request(
+          "POST", url,
+          {{"Authorization", "Bearer " + token}, {"X-Live-Assignment", assignment}},
+          platform::HttpBody{"application/json",
+                             json{{"command_id", shared::newCommandId()},
+                                  {"type", "device.pairing_create"},
+                                  {"data", commandData(20'000 + i)}}
+                                 .dump()});
+      auto response = co_await h.send(std::move(request));
+      co_await response->readAll({}, 1 << 20);
+    }
+    finished = true;
+  }(http, server.liveBase() + "/commands", paired.token, paired.assignment, done));
+  runUntil([&] { return done; }, 120'000);
+  const double rawMs = msSince(rawStart);
+  std::printf("3. drain 1000 queued commands: %.0f ms; 1000 bare round trips: %.0f ms;"
+              " ratio %.2f (goal at most 1.5)\n",
+              drainMs, rawMs, drainMs / rawMs);
+}
+
+void backlog() {
+  // The client alone, on the virtual clock: the stream hands it 10 000 events
+  // at once, as after a reconnect, and it applies them one by one.
+  fakes::VirtualExecutor ex;
+  fakes::ScriptedHttp http(ex);
+  fakes::MemoryKV kv(ex);
+  http.on("GET", "/api/live/c/snapshot",
+          fakes::ScriptedHttp::Reply::json(
+              200, R"({"id":"1:0","epoch":1,"status":"running","lease_holder":"a","performances":[]})"));
+  std::string body = "event: keepalive\ndata: {\"epoch\":1,\"id\":\"1:0\"}\n\n";
+  for (int seq = 1; seq <= 10'000; ++seq) {
+    body += "data: " +
+            json{{"id", "1:" + std::to_string(seq)}, {"epoch", 1}, {"seq", seq},
+                 {"type", "entry.called"}, {"command_id", "x" + std::to_string(seq)},
+                 {"command_type", "entry.call"}, {"actor", {{"kind", "device"}}},
+                 {"data", {{"entry", "e-1"}}}, {"at", "2026-12-16T10:00:00Z"},
+                 {"prev_hash", std::string(64, 'a')}}
+                .dump() +
+            "\n\n";
+  }
+  http.on("GET", "/api/live/c/stream", fakes::ScriptedHttp::Reply::eventStream({{body}}));
+  live::ClientOptions options;
+  options.server = "http://localhost:1";
+  options.competitionId = "c";
+  options.token = "t";
+  options.store = &kv;
+  live::LiveClient client(options, ex, http);
+  fakes::drive(ex, client.load());
+  platform::TaskScope scope;
+  const auto start = Clock::now();
+  scope.spawn(client.run());
+  ex.runUntilIdle();
+  const double ms = msSince(start);
+  std::printf("4. backlog: %s reached, 10000 events in %.0f ms = %.0f events/s (goal at least"
+              " 20000)\n",
+              client.state().position.c_str(), ms, 10'000 / (ms / 1000));
+  client.stop();
+  ex.runUntilIdle();
+}
+
+}  // namespace
+
+int main() {
+  const std::string dir = tempDir();
+  submitAgainstBare(dir);
+  outboxGrowth(dir);
+  drainAgainstRoundTrips(dir);
+  backlog();
+  for (const char* name : {"/submit.db", "/bare.db", "/growth.db", "/drain.db"}) {
+    removeDb(dir + name);
+  }
+  g_rmdir(dir.c_str());
+  return 0;
+}

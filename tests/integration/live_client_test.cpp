@@ -1,0 +1,273 @@
+// The live client against the real competition server stand-in over loopback,
+// with a real SQLite store: what a judge's device lives through in a hall.
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fakes/dev_server.hpp"
+#include "live/client.hpp"
+#include "live/store.hpp"
+#include "platform/glib_executor.hpp"
+#include "platform/soup_http.hpp"
+
+#ifndef DEVSERVER_BIN
+#error "integration tests need DEVSERVER_BIN"
+#endif
+
+using namespace velto;
+using nlohmann::json;
+
+namespace {
+
+// A private main loop with a deadline: a test waits for a condition, never for
+// a fixed time.
+class Loop {
+ public:
+  Loop() : context_(g_main_context_new()) { g_main_context_push_thread_default(context_); }
+  ~Loop() {
+    g_main_context_pop_thread_default(context_);
+    g_main_context_unref(context_);
+  }
+  GMainContext* context() const { return context_; }
+
+  bool runUntil(const std::function<bool()>& done, int64_t limitMs) {
+    const int64_t end = g_get_monotonic_time() / 1000 + limitMs;
+    GSource* tick = g_timeout_source_new(20);
+    g_source_set_callback(
+        tick, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+    g_source_attach(tick, context_);
+    bool ok = done();
+    while (!ok && g_get_monotonic_time() / 1000 < end) {
+      g_main_context_iteration(context_, TRUE);
+      ok = done();
+    }
+    g_source_destroy(tick);
+    g_source_unref(tick);
+    return ok;
+  }
+
+ private:
+  GMainContext* context_;
+};
+
+std::string tempDir() {
+  gchar* dir = g_dir_make_tmp("velto-client-XXXXXX", nullptr);
+  std::string out = dir;
+  g_free(dir);
+  return out;
+}
+
+// Reads a device store's file the way the next start would see it.
+std::optional<json> storedValue(const std::string& path, const std::string& key) {
+  sqlite3* db = nullptr;
+  std::optional<json> out;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key = ?", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+      out = json::parse(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+// The command ids of the server's log in log order, one entry per event, of
+// the commands among `ours` (the control interface writes to the log too).
+std::vector<std::string> loggedCommandIds(const std::string& path, const std::string& type,
+                                          const std::vector<std::string>& ours) {
+  sqlite3* db = nullptr;
+  std::vector<std::string> out;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT command_id FROM events WHERE command_type = ? ORDER BY seq", -1,
+                     &st, nullptr);
+  sqlite3_bind_text(st, 1, type.c_str(), -1, SQLITE_TRANSIENT);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    std::string id = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    if (std::find(ours.begin(), ours.end(), id) != ours.end()) out.push_back(std::move(id));
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+std::string codeHash(int i) {
+  gchar* hex = g_compute_checksum_for_string(G_CHECKSUM_SHA256, std::to_string(i).c_str(), -1);
+  std::string out = hex;
+  g_free(hex);
+  return out;
+}
+
+// An IT device of the demo competition with its own store and client.
+struct Device {
+  explicit Device(fakes::DevServer& server)
+      : dir(tempDir()),
+        storePath(dir + "/velto-hall.db"),
+        paired(server.pairDevice({{"function", "it"}})),
+        executor(loop.context()),
+        http(executor),
+        store(executor, storePath) {
+    live::ClientOptions options;
+    options.server = server.baseUrl();
+    options.competitionId = server.competitionId();
+    options.token = paired.token;
+    options.assignment = paired.assignment;
+    options.store = &store;
+    options.keyPrefix = paired.id;
+    // Shorter than in the hall, so that faults heal within the test.
+    options.backoffMs = {50, 400};
+    options.silenceMs = 1'500;
+    options.requestTimeoutMs = 2'000;
+    client = std::make_unique<live::LiveClient>(options, executor, http);
+    subscription = client->subscribe([this](const live::ClientState& s) { last = s; });
+  }
+  ~Device() {
+    scope.reset();
+    client.reset();
+    for (const char* name : {"/velto-hall.db", "/velto-hall.db-wal", "/velto-hall.db-shm"}) {
+      g_remove((dir + name).c_str());
+    }
+    g_rmdir(dir.c_str());
+  }
+
+  void start() {
+    bool loaded = false;
+    scope = std::make_unique<platform::TaskScope>();
+    scope->spawn([](live::LiveClient& c, bool& done) -> platform::Task<void> {
+      co_await c.load();
+      done = true;
+      co_await c.run();
+    }(*client, loaded));
+    ASSERT_TRUE(loop.runUntil([&] { return loaded; }, 5'000));
+  }
+
+  std::string submit(const std::string& type, json data) {
+    std::optional<std::string> id;
+    bool done = false;
+    scope->spawn([](live::LiveClient& c, std::string t, json d, std::optional<std::string>& out,
+                    bool& finished) -> platform::Task<void> {
+      out = co_await c.submit(std::move(t), std::move(d));
+      finished = true;
+    }(*client, type, std::move(data), id, done));
+    EXPECT_TRUE(loop.runUntil([&] { return done; }, 5'000));
+    return id.value_or("");
+  }
+
+  Loop loop;
+  std::string dir;
+  std::string storePath;
+  fakes::DevServer::Device paired;
+  platform::GlibExecutor executor;
+  platform::SoupHttp http;
+  live::SqliteStore store;
+  std::unique_ptr<live::LiveClient> client;
+  live::Subscription subscription;
+  std::unique_ptr<platform::TaskScope> scope;
+  live::ClientState last;
+};
+
+fakes::DevServerOptions serverOptions() {
+  auto options = fakes::devServerDefaults();
+  options.keepaliveMs = 300;
+  return options;
+}
+
+TEST(LiveClientWithServer, EveryCommandReachesTheLogOnceInOrderThroughHandoversAndFaults) {
+  fakes::DevServer server(serverOptions());
+  Device device(server);
+  device.start();
+
+  std::vector<std::string> submitted;
+  for (int i = 0; i < 300; ++i) {
+    submitted.push_back(device.submit("device.pairing_create", {{"code_hash", codeHash(i)}}));
+    ASSERT_FALSE(submitted.back().empty());
+    switch (i % 60) {
+      case 10:
+        server.handover();
+        break;
+      case 20:
+        server.dropStreams();
+        break;
+      case 30:
+        server.silenceStreams();
+        break;
+      case 40:
+        server.loseAnswers(3);
+        break;
+      case 50:
+        server.failNext("commands", 2, 503);
+        break;
+    }
+    // Let the device work a little between submits, as a judge types.
+    device.loop.runUntil([] { return false; }, i % 7 == 0 ? 30 : 0);
+  }
+  ASSERT_TRUE(device.loop.runUntil([&] { return device.last.outbox.empty(); }, 60'000))
+      << device.last.outbox.size() << " commands still waiting";
+
+  EXPECT_EQ(loggedCommandIds(server.databasePath(), "device.pairing_create", submitted), submitted);
+  EXPECT_EQ(storedValue(device.storePath, device.paired.id + ":outbox"), json::array());
+  EXPECT_EQ(device.last.epoch, 6) << "five handovers";
+  EXPECT_EQ(storedValue(device.storePath, device.paired.id + ":epoch"), json(6));
+}
+
+TEST(LiveClientWithServer, AStaleInstanceShowsStaleUntilTheCurrentOneAnswers) {
+  fakes::DevServer server(serverOptions());
+  Device device(server);
+  device.start();
+  ASSERT_TRUE(device.loop.runUntil([&] { return device.last.connection == live::Connection::Live; },
+                                   5'000));
+  server.handover();
+  ASSERT_TRUE(device.loop.runUntil([&] { return device.last.epoch == 2; }, 5'000));
+  server.setStale(true);
+  server.dropStreams();
+  const auto id = device.submit("device.pairing_create", {{"code_hash", codeHash(1)}});
+  ASSERT_TRUE(device.loop.runUntil(
+      [&] { return device.last.connection == live::Connection::Stale; }, 5'000));
+  EXPECT_EQ(device.last.outbox.size(), 1u) << "nothing from a stale instance applies";
+  server.setStale(false);
+  ASSERT_TRUE(device.loop.runUntil([&] { return device.last.outbox.empty(); }, 10'000));
+  EXPECT_EQ(device.last.connection, live::Connection::Live);
+  EXPECT_EQ(loggedCommandIds(server.databasePath(), "device.pairing_create", {id}),
+            std::vector<std::string>{id});
+}
+
+TEST(LiveClientWithServer, ARevokedDeviceStopsWipesItsOutboxAndWritesNothingMore) {
+  fakes::DevServer server(serverOptions());
+  Device device(server);
+  device.start();
+  ASSERT_TRUE(device.loop.runUntil([&] { return device.last.connection == live::Connection::Live; },
+                                   5'000));
+  server.failNext("commands", 1000, 503);  // keep a command waiting in the outbox
+  device.submit("device.pairing_create", {{"code_hash", codeHash(7)}});
+  ASSERT_TRUE(storedValue(device.storePath, device.paired.id + ":outbox")->size() == 1);
+
+  server.revoke(device.paired.id);
+  ASSERT_TRUE(device.loop.runUntil(
+      [&] { return device.last.connection == live::Connection::Revoked; }, 5'000));
+  ASSERT_TRUE(device.loop.runUntil(
+      [&] { return !storedValue(device.storePath, device.paired.id + ":outbox"); }, 5'000))
+      << "the outbox key is deleted";
+  EXPECT_TRUE(device.last.outbox.empty());
+
+  GStatBuf before{};
+  g_stat((device.storePath + "-wal").c_str(), &before);
+  device.loop.runUntil([] { return false; }, 1'500);
+  GStatBuf after{};
+  g_stat((device.storePath + "-wal").c_str(), &after);
+  EXPECT_EQ(before.st_mtime, after.st_mtime);
+  EXPECT_EQ(before.st_size, after.st_size) << "nothing written after the revocation";
+  EXPECT_FALSE(storedValue(device.storePath, device.paired.id + ":outbox"));
+}
+
+}  // namespace
