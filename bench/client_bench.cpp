@@ -63,32 +63,6 @@ bool runUntil(const std::function<bool()>& done, int64_t limitMs) {
   return done();
 }
 
-std::vector<double> bareCommits(const std::string& path, int rounds, std::size_t bytes) {
-  sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
-  sqlite3_exec(db,
-               "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-               "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);",
-               nullptr, nullptr, nullptr);
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kv VALUES('k', ?)", -1, &st, nullptr);
-  std::vector<double> ms;
-  for (int i = 0; i < rounds; ++i) {
-    std::string value(bytes, 'x');
-    value += std::to_string(i);  // a changed row, as every outbox write is
-    const auto start = Clock::now();
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    sqlite3_bind_text(st, 1, value.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(st);
-    sqlite3_reset(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    ms.push_back(msSince(start));
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return ms;
-}
-
 json commandData(int n) {
   gchar* hex = g_compute_checksum_for_string(G_CHECKSUM_SHA256, std::to_string(n).c_str(), -1);
   json data = {{"code_hash", hex}};
@@ -139,21 +113,50 @@ struct Device {
   platform::TaskScope scope;
 };
 
+// A bare commit of exactly `value`, on a connection kept open between calls.
+class BareCommit {
+ public:
+  explicit BareCommit(const std::string& path) {
+    sqlite3_open(path.c_str(), &db_);
+    sqlite3_exec(db_,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                 "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO kv VALUES('k', ?)", -1, &st_, nullptr);
+  }
+  ~BareCommit() {
+    sqlite3_finalize(st_);
+    sqlite3_close(db_);
+  }
+  double commit(const std::string& value) {
+    const auto start = Clock::now();
+    sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_bind_text(st_, 1, value.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(st_);
+    sqlite3_reset(st_);
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    return msSince(start);
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* st_ = nullptr;
+};
+
 void submitAgainstBare(const std::string& dir) {
-  // Outbox of one command each time: the store is emptied between submits by
-  // a fresh client, so every write carries the same small outbox.
+  // Each submit is followed by a bare commit of the very outbox it wrote, so
+  // both write the same bytes to the same disk at the same moment.
   std::vector<double> submit, bare;
   for (int pass = 0; pass < 4; ++pass) {
     removeDb(dir + "/submit.db");
-    {
-      Device device(dir + "/submit.db", "", "", nullptr);
-      for (int i = 0; i < 50; ++i) submit.push_back(device.submit(pass * 1000 + i));
+    removeDb(dir + "/bare.db");
+    Device device(dir + "/submit.db", "", "", nullptr);
+    BareCommit raw(dir + "/bare.db");
+    for (int i = 0; i < 50; ++i) {
+      submit.push_back(device.submit(pass * 1000 + i));
+      bare.push_back(raw.commit(json(device.client->state().outbox).dump()));
     }
-    auto b = bareCommits(dir + "/bare.db", 50, 300 * 25);
-    bare.insert(bare.end(), b.begin(), b.end());
   }
-  // The submits above wrote outboxes of 1 to 50 commands, about 300 bytes each;
-  // the bare commits wrote the mid size of those.
   const Figures s = figures(submit);
   const Figures b = figures(bare);
   std::printf("1. submit until durable: median %.3f ms, p99 %.3f ms\n", s.median, s.p99);
@@ -200,13 +203,11 @@ void drainAgainstRoundTrips(const std::string& dir) {
                  bool& finished) -> platform::Task<void> {
     for (int i = 0; i < 1000; ++i) {
       platform::HttpRequest request(
-          "POST", url,
-          {{"Authorization", "Bearer " + token}, {"X-Live-Assignment", assignment}},
-          platform::HttpBody{"application/json",
-                             json{{"command_id", shared::newCommandId()},
-                                  {"type", "device.pairing_create"},
-                                  {"data", commandData(20'000 + i)}}
-                                 .dump()});
+          "POST", url, {{"Authorization", "Bearer " + token}, {"X-Live-Assignment", assignment}},
+          platform::HttpBody{"application/json", json{{"command_id", shared::newCommandId()},
+                                                      {"type", "device.pairing_create"},
+                                                      {"data", commandData(20'000 + i)}}
+                                                     .dump()});
       auto response = co_await h.send(std::move(request));
       co_await response->readAll({}, 1 << 20);
     }
@@ -214,9 +215,10 @@ void drainAgainstRoundTrips(const std::string& dir) {
   }(http, server.liveBase() + "/commands", paired.token, paired.assignment, done));
   runUntil([&] { return done; }, 120'000);
   const double rawMs = msSince(rawStart);
-  std::printf("3. drain 1000 queued commands: %.0f ms; 1000 bare round trips: %.0f ms;"
-              " ratio %.2f (goal at most 1.5)\n",
-              drainMs, rawMs, drainMs / rawMs);
+  std::printf(
+      "3. drain 1000 queued commands: %.0f ms; 1000 bare round trips: %.0f ms;"
+      " ratio %.2f (goal at most 1.5)\n",
+      drainMs, rawMs, drainMs / rawMs);
 }
 
 void backlog() {
@@ -227,14 +229,20 @@ void backlog() {
   fakes::MemoryKV kv(ex);
   http.on("GET", "/api/live/c/snapshot",
           fakes::ScriptedHttp::Reply::json(
-              200, R"({"id":"1:0","epoch":1,"status":"running","lease_holder":"a","performances":[]})"));
+              200,
+              R"({"id":"1:0","epoch":1,"status":"running","lease_holder":"a","performances":[]})"));
   std::string body = "event: keepalive\ndata: {\"epoch\":1,\"id\":\"1:0\"}\n\n";
   for (int seq = 1; seq <= 10'000; ++seq) {
     body += "data: " +
-            json{{"id", "1:" + std::to_string(seq)}, {"epoch", 1}, {"seq", seq},
-                 {"type", "entry.called"}, {"command_id", "x" + std::to_string(seq)},
-                 {"command_type", "entry.call"}, {"actor", {{"kind", "device"}}},
-                 {"data", {{"entry", "e-1"}}}, {"at", "2026-12-16T10:00:00Z"},
+            json{{"id", "1:" + std::to_string(seq)},
+                 {"epoch", 1},
+                 {"seq", seq},
+                 {"type", "entry.called"},
+                 {"command_id", "x" + std::to_string(seq)},
+                 {"command_type", "entry.call"},
+                 {"actor", {{"kind", "device"}}},
+                 {"data", {{"entry", "e-1"}}},
+                 {"at", "2026-12-16T10:00:00Z"},
                  {"prev_hash", std::string(64, 'a')}}
                 .dump() +
             "\n\n";
@@ -252,9 +260,10 @@ void backlog() {
   scope.spawn(client.run());
   ex.runUntilIdle();
   const double ms = msSince(start);
-  std::printf("4. backlog: %s reached, 10000 events in %.0f ms = %.0f events/s (goal at least"
-              " 20000)\n",
-              client.state().position.c_str(), ms, 10'000 / (ms / 1000));
+  std::printf(
+      "4. backlog: %s reached, 10000 events in %.0f ms = %.0f events/s (goal at least"
+      " 20000)\n",
+      client.state().position.c_str(), ms, 10'000 / (ms / 1000));
   client.stop();
   ex.runUntilIdle();
 }
