@@ -1,6 +1,5 @@
 #include "app/main_window.hpp"
 
-#include <glibmm/main.h>
 #include <gtkmm/stylecontext.h>
 
 #include <string>
@@ -33,7 +32,8 @@ MainWindow::MainWindow()
     : theme_(Gdk::Screen::get_default(), ui::rootUnitFor(WINDOW_WIDTH, WINDOW_HEIGHT)),
       page_(Gtk::ORIENTATION_VERTICAL),
       loading_(START_ROWS),
-      wantedRootUnit_(theme_.rootUnit()) {
+      media_(*this, page_),
+      focusRings_(*this) {
   set_title(WINDOW_TITLE);
   set_default_size(WINDOW_WIDTH, WINDOW_HEIGHT);
   set_icon_list(applicationIcons());
@@ -42,25 +42,9 @@ MainWindow::MainWindow()
   page_.pack_start(loading_, Gtk::PACK_SHRINK);
   add(page_);
   page_.show_all();
-  page_.signal_size_allocate().connect(sigc::mem_fun(*this, &MainWindow::onPageAllocated));
+  media_.signalChanged().connect([this] { theme_.setRootUnit(media_.rootUnit()); });
 
   ui::useDocumentLanguage(*this);
-}
-
-// The page fills the window's inner area, whatever decorations the desktop adds.
-void MainWindow::onPageAllocated(Gtk::Allocation& allocation) {
-  wantedRootUnit_ = ui::rootUnitFor(allocation.get_width(), allocation.get_height());
-  // A new style sheet changes sizes, so it must not land inside this very
-  // allocation pass.
-  if (wantedRootUnit_ != theme_.rootUnit() && !pendingRootUnit_.connected()) {
-    pendingRootUnit_ =
-        Glib::signal_idle().connect(sigc::mem_fun(*this, &MainWindow::applyRootUnit));
-  }
-}
-
-bool MainWindow::applyRootUnit() {
-  theme_.setRootUnit(wantedRootUnit_);
-  return false;
 }
 
 }  // namespace velto::app

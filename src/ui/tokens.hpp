@@ -208,6 +208,10 @@ inline constexpr Rem T_HERO{5.5};
 inline constexpr Rem T_EYEBROW{0.8125};
 inline constexpr double LEADING = 1.3;
 inline constexpr double TRACKING_SLOT_EM = 0.09;
+// Names and titles sit a little tighter; big numbers and heroes on one line.
+inline constexpr double NAME_TRACKING_EM = -0.005;
+inline constexpr double NAME_LEADING = 1.1;
+inline constexpr double NUM_LEADING = 1.0;
 }  // namespace type
 
 namespace weight {
@@ -296,12 +300,144 @@ inline constexpr Motion FLASH{600, easing::EASE_OUT};
 inline constexpr Motion REDUCED{2000, std::nullopt};
 }  // namespace motion
 
+// Where an easing curve stands at progress `t` (0..1): the curve's y for x = t.
+double easeAt(const CubicBezier& curve, double t);
+
 // --------------------------------------------------------------- stacking ---
 
 namespace stack {
 inline constexpr int BAR = 10;
 inline constexpr int LAYER = 100;
 }  // namespace stack
+
+// ------------------------------------------------------- the kit's measures ---
+
+// What the controls of the kit are made of. A control reads its measures here
+// and nowhere else; sizes in px stay put, `Rem` sizes follow the root unit.
+namespace kit {
+
+namespace icon {
+// Without a size of its own a glyph is this much of the text around it.
+inline constexpr double TEXT_SCALE = 1.15;
+inline constexpr double STROKE = 2.25;
+inline constexpr int VIEWBOX = 24;  // the glyphs are drawn on a 24 px grid
+}  // namespace icon
+
+namespace button {
+struct Size {
+  int minHeight;
+  int padX;
+  Rem text;
+  int weight;
+  int gap;        // between icon and label
+  double iconEm;  // the icon's side, in the label's em
+};
+inline constexpr Size SM{size::TOUCH_MIN, space::S_4, type::T_SM, weight::STRONG, space::S_3, 1.25};
+inline constexpr Size MD{size::TOUCH, space::S_4, Rem{1.0625}, weight::STRONG, space::S_3, 1.25};
+inline constexpr Size LG{size::TOUCH_PRIMARY, space::S_6, type::T_LG,
+                         weight::STRONG,      space::S_3, 1.25};
+inline constexpr Size HERO{size::TOUCH_HERO, space::S_8, Rem{2}, weight::NAME, space::S_4, 1.05};
+inline constexpr int MIN_WIDTH = size::TOUCH_MIN;
+inline constexpr int ICON_ONLY_MIN_WIDTH = size::TOUCH;
+inline constexpr double FRAME = 1.5;
+inline constexpr int RADIUS = radius::MD;
+inline constexpr double LEADING = 1.15;
+inline constexpr int REASON_GAP = space::S_1;
+}  // namespace button
+
+namespace chip {
+inline constexpr int HEIGHT = size::CHIP_H;
+inline constexpr int PAD_X = space::S_3;
+inline constexpr int GAP = space::S_2;
+inline constexpr int PLAIN_GAP = 6;
+inline constexpr double FRAME = 1;
+inline constexpr Rem TEXT{0.9375};
+inline constexpr double PLAIN_LEADING = 1.25;
+inline constexpr double PLAIN_ICON_DROP_EM = 0.05;
+inline constexpr int LIVE_BAR = 4;
+}  // namespace chip
+
+namespace bib {
+struct Size {
+  int height;
+  int minWidth;
+  double frame;
+  double numberShare;  // the number's size, as a share of the plate's height
+};
+inline constexpr Size XS{26, 30, 1.5, 0.57};
+inline constexpr Size SM{36, 40, 2, 0.57};
+inline constexpr Size MD{48, 52, 2, 0.57};
+inline constexpr Size LG{76, 84, 3, 0.57};
+inline constexpr Size XL{116, 128, 3, 0.66};
+inline constexpr double PAD_SHARE = 0.12;  // padding left and right, of the height
+inline constexpr double STRIKE_EM = 0.08;
+inline constexpr int RADIUS = radius::SM;
+}  // namespace bib
+
+namespace input {
+inline constexpr double FRAME = 1.5;
+inline constexpr int RADIUS = radius::MD;
+inline constexpr int GAP = space::S_1;
+inline constexpr int PAD_X = space::S_4;
+inline constexpr int MIN_HEIGHT = size::TOUCH;
+inline constexpr double ERROR_LINE_EM = 1.4;  // reserved even without an error
+inline constexpr double CODE_TRACKING_EM = 0.06;
+// The plus judge's area cell.
+inline constexpr int CELL_HEIGHT = size::TOUCH;
+inline constexpr Rem CELL_TEXT{1.625};
+inline constexpr int CELL_PAD = space::S_2;
+inline constexpr Rem CELL_ERROR_TEXT{0.6875};
+inline constexpr double CELL_ERROR_LEADING = 1.1;
+inline constexpr int CELL_ERROR_SIDE = 2;
+inline constexpr int CELL_ERROR_BOTTOM = 1;
+inline constexpr double CELL_RAISE_EM = 0.9;
+// Select: room on the right for the chevron, which stands 16 px in.
+inline constexpr int SELECT_PAD_RIGHT = 44;
+inline constexpr int SELECT_CHEVRON_RIGHT = space::S_4;
+}  // namespace input
+
+namespace segmented {
+inline constexpr double FRAME = 1.5;
+inline constexpr int PAD_X = space::S_4;
+inline constexpr int GAP = space::S_2;
+inline constexpr int RING = 2;
+inline constexpr int MIN_SIDE = size::TOUCH_MIN;
+}  // namespace segmented
+
+namespace tabs {
+inline constexpr int GAP = space::S_1;
+inline constexpr int MIN_HEIGHT = size::TOUCH;
+inline constexpr int PAD_X = space::S_5;
+inline constexpr int PAD_X_NARROW = space::S_3;
+inline constexpr int NARROW_MAX_WIDTH = 900;  // window width at which tabs tighten
+inline constexpr int RADIUS = radius::SM;
+inline constexpr int BAR = 4;
+inline constexpr int BAR_INSET = space::S_3;
+inline constexpr int BAR_RADIUS = 2;
+inline constexpr int PANEL_GAP = space::S_4;
+inline constexpr int BOTTOM_MIN_HEIGHT = 60;
+inline constexpr int BOTTOM_PAD_X = space::S_1;
+inline constexpr int BOTTOM_PAD_Y = 2;
+inline constexpr Rem BOTTOM_TEXT{0.75};
+}  // namespace tabs
+
+namespace tile {
+inline constexpr int HEAD_MIN_HEIGHT = size::TOUCH_MIN;
+inline constexpr int GAP = space::S_2;
+inline constexpr int HEAD_PAD_TOP = space::S_2;
+inline constexpr int HEAD_PAD_RIGHT = space::S_4;
+inline constexpr int HEAD_PAD_LEFT = space::S_5;
+inline constexpr int ICON = 22;
+inline constexpr Rem TITLE{1.25};
+inline constexpr int CHEVRON = 20;
+inline constexpr int STRIPE = 4;
+inline constexpr int BODY_PAD_TOP = space::S_2;
+inline constexpr int BODY_PAD_X = space::S_5;
+inline constexpr int BODY_PAD_BOTTOM = space::S_4;
+inline constexpr int FADE = 28;  // the faded end of a body with more below
+}  // namespace tile
+
+}  // namespace kit
 
 // -------------------------------------------------------------------- css ---
 
@@ -311,7 +447,90 @@ inline constexpr const char* PAGE = "zaru-page";
 inline constexpr const char* LOADING = "zaru-loading";
 inline constexpr const char* SKELETON_BAR = "zaru-skeleton-bar";
 inline constexpr const char* SKELETON_HEAD = "zaru-skeleton-head";
+
+// Layout classes the window carries (see ui/layout).
+inline constexpr const char* PHONE = "zaru-phone";
+inline constexpr const char* PHONE_LANDSCAPE = "zaru-phone-landscape";
+inline constexpr const char* PORTRAIT = "zaru-portrait";
+inline constexpr const char* COARSE = "zaru-coarse";
+inline constexpr const char* HOVER = "zaru-hover-pointer";
+inline constexpr const char* REDUCED_MOTION = "zaru-reduced-motion";
+inline constexpr const char* TABS_NARROW = "zaru-tabs-narrow";
+
+// Text.
+inline constexpr const char* TEXT = "zaru-text";
+inline constexpr const char* TEXT_LABEL = "zaru-text-label";
+inline constexpr const char* TEXT_EYEBROW = "zaru-text-eyebrow";
+inline constexpr const char* INK = "zaru-ink";
+inline constexpr const char* INK_2 = "zaru-ink-2";
+inline constexpr const char* INK_3 = "zaru-ink-3";
+// "zaru-size-xs" ... "zaru-size-hero", see sizeClass().
+
+inline constexpr const char* ICON = "zaru-icon";
+
+inline constexpr const char* BUTTON = "zaru-button";
+inline constexpr const char* BUTTON_COLUMN = "zaru-button-column";
+inline constexpr const char* PRIMARY = "zaru-primary";
+inline constexpr const char* SECONDARY = "zaru-secondary";
+inline constexpr const char* QUIET = "zaru-quiet";
+inline constexpr const char* DANGER = "zaru-danger";
+inline constexpr const char* INVERSE = "zaru-inverse";
+inline constexpr const char* SM = "zaru-sm";
+inline constexpr const char* MD = "zaru-md";
+inline constexpr const char* LG = "zaru-lg";
+inline constexpr const char* HERO = "zaru-hero";
+inline constexpr const char* ICON_ONLY = "zaru-icon-only";
+inline constexpr const char* PRESSED = "zaru-pressed";
+inline constexpr const char* WORKING = "zaru-working";
+inline constexpr const char* REASON = "zaru-reason";
+
+inline constexpr const char* CHIP = "zaru-chip";
+inline constexpr const char* CHIP_PLAIN = "zaru-chip-plain";
+// "zaru-chip-ok" ... "zaru-chip-live", see chipToneClass().
+
+inline constexpr const char* BIB = "zaru-bib";
+
+inline constexpr const char* FIELD = "zaru-field";
+inline constexpr const char* FIELD_LABEL = "zaru-field-label";
+inline constexpr const char* FIELD_HINT = "zaru-field-hint";
+inline constexpr const char* FIELD_ERROR = "zaru-field-error";
+inline constexpr const char* WELL = "zaru-well";
+inline constexpr const char* CELL = "zaru-cell";
+inline constexpr const char* CELL_ERROR = "zaru-cell-error";
+inline constexpr const char* INVALID = "zaru-invalid";
+inline constexpr const char* MONO = "zaru-mono";
+inline constexpr const char* CODE = "zaru-code";
+inline constexpr const char* SELECT = "zaru-select";
+
+inline constexpr const char* SEGMENTED = "zaru-segmented";
+inline constexpr const char* OPTION = "zaru-option";
+inline constexpr const char* CHOSEN = "zaru-chosen";
+
+inline constexpr const char* TABS = "zaru-tabs";
+inline constexpr const char* TABLIST = "zaru-tablist";
+inline constexpr const char* TABLIST_BOTTOM = "zaru-tablist-bottom";
+inline constexpr const char* TAB = "zaru-tab";
+inline constexpr const char* TAB_BOTTOM = "zaru-tab-bottom";
+inline constexpr const char* SELECTED = "zaru-selected";
+inline constexpr const char* TAB_PANEL = "zaru-tab-panel";
+
+inline constexpr const char* TILE = "zaru-tile";
+inline constexpr const char* TILE_HEAD = "zaru-tile-head";
+inline constexpr const char* TILE_OPEN = "zaru-tile-open";
+inline constexpr const char* TILE_TITLE = "zaru-tile-title";
+inline constexpr const char* TILE_ICON = "zaru-tile-icon";
+inline constexpr const char* TILE_BODY = "zaru-tile-body";
+inline constexpr const char* TILE_HOVER = "zaru-tile-hover";
+inline constexpr const char* TILE_WARN = "zaru-tile-warn";
+inline constexpr const char* TILE_ERR = "zaru-tile-err";
 }  // namespace css
+
+// The scale's steps a `Text` or a field's value can take.
+enum class TextSize { Xs, Sm, Md, Lg, Xl, X2l, Num, Hero };
+Rem textSizeRem(TextSize size);
+std::string sizeClass(TextSize size);
+
+std::string chipToneClass(Tone t);
 
 // "zaru-tone-ok" and so on: the tone's ink as text colour, its tint as face,
 // its line as border colour.

@@ -4,10 +4,14 @@
 // whole run (see ui_support.cpp), and a test waits for the X server by
 // running the main loop until what it expects has happened.
 
+#include <atk/atk.h>
+#include <gtkmm/widget.h>
+#include <gtkmm/window.h>
 #include <pangomm/fontdescription.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace velto::testing {
 
@@ -23,5 +27,24 @@ double sizePx(const Pango::FontDescription& font);
 
 // The private directory the suite's faces were written to.
 const std::string& fontDirectory();
+
+// Shows the window and waits until it is mapped and laid out.
+bool showAndWait(Gtk::Window& window);
+
+// A key pressed and released on the window, as the keyboard would: GTK hands
+// it to the focus widget and up through its parents.
+void pressKey(Gtk::Window& window, unsigned keyval);
+
+// A pointer click at (x, y) of the widget, through the X server.
+bool click(Gtk::Widget& widget, int x, int y);
+
+// What assistive technology reads from a widget.
+std::string accessibleName(Gtk::Widget& widget);
+std::string accessibleDescription(Gtk::Widget& widget);
+AtkRole accessibleRole(Gtk::Widget& widget);
+bool accessibleState(Gtk::Widget& widget, AtkStateType state);
+std::string accessibleAttribute(Gtk::Widget& widget, const std::string& name);
+// The widgets the relation of this type points at.
+std::vector<AtkObject*> relationTargets(Gtk::Widget& widget, AtkRelationType type);
 
 }  // namespace velto::testing

@@ -1,0 +1,91 @@
+#include "ui/chip.hpp"
+
+#include <gtk/gtk-a11y.h>
+#include <gtk/gtk.h>
+
+#include <cmath>
+
+#include "ui/a11y.hpp"
+
+namespace velto::ui {
+
+namespace {
+
+void chipClassInit(void* klass, void*) {
+  a11y::install(klass, GTK_TYPE_CONTAINER_ACCESSIBLE, ATK_ROLE_STATIC);
+}
+
+}  // namespace
+
+Chip::Chip(Tone tone, const Glib::ustring& word, std::optional<Glyph> icon, bool plain)
+    : Glib::ObjectBase("VeltoChip"),
+      Glib::ExtraClassInit(&chipClassInit),
+      icon_(icon.value_or(Glyph::Info)),
+      tone_(tone),
+      word_(word),
+      glyph_(icon),
+      plain_(plain) {
+  get_style_context()->add_class(css::CHIP);
+  label_.set_xalign(0);
+  pack_start(icon_, Gtk::PACK_SHRINK);
+  pack_start(label_, Gtk::PACK_EXPAND_WIDGET);
+  icon_.set_no_show_all(true);
+  label_.show();
+  a11y::setLeaf(*this, true);
+  set_halign(Gtk::ALIGN_START);
+  refresh();
+}
+
+void Chip::setTone(Tone tone) {
+  tone_ = tone;
+  refresh();
+}
+
+void Chip::setWord(const Glib::ustring& word) {
+  word_ = word;
+  refresh();
+}
+
+void Chip::setIcon(std::optional<Glyph> icon) {
+  glyph_ = icon;
+  refresh();
+}
+
+void Chip::setPlain(bool plain) {
+  plain_ = plain;
+  refresh();
+}
+
+void Chip::refresh() {
+  auto style = get_style_context();
+  for (Tone t : ALL_TONES) style->remove_class(chipToneClass(t));
+  style->add_class(chipToneClass(tone_));
+  if (plain_) {
+    style->add_class(css::CHIP_PLAIN);
+  } else {
+    style->remove_class(css::CHIP_PLAIN);
+  }
+
+  // Without an icon the word stands alone, with no gap before it.
+  if (glyph_) icon_.setGlyph(*glyph_);
+  icon_.set_visible(glyph_.has_value());
+  set_spacing(plain_ ? kit::chip::PLAIN_GAP : kit::chip::GAP);
+
+  label_.set_text(word_);
+  if (plain_) {
+    // The word wraps; the icon stays with its first line.
+    label_.set_ellipsize(Pango::ELLIPSIZE_NONE);
+    label_.set_line_wrap(true);
+    label_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    icon_.set_valign(Gtk::ALIGN_START);
+    set_valign(Gtk::ALIGN_START);
+  } else {
+    label_.set_line_wrap(false);
+    label_.set_ellipsize(Pango::ELLIPSIZE_END);
+    icon_.set_valign(Gtk::ALIGN_CENTER);
+    set_valign(Gtk::ALIGN_CENTER);
+  }
+  a11y::setName(*this, word_);
+}
+
+}  // namespace velto::ui

@@ -1,0 +1,56 @@
+#pragma once
+
+// `Text`: a run of text on the hall's type scale.
+
+#include <glibmm/extraclassinit.h>
+#include <gtkmm/label.h>
+
+#include <optional>
+
+#include "ui/tokens.hpp"
+
+namespace velto::ui {
+
+enum class TextVariant {
+  Body,     // text role, 400
+  Label,    // text role, 600, zaru-t-sm
+  Name,     // name role, 700, 86 %, a little tighter, line height 1.1
+  Num,      // num role, 600, 78 %
+  Eyebrow,  // a slot's label in capitals: text role, 700, 0.8125 root units, tracked
+};
+
+enum class TextTone { Ink, Ink2, Ink3 };
+
+// What the run is to assistive technology; it changes nothing on screen.
+enum class TextElement { Inline, Paragraph, Heading };
+
+// Without a size the text takes the size of the text around it ("label" is
+// the one variant with a size of its own). It has no margins. An eyebrow is
+// drawn in capitals, while a screen reader gets the content as written.
+class Text : public Glib::ExtraClassInit, public Gtk::Label {
+ public:
+  explicit Text(const Glib::ustring& content = {}, TextVariant variant = TextVariant::Body);
+
+  void setContent(const Glib::ustring& content);
+  const Glib::ustring& content() const { return content_; }
+  void setVariant(TextVariant variant);
+  TextVariant variant() const { return variant_; }
+  void setTone(TextTone tone);
+  void setSize(std::optional<TextSize> size);
+  // A heading takes its level (1 to 6).
+  void setElement(TextElement element, int level = 0);
+
+ protected:
+  void on_style_updated() override;
+
+ private:
+  void restyle();
+  void applyAttributes();
+
+  Glib::ustring content_;
+  TextVariant variant_;
+  TextTone tone_ = TextTone::Ink;
+  std::optional<TextSize> size_;
+};
+
+}  // namespace velto::ui

@@ -1,0 +1,194 @@
+// Segmented and Tabs: the keyboard rules, the Tab order and what is read.
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <gtkmm/label.h>
+
+#include <string>
+#include <vector>
+
+#include "kit_fixture.hpp"
+#include "ui/segmented.hpp"
+
+using namespace velto::ui;
+using velto::testing::accessibleName;
+using velto::testing::accessibleRole;
+using velto::testing::accessibleState;
+using velto::testing::pressKey;
+
+namespace {
+
+class GroupsTest : public velto::testing::KitWindow {
+ protected:
+  static std::vector<SegmentedOption> abc() {
+    return {{"a", "A", {}}, {"b", "B", {}}, {"c", "C", Glyph::List}};
+  }
+
+  static int focused(const std::vector<GroupOption*>& options) {
+    for (std::size_t i = 0; i < options.size(); ++i) {
+      if (options[i]->is_focus()) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  static int inTabOrder(const std::vector<GroupOption*>& options) {
+    int count = 0;
+    for (GroupOption* o : options) count += o->get_can_focus() ? 1 : 0;
+    return count;
+  }
+};
+
+TEST_F(GroupsTest, SegmentedArrowsChooseAndFocusWrappingAround) {
+  Segmented group("Písmena", abc(), "c");
+  std::vector<std::string> changes;
+  group.signalChanged().connect([&](std::string v) { changes.push_back(v); });
+  show(group);
+  auto options = group.optionButtons();
+  options[2]->grab_focus();
+
+  struct Step {
+    unsigned key;
+    const char* value;
+    int focus;
+  };
+  const Step steps[] = {{GDK_KEY_Right, "a", 0}, {GDK_KEY_Left, "c", 2}, {GDK_KEY_Down, "a", 0},
+                        {GDK_KEY_Down, "b", 1},  {GDK_KEY_Up, "a", 0},   {GDK_KEY_Up, "c", 2}};
+  for (const Step& step : steps) {
+    pressKey(window_, step.key);
+    EXPECT_EQ(group.value(), step.value);
+    EXPECT_EQ(focused(options), step.focus);
+    EXPECT_EQ(inTabOrder(options), 1);
+    EXPECT_TRUE(options[step.focus]->get_can_focus());
+  }
+  EXPECT_EQ(changes, (std::vector<std::string>{"a", "c", "a", "b", "a", "c"}));
+}
+
+TEST_F(GroupsTest, SegmentedIsARadioGroupWhoseChosenOptionIsChecked) {
+  Segmented group("Kdo posouvá", abc(), "b");
+  show(group);
+  EXPECT_EQ(accessibleRole(group), ATK_ROLE_GROUPING);
+  EXPECT_EQ(accessibleName(group), "Kdo posouvá");
+  auto options = group.optionButtons();
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    EXPECT_EQ(accessibleRole(*options[i]), ATK_ROLE_RADIO_BUTTON);
+    EXPECT_EQ(accessibleState(*options[i], ATK_STATE_CHECKED), i == 1);
+    EXPECT_GE(options[i]->get_allocated_height(), 48);
+    EXPECT_GE(options[i]->get_allocated_width(), 48);
+  }
+  EXPECT_EQ(accessibleName(*options[2]), "C");
+}
+
+TEST_F(GroupsTest, SegmentedTapChoosesAndDisabledIsInert) {
+  Segmented group("Písmena", abc(), "a");
+  std::vector<std::string> changes;
+  group.signalChanged().connect([&](std::string v) { changes.push_back(v); });
+  show(group);
+  auto options = group.optionButtons();
+  ASSERT_TRUE(velto::testing::click(*options[1], 10, 10));
+  EXPECT_EQ(group.value(), "b");
+
+  group.setDisabled(true);
+  options[1]->clicked();
+  options[2]->clicked();
+  EXPECT_EQ(group.value(), "b");
+  EXPECT_EQ(changes, std::vector<std::string>{"b"});
+  for (GroupOption* o : options) EXPECT_FALSE(o->get_sensitive());
+}
+
+TEST_F(GroupsTest, WithNothingChosenTheFirstOptionIsTheTabStop) {
+  Segmented group("Písmena", abc(), "");
+  auto options = group.optionButtons();
+  EXPECT_TRUE(options[0]->get_can_focus());
+  EXPECT_EQ(inTabOrder(options), 1);
+}
+
+class TabsTest : public GroupsTest {
+ protected:
+  static std::vector<TabItem> five() {
+    return {{"1", "Průběh", {}},
+            {"2", "Prezence", {}},
+            {"3", "Zařízení", {}},
+            {"4", "Kódy", {}},
+            {"5", "Záznam", {}}};
+  }
+};
+
+TEST_F(TabsTest, KeysMoveTheSelectionAndTheFocus) {
+  Tabs tabs("Části", five(), "1");
+  Gtk::Label content("Obsah");
+  tabs.setContent(content);
+  show(tabs);
+  auto buttons = tabs.tabButtons();
+  buttons[0]->grab_focus();
+
+  struct Step {
+    unsigned key;
+    const char* value;
+  };
+  const Step steps[] = {{GDK_KEY_End, "5"},   {GDK_KEY_Home, "1"}, {GDK_KEY_End, "5"},
+                        {GDK_KEY_Right, "1"}, {GDK_KEY_Left, "5"}, {GDK_KEY_Left, "4"}};
+  for (const Step& step : steps) {
+    pressKey(window_, step.key);
+    EXPECT_EQ(tabs.value(), step.value);
+    const int index = std::stoi(step.value) - 1;
+    EXPECT_EQ(focused(buttons), index);
+    EXPECT_EQ(inTabOrder(buttons), 1);
+    EXPECT_TRUE(accessibleState(*buttons[index], ATK_STATE_SELECTED));
+  }
+}
+
+TEST_F(TabsTest, ThePanelNamesItsTabAndTheTabItsPanel) {
+  Tabs tabs("Části", five(), "2");
+  Gtk::Label content("Obsah");
+  tabs.setContent(content);
+  show(tabs);
+  auto buttons = tabs.tabButtons();
+  EXPECT_EQ(accessibleRole(tabs.list()), ATK_ROLE_PAGE_TAB_LIST);
+  EXPECT_EQ(accessibleName(tabs.list()), "Části");
+  EXPECT_EQ(accessibleRole(*buttons[1]), ATK_ROLE_PAGE_TAB);
+  auto labelledBy = velto::testing::relationTargets(tabs.panel(), ATK_RELATION_LABELLED_BY);
+  ASSERT_EQ(labelledBy.size(), 1u);
+  EXPECT_EQ(labelledBy[0], buttons[1]->get_accessible()->gobj());
+  EXPECT_EQ(accessibleName(tabs.panel()), "Prezence");
+  auto controls = velto::testing::relationTargets(*buttons[1], ATK_RELATION_CONTROLLER_FOR);
+  ASSERT_EQ(controls.size(), 1u);
+  EXPECT_EQ(controls[0], tabs.panel().get_accessible()->gobj());
+  // The panel is a Tab stop of its own, so a long one can be scrolled.
+  EXPECT_TRUE(tabs.panel().get_can_focus());
+
+  tabs.setValue("4");
+  labelledBy = velto::testing::relationTargets(tabs.panel(), ATK_RELATION_LABELLED_BY);
+  ASSERT_EQ(labelledBy.size(), 1u);
+  EXPECT_EQ(labelledBy[0], buttons[3]->get_accessible()->gobj());
+}
+
+TEST_F(TabsTest, AtTheBottomTheListIsDrawnLastButReadFirst) {
+  std::vector<TabItem> items{{"a", "Průběh", Glyph::ListChecks}, {"b", "Zařízení", Glyph::Users}};
+  Tabs tabs("Části", items, "a", TabsPlacement::Bottom);
+  Gtk::Label content("Obsah");
+  tabs.setContent(content);
+  tabs.set_size_request(360, 300);
+  show(tabs);
+  EXPECT_GT(tabs.list().get_allocation().get_y(), tabs.panel().get_allocation().get_y());
+  AtkObject* first = atk_object_ref_accessible_child(tabs.get_accessible()->gobj(), 0);
+  EXPECT_EQ(first, tabs.list().get_accessible()->gobj());
+  g_object_unref(first);
+  auto buttons = tabs.tabButtons();
+  for (GroupOption* b : buttons) {
+    EXPECT_GE(b->get_allocated_height(), 60);
+    EXPECT_EQ(b->get_allocated_width(), 180);  // equal cells filling the width
+  }
+}
+
+TEST_F(TabsTest, TopTabsAreAtLeast56PxAndTheirPanelBegins16PxBelow) {
+  Tabs tabs("Části", five(), "1");
+  Gtk::Label content("Obsah");
+  tabs.setContent(content);
+  show(tabs);
+  for (GroupOption* b : tabs.tabButtons()) EXPECT_GE(b->get_allocated_height(), 56);
+  // The list scrolls sideways inside the first child.
+  const Gtk::Allocation list = tabs.get_children()[0]->get_allocation();
+  EXPECT_EQ(tabs.panel().get_allocation().get_y() - (list.get_y() + list.get_height()), 16);
+}
+
+}  // namespace
