@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "shared/live/protocol.hpp"
-#include "ui/tokens.hpp"
+#include "shared/tone.hpp"
 
 namespace velto::judge {
 
@@ -22,10 +22,10 @@ inline const std::map<std::string, std::string, std::less<>> RESULTS_STATUS_LABE
     {"awaiting_approval", "Čeká na schválení"},
     {"approved", "Schváleno"},
 };
-inline const std::map<std::string, ui::Tone, std::less<>> RESULTS_STATUS_TONE = {
-    {"preliminary", ui::Tone::Mute},
-    {"awaiting_approval", ui::Tone::Warn},
-    {"approved", ui::Tone::Ok},
+inline const std::map<std::string, shared::Tone, std::less<>> RESULTS_STATUS_TONE = {
+    {"preliminary", shared::Tone::Mute},
+    {"awaiting_approval", shared::Tone::Warn},
+    {"approved", shared::Tone::Ok},
 };
 // Lucide glyph names.
 inline const std::map<std::string, std::string, std::less<>> RESULTS_STATUS_ICON = {
@@ -37,7 +37,7 @@ inline const std::map<std::string, std::string, std::less<>> RESULTS_STATUS_ICON
 // A status chip's word, tone and glyph.
 struct StatusSaid {
   std::string word;
-  ui::Tone tone;
+  shared::Tone tone;
   std::string icon;
   friend bool operator==(const StatusSaid&, const StatusSaid&) = default;
 };

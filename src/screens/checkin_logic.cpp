@@ -87,7 +87,7 @@ std::vector<CheckInEntry> entriesOf(const CheckInPerson& person, const CheckInVi
 struct EntryState {
   std::string label;
   std::string_view icon;
-  ui::Tone tone;
+  shared::Tone tone;
 };
 
 std::string problemLabel(const CheckInEntry& entry) {
@@ -95,19 +95,19 @@ std::string problemLabel(const CheckInEntry& entry) {
 }
 
 EntryState entryState(const CheckInEntry& entry) {
-  if (entry.group == "handed_off") return {"Předáno organizátorovi", "send", ui::Tone::Info};
+  if (entry.group == "handed_off") return {"Předáno organizátorovi", "send", shared::Tone::Info};
   if (problemIs(entry, "nobody", "below_minimum")) {
-    return {problemLabel(entry), "triangle-alert", ui::Tone::Err};
+    return {problemLabel(entry), "triangle-alert", shared::Tone::Err};
   }
   if (problemIs(entry, "missing", "late_arrival")) {
-    return {problemLabel(entry), "triangle-alert", ui::Tone::Warn};
+    return {problemLabel(entry), "triangle-alert", shared::Tone::Warn};
   }
-  if (entry.group == "waiting") return {"Čeká na příchod", "hourglass", ui::Tone::Warn};
-  if (scratched(entry)) return {"Přeškrtnuto", "ban", ui::Tone::Mute};
+  if (entry.group == "waiting") return {"Čeká na příchod", "hourglass", shared::Tone::Warn};
+  if (scratched(entry)) return {"Přeškrtnuto", "ban", shared::Tone::Mute};
   if (entry.starts_without.value_or(false)) {
-    return {"Startuje bez nich", "user-round-check", ui::Tone::Ok};
+    return {"Startuje bez nich", "user-round-check", shared::Tone::Ok};
   }
-  return {"V pořádku", "circle-check", ui::Tone::Ok};
+  return {"V pořádku", "circle-check", shared::Tone::Ok};
 }
 
 std::string twoDigits(std::int64_t n) {
@@ -280,7 +280,7 @@ std::vector<TeamGroup> checkInGroups(const CheckInView& view) {
 }
 
 TeamStateWord teamStateWord(const CheckInTeam& team) {
-  if (team.problems > 0) return {std::to_string(team.problems) + " k řešení", ui::Tone::Err};
+  if (team.problems > 0) return {std::to_string(team.problems) + " k řešení", shared::Tone::Err};
   const std::int64_t m = marked(team);
   if (m <= 0) return {"nepřijeli", std::nullopt};
   if (m < teamTotal(team)) {
@@ -434,7 +434,7 @@ std::string_view entryIcon(const CheckInEntry& entry) {
   return entryState(entry).icon;
 }
 
-ui::Tone entryTone(const CheckInEntry& entry) {
+shared::Tone entryTone(const CheckInEntry& entry) {
   return entryState(entry).tone;
 }
 

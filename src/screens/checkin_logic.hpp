@@ -23,7 +23,7 @@
 #include "screens/command_draft.hpp"
 #include "shared/live/labels.hpp"
 #include "shared/live/protocol.hpp"
-#include "ui/tokens.hpp"
+#include "shared/tone.hpp"
 
 namespace velto::screens {
 
@@ -91,7 +91,7 @@ std::vector<TeamGroup> checkInGroups(const shared::CheckInView& view);
 // other words are in the plain ink colour.
 struct TeamStateWord {
   std::string word;
-  std::optional<ui::Tone> tone;
+  std::optional<shared::Tone> tone;
   friend bool operator==(const TeamStateWord&, const TeamStateWord&) = default;
 };
 TeamStateWord teamStateWord(const shared::CheckInTeam& team);
@@ -181,7 +181,7 @@ std::int64_t problemCount(const std::vector<shared::CheckInEntry>& entries);
 std::string entryStateLabel(const shared::CheckInEntry& entry);
 // A Lucide glyph name: every state has a shape of its own.
 std::string_view entryIcon(const shared::CheckInEntry& entry);
-ui::Tone entryTone(const shared::CheckInEntry& entry);
+shared::Tone entryTone(const shared::CheckInEntry& entry);
 
 // The resolutions offered, in the order shown.
 std::vector<EntryAction> entryActions(const shared::CheckInEntry& entry);

@@ -80,25 +80,25 @@ PlaceWork placeWork(const std::vector<const shared::FlowPanel*>& panels,
   for (const auto* panel : panels) {
     if (panel->current && hasPlace(panel->waiting_on, station)) {
       const std::string number = numberOf(panel->current->entry, view);
-      return {number.empty() ? std::string("Hodnotí") : "Hodnotí " + number, ui::Tone::Info,
+      return {number.empty() ? std::string("Hodnotí") : "Hodnotí " + number, shared::Tone::Info,
               PlaceWorkKind::Judging};
     }
   }
   for (const auto* panel : panels) {
     if (panel->open_category && panel->remaining == 0 &&
         hasPlace(panel->category_waiting_on, station)) {
-      return {"Nepotvrdil kategorii", ui::Tone::Warn, PlaceWorkKind::Unconfirmed};
+      return {"Nepotvrdil kategorii", shared::Tone::Warn, PlaceWorkKind::Unconfirmed};
     }
   }
   if (std::any_of(panels.begin(), panels.end(),
                   [&](const auto* panel) { return seated(*panel, station); })) {
-    return {"Hotovo", ui::Tone::Ok, PlaceWorkKind::Done};
+    return {"Hotovo", shared::Tone::Ok, PlaceWorkKind::Done};
   }
   if (std::any_of(panels.begin(), panels.end(),
                   [](const auto* panel) { return panel->open_category.has_value(); })) {
-    return {"Kategorii nehodnotí", ui::Tone::Mute, PlaceWorkKind::Unseated};
+    return {"Kategorii nehodnotí", shared::Tone::Mute, PlaceWorkKind::Unseated};
   }
-  return {"Volno", ui::Tone::Mute, PlaceWorkKind::Idle};
+  return {"Volno", shared::Tone::Mute, PlaceWorkKind::Idle};
 }
 
 std::optional<PlaceDevice> placeDevice(const std::vector<const shared::FlowPanel*>& panels,
@@ -188,7 +188,7 @@ std::vector<OverviewPanel> panelsOverview(const shared::FlowView& view) {
           return seated(*p, place.station) && p->open_category && p->remaining == 0;
         });
         work.word = confirmed ? "Potvrdil kategorii" : "Ohodnoceno";
-        work.tone = ui::Tone::Ok;
+        work.tone = shared::Tone::Ok;
       }
       std::optional<DeviceSaid> device;
       if (place.device) device = deviceSaid(*place.device);

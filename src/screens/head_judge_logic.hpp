@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "shared/live/protocol.hpp"
-#include "ui/tokens.hpp"
+#include "shared/tone.hpp"
 
 namespace velto::screens {
 
@@ -23,7 +23,7 @@ std::string_view placeWorkKindText(PlaceWorkKind kind);
 
 struct PlaceWork {
   std::string word;
-  ui::Tone tone = ui::Tone::Mute;
+  shared::Tone tone = shared::Tone::Mute;
   PlaceWorkKind kind = PlaceWorkKind::Idle;
   friend bool operator==(const PlaceWork&, const PlaceWork&) = default;
 };
@@ -37,7 +37,7 @@ std::string_view placeDeviceText(PlaceDevice device);
 
 struct DeviceSaid {
   std::string_view word;
-  ui::Tone tone;
+  shared::Tone tone;
   std::string_view icon;  // a Lucide glyph name
   friend bool operator==(const DeviceSaid&, const DeviceSaid&) = default;
 };
@@ -48,9 +48,9 @@ struct DeviceSaidRow {
   DeviceSaid said;
 };
 inline constexpr DeviceSaidRow DEVICE_SAID[] = {
-    {PlaceDevice::Online, {"Připojeno", ui::Tone::Ok, "wifi"}},
-    {PlaceDevice::Offline, {"Nepřipojeno", ui::Tone::Warn, "wifi-off"}},
-    {PlaceDevice::None, {"Bez zařízení", ui::Tone::Err, "unplug"}},
+    {PlaceDevice::Online, {"Připojeno", shared::Tone::Ok, "wifi"}},
+    {PlaceDevice::Offline, {"Nepřipojeno", shared::Tone::Warn, "wifi-off"}},
+    {PlaceDevice::None, {"Bez zařízení", shared::Tone::Err, "unplug"}},
 };
 const DeviceSaid& deviceSaid(PlaceDevice device);
 
@@ -76,7 +76,7 @@ struct MapTable {
 // by the kind, never by the Czech word.
 struct Said {
   std::string word;
-  ui::Tone tone = ui::Tone::Mute;
+  shared::Tone tone = shared::Tone::Mute;
   PlaceWorkKind kind = PlaceWorkKind::Idle;
   friend bool operator==(const Said&, const Said&) = default;
 };

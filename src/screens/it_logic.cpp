@@ -167,7 +167,7 @@ StateChip deviceStateChip(std::string_view state) {
               row.tone, row.icon};
     }
   }
-  return {std::string(state), ui::Tone::Mute, ""};
+  return {std::string(state), shared::Tone::Mute, ""};
 }
 
 std::string_view chainStateText(ChainState state) {
@@ -189,11 +189,11 @@ std::string_view chainLabel(ChainState state) {
   return "";
 }
 
-ui::Tone chainTone(ChainState state) {
+shared::Tone chainTone(ChainState state) {
   for (const auto& row : CHAIN_TONE) {
     if (row.state == state) return row.tone;
   }
-  return ui::Tone::Mute;
+  return shared::Tone::Mute;
 }
 
 // ------------------------------------------------------------------ words ---

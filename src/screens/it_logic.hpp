@@ -26,7 +26,7 @@
 #include "screens/command_draft.hpp"
 #include "shared/live/labels.hpp"
 #include "shared/live/protocol.hpp"
-#include "ui/tokens.hpp"
+#include "shared/tone.hpp"
 
 namespace velto::screens {
 
@@ -49,19 +49,19 @@ std::string statusLabel(std::string_view status);
 // shared::DEVICE_STATE_LABELS').
 struct DeviceStateLook {
   std::string_view state;
-  ui::Tone tone;
+  shared::Tone tone;
   std::string_view icon;  // a Lucide glyph name
 };
 inline constexpr std::array<DeviceStateLook, 3> DEVICE_STATE_TONE{{
-    {"online", ui::Tone::Ok, "wifi"},
-    {"offline", ui::Tone::Warn, "wifi-off"},
-    {"revoked", ui::Tone::Mute, "ban"},
+    {"online", shared::Tone::Ok, "wifi"},
+    {"offline", shared::Tone::Warn, "wifi-off"},
+    {"revoked", shared::Tone::Mute, "ban"},
 }};
 
 // A device state as its chip shows it.
 struct StateChip {
   std::string word;
-  ui::Tone tone = ui::Tone::Mute;
+  shared::Tone tone = shared::Tone::Mute;
   std::string_view icon;
   friend bool operator==(const StateChip&, const StateChip&) = default;
 };
@@ -85,15 +85,15 @@ inline constexpr std::array<ChainLabel, 3> CHAIN_LABELS{{
 }};
 struct ChainTone {
   ChainState state;
-  ui::Tone tone;
+  shared::Tone tone;
 };
 inline constexpr std::array<ChainTone, 3> CHAIN_TONE{{
-    {ChainState::None, ui::Tone::Mute},
-    {ChainState::Broken, ui::Tone::Err},
-    {ChainState::Ok, ui::Tone::Ok},
+    {ChainState::None, shared::Tone::Mute},
+    {ChainState::Broken, shared::Tone::Err},
+    {ChainState::Ok, shared::Tone::Ok},
 }};
 std::string_view chainLabel(ChainState state);
-ui::Tone chainTone(ChainState state);
+shared::Tone chainTone(ChainState state);
 
 // The functions IT may give, in this order; a debug device is the
 // administrator's to assign, never the hall's.

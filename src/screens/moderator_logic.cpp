@@ -559,13 +559,13 @@ std::string stepReason(const shared::FlowStep& step, const shared::FlowView& vie
          seatList(step.waiting_on) + ".";
 }
 
-ui::Tone stepTone(const shared::FlowStep& step) {
-  if (step.ready) return ui::Tone::Ok;
-  if (blockedBy(step, "no_panel")) return ui::Tone::Err;
+shared::Tone stepTone(const shared::FlowStep& step) {
+  if (step.ready) return shared::Tone::Ok;
+  if (blockedBy(step, "no_panel")) return shared::Tone::Err;
   if (blockedBy(step, "category_not_confirmed") || blockedBy(step, "category_skipped")) {
-    return ui::Tone::Warn;
+    return shared::Tone::Warn;
   }
-  return ui::Tone::Info;
+  return shared::Tone::Info;
 }
 
 const shared::FlowStep* switchStep(const shared::FlowView& view) {
@@ -767,15 +767,15 @@ std::optional<FloorSummary> floorSummary(const shared::FlowView& view) {
   if (floor.empty()) return std::nullopt;
   const auto dnf = [](const shared::FlowCalled& c) { return c.dnf.value_or(false); };
   if (std::all_of(floor.begin(), floor.end(), dnf)) {
-    return FloorSummary{ui::Tone::Mute, "Nedokončeno (DNF)", std::nullopt, std::nullopt};
+    return FloorSummary{shared::Tone::Mute, "Nedokončeno (DNF)", std::nullopt, std::nullopt};
   }
   if (std::any_of(floor.begin(), floor.end(),
                   [&](const shared::FlowCalled& c) { return !dnf(c) && !c.waiting_on.empty(); })) {
     if (floor.size() > 1) {
-      return FloorSummary{ui::Tone::Info, "Hodnotí se", std::nullopt, std::nullopt};
+      return FloorSummary{shared::Tone::Info, "Hodnotí se", std::nullopt, std::nullopt};
     }
     const auto judged = judgedOf(floor.front(), view);
-    return FloorSummary{ui::Tone::Info,
+    return FloorSummary{shared::Tone::Info,
                         "Hodnotí se · " + outOf(judged.done, judged.all) + " hotovo", std::nullopt,
                         std::nullopt};
   }
@@ -785,15 +785,15 @@ std::optional<FloorSummary> floorSummary(const shared::FlowView& view) {
     if (panel && panel->open_category == start.category && panel->remaining == 0) {
       const auto missing = static_cast<std::int64_t>(panel->category_waiting_on.size());
       if (missing == 0) {
-        return FloorSummary{ui::Tone::Ok, "Ohodnoceno · kategorii potvrdili všichni", std::nullopt,
+        return FloorSummary{shared::Tone::Ok, "Ohodnoceno · kategorii potvrdili všichni", std::nullopt,
                             std::nullopt};
       }
       const std::int64_t all = panel->plus_judges + panel->tech_judges;
-      return FloorSummary{ui::Tone::Ok, "Ohodnoceno", ui::Tone::Warn,
+      return FloorSummary{shared::Tone::Ok, "Ohodnoceno", shared::Tone::Warn,
                           "Kategorii potvrdili " + outOf(all - missing, all)};
     }
   }
-  return FloorSummary{ui::Tone::Ok, "Ohodnoceno", std::nullopt, std::nullopt};
+  return FloorSummary{shared::Tone::Ok, "Ohodnoceno", std::nullopt, std::nullopt};
 }
 
 std::vector<SeatSquare> seatSquares(const shared::FlowView& view, const std::string& panelId,

@@ -17,7 +17,7 @@
 #include "platform/preferences.hpp"
 #include "screens/command_draft.hpp"
 #include "shared/live/protocol.hpp"
-#include "ui/tokens.hpp"
+#include "shared/tone.hpp"
 
 namespace velto::screens {
 
@@ -137,7 +137,7 @@ bool asideHoldsQueue(const shared::FlowView& view);
 std::optional<std::string> callBlockedReason(const shared::FlowView& view);
 // Why a start that is not ready waits, in the server's terms.
 std::string stepReason(const shared::FlowStep& step, const shared::FlowView& view);
-ui::Tone stepTone(const shared::FlowStep& step);
+shared::Tone stepTone(const shared::FlowStep& step);
 // The single next start when it opens a category; none otherwise.
 const shared::FlowStep* switchStep(const shared::FlowView& view);
 // What "Přejít na novou kategorii" waits for, or what it will do.
@@ -185,9 +185,9 @@ std::optional<std::vector<StripItem>> stripOf(const shared::FlowView& view);
 std::optional<std::int64_t> stripLane(const shared::FlowView& view);
 
 struct FloorSummary {
-  ui::Tone tone = ui::Tone::Ok;
+  shared::Tone tone = shared::Tone::Ok;
   std::string words;
-  std::optional<ui::Tone> secondTone;
+  std::optional<shared::Tone> secondTone;
   std::optional<std::string> second;
   friend bool operator==(const FloorSummary&, const FloorSummary&) = default;
 };

@@ -23,13 +23,13 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
   return out;
 }
 
-Said said(std::string word, ui::Tone tone) {
+Said said(std::string word, shared::Tone tone) {
   return Said{std::move(word), tone, PlaceWorkKind::Idle};
 }
 
-Alarm worse(Alarm a, ui::Tone tone) {
-  if (tone == ui::Tone::Err) return ui::Tone::Err;
-  if (tone == ui::Tone::Warn && a != ui::Tone::Err) return ui::Tone::Warn;
+Alarm worse(Alarm a, shared::Tone tone) {
+  if (tone == shared::Tone::Err) return shared::Tone::Err;
+  if (tone == shared::Tone::Warn && a != shared::Tone::Err) return shared::Tone::Warn;
   return a;
 }
 
@@ -58,8 +58,8 @@ OverviewStart startOf(const shared::FlowEntry& e, const FlowView& view) {
 std::optional<Said> checkInSignal(const std::string& entry, const FlowView& view) {
   const auto it = view.entries.find(entry);
   if (it == view.entries.end() || !it->second.checkin) return std::nullopt;
-  if (*it->second.checkin == "pending") return said("Neodbaveno", ui::Tone::Warn);
-  if (*it->second.checkin == "problem") return said("Prezence: k řešení", ui::Tone::Err);
+  if (*it->second.checkin == "pending") return said("Neodbaveno", shared::Tone::Warn);
+  if (*it->second.checkin == "problem") return said("Prezence: k řešení", shared::Tone::Err);
   return std::nullopt;
 }
 
@@ -119,7 +119,7 @@ FloorOverview floorOverview(const FlowView& view) {
   FloorOverview floor;
   for (const auto& step : view.next) {
     OverviewStart start = startOf(step, view);
-    start.state = step.ready ? said("Připraveno", ui::Tone::Ok)
+    start.state = step.ready ? said("Připraveno", shared::Tone::Ok)
                              : said(stepReason(step, view), stepTone(step));
     start.checkin = checkInSignal(step.entry, view);
     start.opensCategory = step.opens_category.value_or(false);
@@ -130,11 +130,11 @@ FloorOverview floorOverview(const FlowView& view) {
   for (const auto& called : view.last) {
     OverviewStart start = startOf(called, view);
     if (called.dnf.value_or(false)) {
-      start.state = said("Nedokončeno (DNF)", ui::Tone::Mute);
+      start.state = said("Nedokončeno (DNF)", shared::Tone::Mute);
     } else {
       start.state = called.waiting_on.empty()
-                        ? said("Ohodnoceno", ui::Tone::Ok)
-                        : said("Čeká se na: " + seatList(called.waiting_on), ui::Tone::Info);
+                        ? said("Ohodnoceno", shared::Tone::Ok)
+                        : said("Čeká se na: " + seatList(called.waiting_on), shared::Tone::Info);
       std::vector<OverviewSeat> seats;
       for (const auto& square : seatSquares(view, called.panel, &called)) {
         seats.push_back({square.code, square.label, square.state});
@@ -195,8 +195,8 @@ PanelsCounts panelsCounts(const FlowView& view) {
 
 Alarm panelsSummary(const FlowView& view) {
   const PanelsCounts counts = panelsCounts(view);
-  if (counts.none > 0) return ui::Tone::Err;
-  if (counts.offline > 0 || counts.unconfirmed > 0) return ui::Tone::Warn;
+  if (counts.none > 0) return shared::Tone::Err;
+  if (counts.offline > 0 || counts.unconfirmed > 0) return shared::Tone::Warn;
   return std::nullopt;
 }
 
@@ -215,15 +215,15 @@ CheckInOverview checkInOverview(const shared::CheckInView& view) {
   for (const auto& [id, entry] : view.entries) {
     if (entry.group == "handed_off") ++o.handedOff;
   }
-  if (o.problems > 0) o.tone = ui::Tone::Err;
+  if (o.problems > 0) o.tone = shared::Tone::Err;
   return o;
 }
 
 Said checkInFact(const CheckInOverview& overview) {
   if (overview.problems > 0) {
-    return said("K řešení: " + std::to_string(overview.problems), ui::Tone::Err);
+    return said("K řešení: " + std::to_string(overview.problems), shared::Tone::Err);
   }
-  return said("Nic k řešení", ui::Tone::Ok);
+  return said("Nic k řešení", shared::Tone::Ok);
 }
 
 std::string checkInLine(const CheckInOverview& overview) {
@@ -250,7 +250,7 @@ ResultsOverview resultsOverview(const shared::ResultsView& view) {
       ++o.preliminary;
     }
   }
-  if (o.awaiting > 0) o.tone = ui::Tone::Warn;
+  if (o.awaiting > 0) o.tone = shared::Tone::Warn;
   return o;
 }
 
@@ -258,14 +258,14 @@ std::vector<Said> resultsFacts(const ResultsOverview& overview) {
   std::vector<Said> facts;
   facts.push_back(
       overview.awaiting > 0
-          ? said("Čeká na schválení: " + std::to_string(overview.awaiting), ui::Tone::Warn)
-          : said("Nic nečeká na schválení", ui::Tone::Ok));
+          ? said("Čeká na schválení: " + std::to_string(overview.awaiting), shared::Tone::Warn)
+          : said("Nic nečeká na schválení", shared::Tone::Ok));
   if (overview.changed > 0) {
     facts.push_back(
-        said("Změněno po schválení: " + std::to_string(overview.changed), ui::Tone::Warn));
+        said("Změněno po schválení: " + std::to_string(overview.changed), shared::Tone::Warn));
   }
   if (overview.preliminary > 0) {
-    facts.push_back(said("Předběžné: " + std::to_string(overview.preliminary), ui::Tone::Mute));
+    facts.push_back(said("Předběžné: " + std::to_string(overview.preliminary), shared::Tone::Mute));
   }
   return facts;
 }
@@ -285,15 +285,15 @@ DevicesOverview devicesOverview(const std::vector<ItDevice>& devices,
     o.offlineDevices.push_back(device);
   }
   o.online = o.active - static_cast<std::int64_t>(o.offline.size());
-  if (!o.offline.empty()) o.tone = ui::Tone::Warn;
+  if (!o.offline.empty()) o.tone = shared::Tone::Warn;
   return o;
 }
 
 Fact devicesFact(const DevicesOverview& overview) {
   if (!overview.offline.empty()) {
-    return {"Nepřipojeno: " + std::to_string(overview.offline.size()), ui::Tone::Warn, "wifi-off"};
+    return {"Nepřipojeno: " + std::to_string(overview.offline.size()), shared::Tone::Warn, "wifi-off"};
   }
-  return {"Vše připojeno", ui::Tone::Ok, "wifi"};
+  return {"Vše připojeno", shared::Tone::Ok, "wifi"};
 }
 
 FirstFew firstFew(const std::vector<std::string>& names, std::int64_t shown) {
@@ -361,7 +361,7 @@ std::vector<Attention> attentionList(const FlowView* flow, const shared::ItView*
                                      const std::optional<std::string>& self) {
   std::vector<Attention> all;
   if (chainState(chain) == ChainState::Broken) {
-    all.push_back({"chain", ui::Tone::Err, std::nullopt, AttentionKind::Log,
+    all.push_back({"chain", shared::Tone::Err, std::nullopt, AttentionKind::Log,
                    "Řetěz logu je přerušen", "Zavolejte vývojáře. Nic nemažte a nic nerestartujte.",
                    AttentionTarget::Log});
   }
@@ -372,7 +372,7 @@ std::vector<Attention> attentionList(const FlowView* flow, const shared::ItView*
     for (const auto& place : panel.places) {
       // A place no panel lists has no device state at all, so it never lands here.
       if (place.device != noDevice) continue;
-      all.push_back({"none:" + place.key, ui::Tone::Err, place.code, AttentionKind::Place,
+      all.push_back({"none:" + place.key, shared::Tone::Err, place.code, AttentionKind::Place,
                      tableOf(panel) + " · bez zařízení", place.label, AttentionTarget::Panels});
     }
   }
@@ -393,17 +393,17 @@ std::vector<Attention> attentionList(const FlowView* flow, const shared::ItView*
           join({device.label,
                 heard ? "naposledy " + ago(device.last_seen_ms, it->state.server_time_ms) : ""},
                " · ");
-      all.push_back({"off:" + device.id, ui::Tone::Warn, std::move(code), AttentionKind::Device,
+      all.push_back({"off:" + device.id, shared::Tone::Warn, std::move(code), AttentionKind::Device,
                      std::move(title), std::move(detail), AttentionTarget::Ops});
     }
   }
   if (flow) {
     const FloorOverview floor = floorOverview(*flow);
     const auto stuck = std::find_if(floor.next.begin(), floor.next.end(), [](const auto& start) {
-      return start.state.tone == ui::Tone::Err;
+      return start.state.tone == shared::Tone::Err;
     });
     if (stuck != floor.next.end()) {
-      all.push_back({"floor", ui::Tone::Err, std::nullopt, AttentionKind::Floor,
+      all.push_back({"floor", shared::Tone::Err, std::nullopt, AttentionKind::Floor,
                      stuck->number.empty() ? "Na řadě" : "Na řadě " + stuck->number,
                      stuck->state.word, AttentionTarget::Floor});
     }
@@ -411,7 +411,7 @@ std::vector<Attention> attentionList(const FlowView* flow, const shared::ItView*
   if (checkin) {
     const CheckInOverview o = checkInOverview(*checkin);
     if (o.problems > 0) {
-      all.push_back({"checkin", ui::Tone::Err, std::nullopt, AttentionKind::Checkin,
+      all.push_back({"checkin", shared::Tone::Err, std::nullopt, AttentionKind::Checkin,
                      "Prezence · k řešení " + std::to_string(o.problems),
                      "Přihlášky čekají na rozhodnutí prezence.", AttentionTarget::Checkin});
     }
@@ -419,7 +419,7 @@ std::vector<Attention> attentionList(const FlowView* flow, const shared::ItView*
   for (const auto& panel : panels) {
     for (const auto& place : panel.places) {
       if (place.work.kind != PlaceWorkKind::Unconfirmed) continue;
-      all.push_back({"unconf:" + place.key, ui::Tone::Warn, place.code, AttentionKind::Place,
+      all.push_back({"unconf:" + place.key, shared::Tone::Warn, place.code, AttentionKind::Place,
                      tableOf(panel) + " · nepotvrdil kategorii",
                      place.label + " · " + panel.category, AttentionTarget::Panels});
     }
@@ -427,14 +427,14 @@ std::vector<Attention> attentionList(const FlowView* flow, const shared::ItView*
   if (results) {
     for (const auto& category : results->categories) {
       if (category.status != "awaiting_approval") continue;
-      all.push_back({"res:" + category.category, ui::Tone::Warn, std::nullopt,
+      all.push_back({"res:" + category.category, shared::Tone::Warn, std::nullopt,
                      AttentionKind::Results,
                      category.changed ? "Změněno po schválení" : "Čeká na schválení", category.name,
                      AttentionTarget::Results});
     }
   }
   std::stable_partition(all.begin(), all.end(),
-                        [](const Attention& a) { return a.tone == ui::Tone::Err; });
+                        [](const Attention& a) { return a.tone == shared::Tone::Err; });
   return all;
 }
 

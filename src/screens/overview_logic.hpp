@@ -23,12 +23,12 @@
 #include "screens/it_logic.hpp"
 #include "screens/moderator_logic.hpp"
 #include "shared/live/protocol.hpp"
-#include "ui/tokens.hpp"
+#include "shared/tone.hpp"
 
 namespace velto::screens {
 
 // The tone of a zone's worst problem: Warn or Err, or none.
-using Alarm = std::optional<ui::Tone>;
+using Alarm = std::optional<shared::Tone>;
 
 // One live read as it stands: the last view that arrived and the last read's
 // failure.
@@ -175,7 +175,7 @@ DevicesOverview devicesOverview(const std::vector<shared::ItDevice>& devices,
 // A state with the icon that stands beside its word.
 struct Fact {
   std::string word;
-  ui::Tone tone = ui::Tone::Ok;
+  shared::Tone tone = shared::Tone::Ok;
   std::string_view icon;  // a Lucide glyph name
   friend bool operator==(const Fact&, const Fact&) = default;
 };
@@ -206,7 +206,7 @@ std::string_view attentionTargetText(AttentionTarget target);
 
 struct Attention {
   std::string key;  // unique in the list
-  ui::Tone tone = ui::Tone::Warn;
+  shared::Tone tone = shared::Tone::Warn;
   std::optional<std::string> code;  // a place's code
   AttentionKind kind = AttentionKind::Device;
   std::string title;

@@ -152,15 +152,15 @@ DnfPress dnfPress(const shared::SeatEntry& entry) {
 }
 
 EntryState entryState(const shared::SeatEntry& entry) {
-  if (entry.dnf.value_or(false)) return {ui::Tone::Mute, "flag", "Nedokončeno (DNF)"};
+  if (entry.dnf.value_or(false)) return {shared::Tone::Mute, "flag", "Nedokončeno (DNF)"};
   if (entry.tech && entry.tech->confirmed) {
     const std::int64_t total = entry.tech->total_cp;
     return {
-        ui::Tone::Ok, "circle-check",
+        shared::Tone::Ok, "circle-check",
         total == 0 ? std::string("0 b") : std::string(MINUS) + judge::formatPoints(total) + " b"};
   }
-  if (called(entry)) return {ui::Tone::Warn, "hourglass", "Čeká na potvrzení"};
-  return {ui::Tone::Mute, "lock", entry.set_aside.value_or(false) ? "Odloženo" : "Ještě neproběhl"};
+  if (called(entry)) return {shared::Tone::Warn, "hourglass", "Čeká na potvrzení"};
+  return {shared::Tone::Mute, "lock", entry.set_aside.value_or(false) ? "Odloženo" : "Ještě neproběhl"};
 }
 
 SplitItems splitItems(const std::vector<shared::DeductionItem>& items) {

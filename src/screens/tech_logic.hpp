@@ -18,7 +18,7 @@
 #include "platform/task.hpp"
 #include "screens/command_draft.hpp"
 #include "shared/live/protocol.hpp"
-#include "ui/tokens.hpp"
+#include "shared/tone.hpp"
 
 namespace velto::screens {
 
@@ -134,7 +134,7 @@ DnfPress dnfPress(const shared::SeatEntry& entry);
 // A start's state in one word, for a list of starts; the icon is a Lucide
 // glyph name.
 struct EntryState {
-  ui::Tone tone;
+  shared::Tone tone;
   std::string icon;
   std::string word;
   friend bool operator==(const EntryState&, const EntryState&) = default;

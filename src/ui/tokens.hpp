@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/tone.hpp"
+
 // The hall's visual vocabulary. Every colour, size, face and timing a screen
 // shows comes from here by name, so a misspelt token does not compile and the
 // whole hall changes in one place.
@@ -90,7 +92,7 @@ inline constexpr Shadow SHADOW_SHEET{0, 12, 40, hex(0x0b1533, 0.22)};
 // ------------------------------------------------------------------ tones ---
 
 // The shared tone type; controls that take fewer tones say which.
-enum class Tone { Ok, Warn, Err, Info, Mute, Live };
+using Tone = shared::Tone;
 
 struct ToneColors {
   Rgba ink;   // text and icon

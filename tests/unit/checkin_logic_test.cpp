@@ -17,7 +17,7 @@ using shared::CheckInEntry;
 using shared::CheckInPerson;
 using shared::CheckInTeam;
 using shared::CheckInView;
-using ui::Tone;
+using shared::Tone;
 
 namespace {
 

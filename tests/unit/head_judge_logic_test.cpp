@@ -13,7 +13,7 @@ using namespace velto::screens;
 using namespace velto::testing;
 using shared::FlowView;
 using shared::Station;
-using ui::Tone;
+using shared::Tone;
 
 namespace {
 

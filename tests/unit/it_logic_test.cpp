@@ -19,7 +19,7 @@ using namespace velto::screens;
 using nlohmann::json;
 using shared::ItDevice;
 using shared::Station;
-using ui::Tone;
+using shared::Tone;
 
 namespace {
 

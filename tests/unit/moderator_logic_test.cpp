@@ -23,7 +23,7 @@ using namespace velto::screens;
 using namespace velto::testing;
 using nlohmann::json;
 using shared::FlowView;
-using ui::Tone;
+using shared::Tone;
 
 namespace {
 

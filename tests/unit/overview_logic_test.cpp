@@ -14,7 +14,7 @@ using namespace velto;
 using namespace velto::screens;
 using namespace velto::testing;
 using shared::FlowView;
-using ui::Tone;
+using shared::Tone;
 
 namespace {
 

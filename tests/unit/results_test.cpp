@@ -11,7 +11,7 @@ using namespace velto::judge;
 using velto::shared::ResultRow;
 using velto::shared::ResultsCategory;
 using velto::shared::ResultsView;
-using velto::ui::Tone;
+using velto::shared::Tone;
 
 namespace {
 

@@ -20,7 +20,7 @@ using shared::DeductionItem;
 using shared::SeatEntry;
 using shared::SeatTech;
 using shared::SeatView;
-using ui::Tone;
+using shared::Tone;
 
 namespace {
 
