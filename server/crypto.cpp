@@ -1,12 +1,11 @@
 #include "crypto.hpp"
 
 #include <glib.h>
-#include <sys/random.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <stdexcept>
-#include <system_error>
+
+#include "platform/random.hpp"
 
 namespace velto::server {
 
@@ -19,22 +18,9 @@ std::string sha256Hex(std::string_view bytes) {
   return hex;
 }
 
-void randomBytes(void* out, std::size_t size) {
-  auto* at = static_cast<std::uint8_t*>(out);
-  while (size > 0) {
-    const ssize_t got = getrandom(at, size, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "getrandom");
-    }
-    at += got;
-    size -= static_cast<std::size_t>(got);
-  }
-}
-
 std::string newToken() {
   std::uint8_t bytes[32];
-  randomBytes(bytes, sizeof bytes);
+  platform::randomBytes(bytes, sizeof bytes);
   gchar* encoded = g_base64_encode(bytes, sizeof bytes);
   std::string token = encoded;
   g_free(encoded);
@@ -50,7 +36,7 @@ std::string newToken() {
 std::string newRandomId(std::string_view prefix) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::uint8_t bytes[6];
-  randomBytes(bytes, sizeof bytes);
+  platform::randomBytes(bytes, sizeof bytes);
   std::string id(prefix);
   for (std::uint8_t b : bytes) {
     id += kHex[b >> 4];

@@ -9,9 +9,6 @@ namespace velto::server {
 // SHA-256 of the bytes, as 64 lower-case hexadecimal digits.
 std::string sha256Hex(std::string_view bytes);
 
-// Bytes from the kernel's cryptographic source; throws when it cannot give them.
-void randomBytes(void* out, std::size_t size);
-
 // A bearer token: 32 random bytes, base64url without padding (43 characters).
 std::string newToken();
 

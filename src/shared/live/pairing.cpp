@@ -1,14 +1,13 @@
 #include "shared/live/pairing.hpp"
 
 #include <glib.h>
-#include <sys/random.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <system_error>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/random.hpp"
 
 namespace velto::shared {
 
@@ -83,15 +82,7 @@ std::string capPairingInput(std::string_view text) {
 
 std::string newPairingCode() {
   std::array<std::uint8_t, LENGTH> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "getrandom");
-    }
-    filled += static_cast<std::size_t>(got);
-  }
+  platform::randomBytes(bytes.data(), bytes.size());
   // 256 is a multiple of 32, so every character is equally likely.
   std::string code;
   for (std::size_t i = 0; i < bytes.size(); ++i) {

@@ -9,11 +9,9 @@
 #if __has_include(<uuid/uuid.h>)
 #include <uuid/uuid.h>
 #define VELTO_HAS_LIBUUID 1
-#else
-#include <sys/random.h>
-#include <cerrno>
-#include <system_error>
 #endif
+
+#include "platform/random.hpp"
 
 namespace velto::shared {
 
@@ -1289,15 +1287,7 @@ std::string newCommandId() {
   return std::string(text, 36);
 #else
   std::array<std::uint8_t, 16> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "getrandom");
-    }
-    filled += static_cast<std::size_t>(got);
-  }
+  platform::randomBytes(bytes.data(), bytes.size());
   return commandIdFromBytes(bytes);
 #endif
 }
