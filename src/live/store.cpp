@@ -175,7 +175,7 @@ void SqliteStore::issue(Operation operation, Completion done) {
 }
 
 void SqliteStore::closeConnection() {
-  enqueue([this] { db_.reset(); });
+  enqueue([this] { dropConnection(); });
 }
 
 void SqliteStore::enqueue(std::function<void()> job) {
@@ -199,6 +199,24 @@ void SqliteStore::work() {
     }
     job();
   }
+  dropConnection();
+}
+
+struct SqliteStore::Statements {
+  explicit Statements(Database& db)
+      : version(db.prepare("PRAGMA user_version")),
+        select(db.prepare("SELECT value FROM kv WHERE key = ?1")),
+        upsert(db.prepare("INSERT INTO kv(key, value) VALUES(?1, ?2) "
+                          "ON CONFLICT(key) DO UPDATE SET value = excluded.value")),
+        remove(db.prepare("DELETE FROM kv WHERE key = ?1")) {}
+  platform::Statement version;
+  platform::Statement select;
+  platform::Statement upsert;
+  platform::Statement remove;
+};
+
+void SqliteStore::dropConnection() {
+  statements_.reset();
   db_.reset();
 }
 
@@ -222,6 +240,7 @@ Database& SqliteStore::connection() {
     db->exec("PRAGMA user_version=" + std::to_string(kVersion));
     create.commit();
   }
+  statements_ = std::make_unique<Statements>(*db);
   db_ = std::move(db);
   return *db_;
 }
@@ -229,33 +248,38 @@ Database& SqliteStore::connection() {
 KV::Outcome SqliteStore::execute(const Operation& operation) {
   try {
     Database& db = connection();
+    Statements& st = *statements_;
     const bool write = operation.kind != Operation::Kind::Get;
     Transaction transaction(db, write ? Transaction::Mode::Immediate : Transaction::Mode::Deferred);
     // Another program may have upgraded the file while our connection was open:
     // stop using it, as we would at open.
-    if (const int version = userVersion(db); version != kVersion) {
+    st.version.reset();
+    st.version.step();
+    if (const int version = st.version.columnInt(0); version != kVersion) {
       throw StoreError("the database changed to version " + std::to_string(version));
     }
+    st.version.reset();
     Outcome outcome;
     switch (operation.kind) {
       case Operation::Kind::Get: {
-        auto select = db.prepare("SELECT value FROM kv WHERE key = ?1");
-        select.bind(1, operation.key);
-        if (select.step()) outcome.value = nlohmann::json::parse(select.columnText(0));
+        st.select.reset();
+        st.select.bind(1, operation.key);
+        if (st.select.step()) outcome.value = nlohmann::json::parse(st.select.columnText(0));
+        st.select.reset();
         break;
       }
       case Operation::Kind::Set: {
-        auto upsert = db.prepare(
-            "INSERT INTO kv(key, value) VALUES(?1, ?2) "
-            "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-        upsert.bind(1, operation.key).bind(2, operation.value.dump());
-        upsert.run();
+        st.upsert.reset();
+        st.upsert.bind(1, operation.key).bind(2, operation.value.dump());
+        st.upsert.run();
+        st.upsert.reset();
         break;
       }
       case Operation::Kind::Del: {
-        auto remove = db.prepare("DELETE FROM kv WHERE key = ?1");
-        remove.bind(1, operation.key);
-        remove.run();
+        st.remove.reset();
+        st.remove.bind(1, operation.key);
+        st.remove.run();
+        st.remove.reset();
         break;
       }
     }
@@ -263,7 +287,7 @@ KV::Outcome SqliteStore::execute(const Operation& operation) {
     return outcome;
   } catch (const std::exception& e) {
     // Whatever went wrong, the next operation starts from a fresh connection.
-    db_.reset();
+    dropConnection();
     return {std::nullopt,
             std::make_exception_ptr(StoreError(describe(operation) + ": " + e.what()))};
   }

@@ -18,7 +18,8 @@
 
 namespace velto::platform {
 class Database;
-}
+class Statement;
+}  // namespace velto::platform
 
 namespace velto::live {
 
@@ -145,10 +146,14 @@ class SqliteStore final : public KV {
   void work();
   Outcome execute(const Operation& operation);
   platform::Database& connection();
+  void dropConnection();
 
   const std::string path_;
-  // Worker thread only.
+  // Worker thread only. The statements are prepared once per connection and
+  // go with it.
+  struct Statements;
   std::unique_ptr<platform::Database> db_;
+  std::unique_ptr<Statements> statements_;
 
   std::mutex mutex_;
   std::condition_variable wake_;
