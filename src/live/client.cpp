@@ -177,8 +177,9 @@ Subscription LiveClient::subscribe(std::function<void(const ClientState&)> callb
 }
 
 void LiveClient::publish() {
-  const ClientState snapshot = state();
   std::erase_if(subscribers_, [](const Subscriber& s) { return !*s.active; });
+  if (subscribers_.empty()) return;
+  const ClientState snapshot = state();
   // A subscriber may subscribe or unsubscribe others while being told.
   const auto subscribers = subscribers_;
   for (const auto& subscriber : subscribers) {
