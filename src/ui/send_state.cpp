@@ -1,0 +1,115 @@
+#include "ui/send_state.hpp"
+
+#include <cmath>
+
+#include "ui/fonts.hpp"
+#include "ui/state_style.hpp"
+
+namespace velto::ui {
+
+double emPx(const Gtk::Widget& widget) {
+  const Pango::FontDescription font =
+      const_cast<Gtk::Widget&>(widget).get_style_context()->get_font();
+  const double size = font.get_size() / double(PANGO_SCALE);
+  return font.get_size_is_absolute() ? size : size * 96.0 / 72.0;
+}
+
+namespace {
+
+const char* kindKey(SendKind kind) {
+  switch (kind) {
+    case SendKind::Sending:
+      return "sending";
+    case SendKind::Saved:
+      return "saved";
+    case SendKind::Idle:
+      break;
+  }
+  return "idle";
+}
+
+Glyph kindGlyph(SendKind kind) {
+  switch (kind) {
+    case SendKind::Sending:
+      return Glyph::LoaderCircle;
+    case SendKind::Saved:
+      return Glyph::CloudUpload;
+    case SendKind::Idle:
+      break;
+  }
+  return Glyph::CheckCheck;
+}
+
+}  // namespace
+
+SendState::SendState(int sending, int saved)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8),
+      icon_(Glyph::CheckCheck),
+      words_(sendWords(sending, saved)) {
+  get_style_context()->add_class(css::SEND);
+  set_valign(Gtk::ALIGN_CENTER);
+  text_.set_single_line_mode(true);
+  text_.set_ellipsize(Pango::ELLIPSIZE_END);
+  text_.set_xalign(0);
+  {
+    Pango::AttrList attrs = roleAttributes(FontRole::Text, true);
+    text_.set_attributes(attrs);
+  }
+  pack_start(icon_, Gtk::PACK_SHRINK);
+  pack_start(hidden_, Gtk::PACK_SHRINK);
+  pack_start(text_, Gtk::PACK_EXPAND_WIDGET);
+  show_all_children();
+  text_.set_no_show_all(true);
+  hidden_.set_no_show_all(true);
+  refresh();
+}
+
+void SendState::setCounts(int sending, int saved) {
+  SendWords next = sendWords(sending, saved);
+  if (next.kind == words_.kind && next.text == words_.text) return;
+  words_ = std::move(next);
+  refresh();
+}
+
+void SendState::setNarrow(bool narrow) {
+  if (narrow == narrow_) return;
+  narrow_ = narrow;
+  refresh();
+  queue_resize();
+}
+
+void SendState::refresh() {
+  auto style = get_style_context();
+  for (SendKind k : {SendKind::Sending, SendKind::Saved, SendKind::Idle}) {
+    style->remove_class(sendStateClass(kindKey(k)));
+  }
+  style->add_class(sendStateClass(kindKey(words_.kind)));
+  icon_.setGlyph(kindGlyph(words_.kind));
+  icon_.setTurning(words_.kind == SendKind::Sending ? SEND_TURN_MS : 0);
+  if (narrow_) {
+    // The words up to the last space are for the ear; the count stays in sight.
+    const std::string& text = words_.text;
+    const auto space = text.rfind(' ');
+    if (words_.kind == SendKind::Idle || space == std::string::npos) {
+      hidden_.set_text(text);
+      text_.set_text("");
+    } else {
+      hidden_.set_text(text.substr(0, space + 1));
+      text_.set_text(text.substr(space + 1));
+    }
+  } else {
+    hidden_.set_text("");
+    text_.set_text(words_.text);
+  }
+  text_.set_visible(!text_.get_text().empty());
+  hidden_.set_visible(!hidden_.get_text().empty());
+  a11y::setName(*this, words_.text);
+}
+
+void SendState::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  // A fixed width, so the bar never shifts as the counts change.
+  minimum = natural =
+      static_cast<int>(std::lround(emPx(*this) * (narrow_ ? SEND_NARROW_WIDTH_EM : SEND_WIDTH_EM)));
+}
+
+}  // namespace velto::ui

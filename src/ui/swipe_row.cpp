@@ -1,0 +1,138 @@
+#include "ui/swipe_row.hpp"
+
+#include <gdkmm/cursor.h>
+#include <pangomm/layout.h>
+
+#include "ui/a11y.hpp"
+#include "ui/fonts.hpp"
+#include "ui/state_style.hpp"
+
+namespace velto::ui {
+
+namespace {
+
+void setSource(const Cairo::RefPtr<Cairo::Context>& cr, const Rgba& c) {
+  cr->set_source_rgba(c.r / 255.0, c.g / 255.0, c.b / 255.0, c.alpha);
+}
+
+constexpr int ACTION_PAD = 20;
+constexpr double ACTION_ICON_EM = 1.4;
+
+}  // namespace
+
+SwipeRow::SwipeRow(platform::Executor& clock, const Glib::ustring& label)
+    : gesture_(clock, {[this] {
+                         if (onOpen_) onOpen_();
+                       },
+                       [this](SwipeSide side) {
+                         const std::optional<SwipeAction>& action =
+                             side == SwipeSide::Right ? right_ : left_;
+                         if (action && action->onSwipe) action->onSwipe();
+                       },
+                       {},
+                       [this] {
+                         // While dragged the face keeps its own colour.
+                         auto style = face_.get_style_context();
+                         if (gesture_.dragging()) {
+                           style->add_class(css::SWIPE_DRAGGED);
+                         } else {
+                           style->remove_class(css::SWIPE_DRAGGED);
+                         }
+                         queue_resize();
+                         queue_draw();
+                       }}) {
+  set_visible_window(false);
+  face_.get_style_context()->add_class(css::SWIPE_FACE);
+  face_.set_size_request(-1, size::ROW);
+  face_.set_halign(Gtk::ALIGN_FILL);
+  face_.add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+  face_.signal_button_press_event().connect(sigc::mem_fun(*this, &SwipeRow::onPress), false);
+  face_.signal_motion_notify_event().connect(sigc::mem_fun(*this, &SwipeRow::onMotion), false);
+  face_.signal_button_release_event().connect(sigc::mem_fun(*this, &SwipeRow::onRelease), false);
+  face_.signal_clicked().connect([this] { gesture_.click(); });
+  // No context menu: a long press would open it.
+  face_.signal_popup_menu().connect([] { return true; }, false);
+  a11y::setName(face_, label);
+  add(face_);
+  face_.show();
+}
+
+void SwipeRow::setContent(Gtk::Widget& content) {
+  content.set_halign(Gtk::ALIGN_START);
+  face_.add(content);
+  content.show();
+}
+
+void SwipeRow::setHeld(bool held) {
+  held_ = held;
+  gesture_.setHeld(held);
+  // Not disabled: a disabled button would drop the keyboard focus.
+  if (auto window = face_.get_window()) {
+    window->set_cursor(held ? Gdk::Cursor::create(get_display(), "progress")
+                            : Glib::RefPtr<Gdk::Cursor>());
+  }
+}
+
+std::optional<SwipeSide> SwipeRow::showing() const {
+  if (gesture_.dx() > 0) return SwipeSide::Right;
+  if (gesture_.dx() < 0) return SwipeSide::Left;
+  return std::nullopt;
+}
+
+bool SwipeRow::onPress(GdkEventButton* event) {
+  if (event->type != GDK_BUTTON_PRESS) return false;
+  gesture_.setWidth(get_allocated_width());
+  gesture_.press(0, event->x_root, event->y_root, event->button == 1);
+  return held_;
+}
+
+bool SwipeRow::onMotion(GdkEventMotion* event) {
+  gesture_.move(0, event->x_root, event->y_root);
+  return false;
+}
+
+bool SwipeRow::onRelease(GdkEventButton* event) {
+  gesture_.release(0, event->x_root, event->y_root);
+  return false;
+}
+
+void SwipeRow::on_size_allocate(Gtk::Allocation& allocation) {
+  set_allocation(allocation);
+  // The face follows the finger by dx; the row clips it.
+  Gtk::Allocation face = allocation;
+  face.set_x(allocation.get_x() + static_cast<int>(gesture_.dx()));
+  face_.size_allocate(face);
+}
+
+bool SwipeRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const int w = get_allocated_width();
+  const int h = get_allocated_height();
+  cr->rectangle(0, 0, w, h);
+  cr->clip();
+  setSource(cr, color::SHEET);
+  cr->paint();
+  const std::optional<SwipeSide> side = showing();
+  const std::optional<SwipeAction>& action = side == SwipeSide::Right ? right_ : left_;
+  if (side && action) {
+    setSource(cr, action->tone == Tone::Err ? *tone::ERR.fill : tone::OK.ink);
+    cr->paint();
+    auto layout = create_pango_layout(action->label);
+    Pango::FontDescription font = roleFont(FontRole::Text, true);
+    font.set_weight(Pango::WEIGHT_BOLD);
+    font.set_absolute_size(type::T_MD.px(ROOT_UNIT) * PANGO_SCALE);
+    layout->set_font_description(font);
+    int tw = 0;
+    int th = 0;
+    layout->get_pixel_size(tw, th);
+    const double icon = type::T_MD.px(ROOT_UNIT) * ACTION_ICON_EM;
+    const double total = icon + space::S_2 + tw;
+    const double x0 = *side == SwipeSide::Right ? ACTION_PAD : w - ACTION_PAD - total;
+    drawGlyph(cr, action->icon, x0, (h - icon) / 2, icon, Gdk::RGBA(color::ON_BLUE.css()));
+    setSource(cr, color::ON_BLUE);
+    cr->move_to(x0 + icon + space::S_2, (h - th) / 2.0);
+    layout->show_in_cairo_context(cr);
+  }
+  return Gtk::EventBox::on_draw(cr);
+}
+
+}  // namespace velto::ui

@@ -1,0 +1,63 @@
+#pragma once
+
+// `SwipeRow`: a row that commits one action swiped right and another swiped
+// left, the action filling in behind it as it moves. The row is also a
+// button: a tap, a long press, Enter or Space open `onOpen`, the sheet with
+// the same actions, so nobody ever needs the gesture.
+
+#include <glibmm/extraclassinit.h>
+#include <gtkmm/button.h>
+#include <gtkmm/eventbox.h>
+
+#include <functional>
+#include <optional>
+
+#include "platform/executor.hpp"
+#include "ui/icons.hpp"
+#include "ui/swipe_gesture.hpp"
+#include "ui/tokens.hpp"
+
+namespace velto::ui {
+
+struct SwipeAction {
+  Glib::ustring label;
+  Glyph icon = Glyph::Check;
+  Tone tone = Tone::Ok;  // Ok or Err
+  std::function<void()> onSwipe;
+};
+
+class SwipeRow : public Gtk::EventBox {
+ public:
+  SwipeRow(platform::Executor& clock, const Glib::ustring& label);
+
+  void setOnOpen(std::function<void()> onOpen) { onOpen_ = std::move(onOpen); }
+  void setRight(SwipeAction action) { right_ = std::move(action); }
+  void setLeft(SwipeAction action) { left_ = std::move(action); }
+  // A command for this row is on its way: no swipe, no opening, focus kept.
+  void setHeld(bool held);
+  // The row's content, on its face; the row does not own it.
+  void setContent(Gtk::Widget& content);
+
+  Gtk::Button& face() { return face_; }
+  SwipeGesture& gesture() { return gesture_; }
+  // The side whose action shows behind the face, if any.
+  std::optional<SwipeSide> showing() const;
+
+ protected:
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  bool onPress(GdkEventButton* event);
+  bool onMotion(GdkEventMotion* event);
+  bool onRelease(GdkEventButton* event);
+
+  Gtk::Button face_;
+  SwipeGesture gesture_;
+  std::function<void()> onOpen_;
+  std::optional<SwipeAction> right_;
+  std::optional<SwipeAction> left_;
+  bool held_ = false;
+};
+
+}  // namespace velto::ui

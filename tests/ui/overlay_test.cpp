@@ -1,0 +1,312 @@
+#include "ui/overlay.hpp"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "ui/confirm.hpp"
+#include "ui/dialog.hpp"
+#include "ui/sheet.hpp"
+#include "ui/state_style.hpp"
+#include "ui/theme.hpp"
+#include "ui/tokens.hpp"
+#include "ui_support.hpp"
+
+using namespace velto::ui;
+using velto::testing::click;
+using velto::testing::drain;
+using velto::testing::pressKey;
+using velto::testing::pumpUntil;
+using velto::testing::showAndWait;
+
+namespace {
+
+// A window as the application has it: the layer host, a confirmation region
+// in it, and a screen with the control that opens things.
+class OverlayTest : public ::testing::Test {
+ protected:
+  OverlayTest() : page_(Gtk::ORIENTATION_VERTICAL, 8), opener_("Otevřít") {
+    window_.get_style_context()->add_class(css::PAGE);
+    window_.set_default_size(1000, 700);
+    page_.pack_start(opener_, Gtk::PACK_SHRINK);
+    page_.pack_start(other_, Gtk::PACK_SHRINK);
+    provider_.pack_start(page_);
+    host_.add(provider_);
+    window_.add(host_);
+    window_.show_all();
+    EXPECT_TRUE(showAndWait(window_));
+    opener_.grab_focus();
+  }
+
+  Gtk::Widget* focus() { return window_.get_focus(); }
+
+  // Layers appear from the main loop; wait until the box is laid out.
+  void settle(Gtk::Widget& box) {
+    ASSERT_TRUE(pumpUntil([&] { return box.get_mapped() && box.get_allocated_width() > 1; }));
+    drain();
+  }
+
+  Theme theme_{Gdk::Screen::get_default(), ROOT_UNIT_LARGE};
+  StateStyle style_{Gdk::Screen::get_default(), ROOT_UNIT_LARGE};
+  Gtk::Window window_;
+  LayerHost host_;
+  ConfirmProvider provider_;
+  Gtk::Box page_;
+  Gtk::Button opener_;
+  Gtk::Button other_{"Jiné"};
+};
+
+TEST_F(OverlayTest, NestedLayersCloseOneEscapeAtATimeAndFocusWalksBack) {
+  std::unique_ptr<Sheet> sheet;
+  std::unique_ptr<Dialog> dialog;
+  sheet = std::make_unique<Sheet>([&] { sheet->setOpen(false, opener_); });
+  dialog = std::make_unique<Dialog>([&] { dialog->setOpen(false, opener_); });
+  Gtk::Button inSheet("Odebrat zařízení");
+  sheet->setTitle("Zařízení");
+  sheet->setContent(inSheet);
+  dialog->setTitle("Opravdu odebrat?");
+  dialog->setOnConfirm([] {});
+
+  sheet->setOpen(true, opener_);
+  settle(sheet->box());
+  inSheet.grab_focus();
+  dialog->setOpen(true, inSheet);
+  settle(dialog->box());
+  ASSERT_EQ(modalLayerStack().size(), 2u);
+  EXPECT_EQ(focus(), &dialog->confirmButton().control());  // the primary action
+
+  pressKey(window_, GDK_KEY_Escape);
+  EXPECT_FALSE(dialog->shown());
+  EXPECT_TRUE(sheet->shown());
+  EXPECT_EQ(focus(), &inSheet);
+
+  pressKey(window_, GDK_KEY_Escape);
+  EXPECT_FALSE(sheet->shown());
+  EXPECT_EQ(focus(), &opener_);
+  EXPECT_TRUE(modalLayerStack().empty());
+}
+
+TEST_F(OverlayTest, TabStaysInsideTheLayer) {
+  Dialog empty([] {});
+  empty.setTitle("Bez ovládání");
+  empty.setOpen(true, opener_);
+  settle(empty.box());
+  EXPECT_EQ(focus(), &empty.box());
+  pressKey(window_, GDK_KEY_Tab);
+  EXPECT_EQ(focus(), &empty.box());
+  empty.close();
+
+  Dialog two([] {});
+  two.setTitle("Dvě tlačítka");
+  two.setOnConfirm([] {});
+  two.setOpen(true, opener_);
+  settle(two.box());
+  Gtk::Widget* cancel = &two.cancelButton().control();
+  Gtk::Widget* confirm = &two.confirmButton().control();
+  EXPECT_EQ(focus(), confirm);
+  pressKey(window_, GDK_KEY_Tab);
+  EXPECT_EQ(focus(), cancel);  // from the last, round to the first
+  pressKey(window_, GDK_KEY_ISO_Left_Tab);
+  EXPECT_EQ(focus(), confirm);  // Shift+Tab on the first goes to the last
+  pressKey(window_, GDK_KEY_ISO_Left_Tab);
+  EXPECT_EQ(focus(), cancel);
+}
+
+TEST_F(OverlayTest, EnterConfirmsFromAFieldButNotFromAButtonNorWhileBusy) {
+  int confirmed = 0;
+  int closed = 0;
+  Gtk::Entry note;
+  Dialog dialog([&] { ++closed; });
+  dialog.setTitle("Poznámka");
+  dialog.setContent(note);
+  dialog.setOnConfirm([&] { ++confirmed; });
+  dialog.setOpen(true, opener_);
+  settle(dialog.box());
+  EXPECT_EQ(focus(), &note);  // the first text field takes the focus
+  pressKey(window_, GDK_KEY_Return);
+  EXPECT_EQ(confirmed, 1);
+
+  dialog.cancelButton().control().grab_focus();
+  pressKey(window_, GDK_KEY_Return);
+  EXPECT_EQ(confirmed, 1);
+  EXPECT_EQ(closed, 1);  // the cancel button was pressed
+
+  note.grab_focus();
+  dialog.setBusy(true);
+  pressKey(window_, GDK_KEY_Return);
+  pressKey(window_, GDK_KEY_Escape);
+  EXPECT_EQ(confirmed, 1);
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(dialog.shown());
+}
+
+TEST_F(OverlayTest, ATapBesideADialogKeepsItButBesideASheetClosesIt) {
+  Dialog dialog([] {});
+  dialog.setTitle("Potvrzení");
+  dialog.setOnConfirm([] {});
+  dialog.setOpen(true, opener_);
+  settle(dialog.box());
+  ASSERT_TRUE(click(host_, 10, 10));
+  EXPECT_TRUE(dialog.shown());
+  EXPECT_TRUE(focus() && (focus()->is_ancestor(dialog.box()) || focus() == &dialog.box()));
+  dialog.close();
+
+  std::unique_ptr<Sheet> sheet;
+  sheet = std::make_unique<Sheet>([&] { sheet->setOpen(false, opener_); }, SheetSide::Right);
+  sheet->setTitle("Upozornění");
+  sheet->setOpen(true, opener_);
+  settle(sheet->box());
+  EXPECT_EQ(sheet->box().get_allocated_width(), 480);
+  // Inside the sheet a tap changes nothing.
+  ASSERT_TRUE(click(sheet->box(), 100, 200));
+  EXPECT_TRUE(sheet->shown());
+  ASSERT_TRUE(click(host_, 10, 10));
+  EXPECT_FALSE(sheet->shown());
+}
+
+TEST_F(OverlayTest, AnOpenerRemovedMeanwhileLeavesTheFocusWhereItIs) {
+  auto doomed = std::make_unique<Gtk::Button>("Na chvíli");
+  page_.pack_start(*doomed, Gtk::PACK_SHRINK);
+  doomed->show();
+  doomed->grab_focus();
+  Dialog dialog([] {});
+  dialog.setTitle("Otázka");
+  dialog.setOnConfirm([] {});
+  dialog.setOpen(true, opener_);
+  settle(dialog.box());
+  doomed.reset();
+  dialog.close();
+  EXPECT_NE(focus(), &opener_);
+}
+
+// ------------------------------------------------------------- confirm ---
+
+TEST_F(OverlayTest, WorkThatFailsTwiceThenSucceedsShowsEachErrorInsideTheDialog) {
+  std::vector<ConfirmSettle> pending;
+  std::optional<bool> answer;
+  ConfirmOptions options;
+  options.title = "Odebrat zařízení?";
+  options.tone = DialogTone::Danger;
+  options.onConfirm = [&](ConfirmSettle settle) { pending.push_back(std::move(settle)); };
+  ConfirmProvider::of(opener_).confirm(options, [&](bool yes) { answer = yes; });
+  Dialog& dialog = provider_.dialog();
+  settle(dialog.box());
+
+  const auto press = [&] { dialog.confirmButton().control().clicked(); };
+  press();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_TRUE(dialog.busy());
+  press();  // busy: nothing runs twice
+  EXPECT_EQ(pending.size(), 1u);
+  pending[0](std::make_exception_ptr(std::runtime_error("Zařízení je offline.")));
+  EXPECT_FALSE(dialog.busy());
+  EXPECT_TRUE(dialog.errorShown());
+  EXPECT_EQ(dialog.error().get_text(), "Zařízení je offline.");
+
+  press();
+  EXPECT_FALSE(dialog.errorShown());  // cleared while it tries again
+  pending[1](std::make_exception_ptr(std::runtime_error("HTTP 503")));
+  EXPECT_EQ(dialog.error().get_text(), "Chyba serveru. Zkuste to znovu.");
+  EXPECT_FALSE(answer.has_value());
+
+  press();
+  pending[2](nullptr);
+  EXPECT_EQ(answer, true);
+  EXPECT_FALSE(dialog.shown());
+  EXPECT_EQ(focus(), &opener_);
+}
+
+TEST_F(OverlayTest, ASecondQuestionAnswersTheFirstNoAndShowsItsOwnTitle) {
+  std::optional<bool> first;
+  std::optional<bool> second;
+  ConfirmSettle firstWork;
+  ConfirmOptions a;
+  a.title = "První";
+  a.onConfirm = [&](ConfirmSettle settle) { firstWork = std::move(settle); };
+  provider_.confirm(a, [&](bool yes) { first = yes; });
+  settle(provider_.dialog().box());
+  provider_.dialog().confirmButton().control().clicked();
+  ASSERT_TRUE(firstWork);
+
+  ConfirmOptions b;
+  b.title = "Druhá";
+  provider_.confirm(b, [&](bool yes) { second = yes; });
+  EXPECT_EQ(first, false);
+  EXPECT_EQ(provider_.dialog().title().get_text(), "Druhá");
+  EXPECT_FALSE(provider_.dialog().errorShown());
+  EXPECT_FALSE(provider_.dialog().busy());
+  // The first work settling late touches nothing.
+  firstWork(std::make_exception_ptr(std::runtime_error("pozdě")));
+  EXPECT_FALSE(provider_.dialog().errorShown());
+
+  pressKey(window_, GDK_KEY_Escape);
+  EXPECT_EQ(second, false);
+  EXPECT_FALSE(provider_.dialog().shown());
+}
+
+TEST_F(OverlayTest, ASuspendedRegionClosesItsLayersUnconfirmed) {
+  SuspendLayers region;
+  Gtk::Button inside("Uvnitř");
+  region.pack_start(inside, Gtk::PACK_SHRINK);
+  page_.pack_start(region, Gtk::PACK_SHRINK);
+  region.show_all();
+  int closes = 0;
+  std::unique_ptr<Dialog> dialog;
+  dialog = std::make_unique<Dialog>([&] {
+    ++closes;
+    dialog->close();
+  });
+  dialog->setTitle("Otázka");
+  dialog->setOnConfirm([] {});
+  dialog->setOpen(true, inside);
+  settle(dialog->box());
+  region.setSuspended(true);
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(dialog->shown());
+  EXPECT_TRUE(modalLayerStack().empty());
+  // Opened while suspended, it is never shown and asked to close at once.
+  dialog->setOpen(true, inside);
+  EXPECT_EQ(closes, 2);
+  EXPECT_FALSE(dialog->shown());
+}
+
+TEST_F(OverlayTest, StorageFailingWhileTheWorkRunsClosesOnlyOnceTheWorkFailed) {
+  SuspendLayers region;
+  ConfirmProvider inner;
+  Gtk::Button inside("Uvnitř");
+  inner.pack_start(inside, Gtk::PACK_SHRINK);
+  region.pack_start(inner, Gtk::PACK_SHRINK);
+  page_.pack_start(region, Gtk::PACK_SHRINK);
+  region.show_all();
+  ConfirmSettle work;
+  std::optional<bool> answer;
+  ConfirmOptions options;
+  options.title = "Uložit?";
+  options.onConfirm = [&](ConfirmSettle settle) { work = std::move(settle); };
+  ConfirmProvider::of(inside).confirm(options, [&](bool yes) { answer = yes; });
+  settle(inner.dialog().box());
+  inner.dialog().confirmButton().control().clicked();
+  ASSERT_TRUE(work);
+
+  region.setSuspended(true);
+  EXPECT_FALSE(answer.has_value());  // busy: nothing closes yet
+  EXPECT_TRUE(inner.open());
+  work(std::make_exception_ptr(std::runtime_error("Úložiště selhalo.")));
+  EXPECT_EQ(answer, false);
+  EXPECT_FALSE(inner.dialog().shown());
+  EXPECT_FALSE(inner.dialog().layer().open());
+}
+
+TEST_F(OverlayTest, AskingWithoutAProviderFailsAtOnce) {
+  Gtk::Button loose("Mimo");
+  EXPECT_THROW(ConfirmProvider::of(loose), std::logic_error);
+}
+
+}  // namespace
