@@ -59,7 +59,6 @@ class Gallery : public Gtk::Window {
  public:
   explicit Gallery(const Options& options)
       : theme_(Gdk::Screen::get_default(), rootUnitFor(options.width, options.height)),
-        style_(Gdk::Screen::get_default(), rootUnitFor(options.width, options.height)),
         page_(Gtk::ORIENTATION_VERTICAL, space::S_4),
         media_(*this, scroller_) {
     set_title("Zaru – galerie prvků 2");
@@ -68,7 +67,6 @@ class Gallery : public Gtk::Window {
     get_style_context()->add_class(css::PAGE);
     media_.signalChanged().connect([this] {
       theme_.setRootUnit(media_.rootUnit());
-      style_.setRootUnit(media_.rootUnit());
     });
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller_.add(page_);
@@ -332,7 +330,6 @@ class Gallery : public Gtk::Window {
   }
 
   Theme theme_;
-  StateStyle style_;
   velto::platform::GlibExecutor clock_;
   LayerHost host_;
   ConfirmProvider provider_;

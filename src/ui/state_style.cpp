@@ -285,22 +285,4 @@ std::string stateCss(int rootUnit) {
   return out;
 }
 
-StateStyle::StateStyle(const Glib::RefPtr<Gdk::Screen>& screen, int rootUnit)
-    : screen_(screen), provider_(Gtk::CssProvider::create()), rootUnit_(rootUnit) {
-  provider_->load_from_data(stateCss(rootUnit_));
-  // Above the theme, so these rules win over its generic ones at equal specificity.
-  Gtk::StyleContext::add_provider_for_screen(screen_, provider_,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-}
-
-StateStyle::~StateStyle() {
-  Gtk::StyleContext::remove_provider_for_screen(screen_, provider_);
-}
-
-void StateStyle::setRootUnit(int rootUnit) {
-  if (rootUnit == rootUnit_) return;
-  rootUnit_ = rootUnit;
-  provider_->load_from_data(stateCss(rootUnit_));
-}
-
 }  // namespace velto::ui

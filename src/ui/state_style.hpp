@@ -70,22 +70,7 @@ std::string lightStateClass(std::string_view key);
 std::string sendStateClass(std::string_view key);
 std::string lightIconClass(std::string_view key);
 
+// The rules of these widgets; the theme loads them after its own.
 std::string stateCss(int rootUnit);
-
-// Installs the sheet on a screen for the life of this object.
-class StateStyle {
- public:
-  StateStyle(const Glib::RefPtr<Gdk::Screen>& screen, int rootUnit);
-  ~StateStyle();
-  StateStyle(const StateStyle&) = delete;
-  StateStyle& operator=(const StateStyle&) = delete;
-
-  void setRootUnit(int rootUnit);
-
- private:
-  Glib::RefPtr<Gdk::Screen> screen_;
-  Glib::RefPtr<Gtk::CssProvider> provider_;
-  int rootUnit_;
-};
 
 }  // namespace velto::ui

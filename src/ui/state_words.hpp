@@ -10,24 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "ui/strings.hpp"
+
 namespace velto::ui {
-
-// The five states of a device's connection.
-enum class LightState { Connected, Flaky, Lost, Connecting, Stale };
-
-struct LightLabel {
-  LightState state;
-  std::string_view key;   // "connected" and so on
-  std::string_view word;  // what people read
-};
-
-inline constexpr std::array<LightLabel, 5> LIGHT_LABELS{{
-    {LightState::Connected, "connected", "Připojeno"},
-    {LightState::Flaky, "flaky", "Spojení kolísá"},
-    {LightState::Lost, "lost", "Spojení přerušené"},
-    {LightState::Connecting, "connecting", "Připojuje se"},
-    {LightState::Stale, "stale", "Zastaralý server"},
-}};
 
 const LightLabel& lightLabel(LightState state);
 

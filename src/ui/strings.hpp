@@ -3,6 +3,7 @@
 // The kit's own Czech words; a screen's words stay with the screen. Texts
 // with "{n}" or "{what}" are filled with `fill`.
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -47,5 +48,22 @@ inline std::string fill(std::string_view text, std::string_view value) {
   }
   return out;
 }
+
+// The five states of a device's connection.
+enum class LightState { Connected, Flaky, Lost, Connecting, Stale };
+
+struct LightLabel {
+  LightState state;
+  std::string_view key;   // "connected" and so on
+  std::string_view word;  // what people read
+};
+
+inline constexpr std::array<LightLabel, 5> LIGHT_LABELS{{
+    {LightState::Connected, "connected", "Připojeno"},
+    {LightState::Flaky, "flaky", "Spojení kolísá"},
+    {LightState::Lost, "lost", "Spojení přerušené"},
+    {LightState::Connecting, "connecting", "Připojuje se"},
+    {LightState::Stale, "stale", "Zastaralý server"},
+}};
 
 }  // namespace velto::ui

@@ -2,6 +2,7 @@
 
 #include <gtkmm/stylecontext.h>
 
+#include "ui/state_style.hpp"
 #include "ui/tokens.hpp"
 
 namespace velto::ui {
@@ -24,8 +25,9 @@ void Theme::setRootUnit(int rootUnit) {
 }
 
 // A parse error here is a fault in our generator; load_from_data throws it.
+// The state widgets' rules come last, so they win over the generic ones.
 void Theme::load() {
-  provider_->load_from_data(themeCss(rootUnit_));
+  provider_->load_from_data(themeCss(rootUnit_) + stateCss(rootUnit_));
 }
 
 }  // namespace velto::ui

@@ -14,6 +14,7 @@
 #include "ui/code_input.hpp"
 #include "ui/keypad_keys.hpp"
 #include "ui/state_style.hpp"
+#include "ui/theme.hpp"
 
 using namespace velto::ui;
 using velto::testing::accessibleName;
@@ -132,7 +133,7 @@ TEST(CodeInputMark, TheMarkedBoxFollowsTheCaretInCharactersOfCode) {
 
 class KeypadTest : public velto::testing::KitWindow {
  protected:
-  StateStyle style_{Gdk::Screen::get_default(), ROOT_UNIT_LARGE};
+  Theme theme_{Gdk::Screen::get_default(), ROOT_UNIT_LARGE};
   velto::fakes::VirtualExecutor clock_;
 };
 

@@ -54,7 +54,6 @@ class OverlayTest : public ::testing::Test {
   }
 
   Theme theme_{Gdk::Screen::get_default(), ROOT_UNIT_LARGE};
-  StateStyle style_{Gdk::Screen::get_default(), ROOT_UNIT_LARGE};
   Gtk::Window window_;
   LayerHost host_;
   ConfirmProvider provider_;

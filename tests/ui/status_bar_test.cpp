@@ -64,7 +64,6 @@ class StatusBarTest : public ::testing::Test {
   }
 
   Theme theme_{Gdk::Screen::get_default(), ROOT_UNIT_LARGE};
-  StateStyle style_{Gdk::Screen::get_default(), ROOT_UNIT_LARGE};
   velto::fakes::VirtualExecutor clock_;
   Gtk::Window window_;
   Gtk::Box page_;
