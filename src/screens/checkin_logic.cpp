@@ -14,6 +14,7 @@
 #include <unicode/utf8.h>
 
 #include "live/holds.hpp"
+#include "platform/text.hpp"
 
 namespace velto::screens {
 
@@ -23,16 +24,6 @@ using shared::CheckInEntry;
 using shared::CheckInPerson;
 using shared::CheckInTeam;
 using shared::CheckInView;
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (const auto& part : parts) {
-    if (part.empty()) continue;
-    if (!out.empty()) out += separator;
-    out += part;
-  }
-  return out;
-}
 
 std::int64_t marked(const CheckInTeam& team) {
   return team.present + team.no_show;
@@ -124,16 +115,6 @@ std::int64_t pragueOffsetMs(std::int64_t utcMs) {
   return U_FAILURE(status) ? 0 : raw + dst;
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t daysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
 std::int64_t daysInMonth(std::int64_t y, std::int64_t m) {
   static constexpr std::int64_t days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
@@ -152,30 +133,6 @@ std::optional<std::int64_t> digitsAt(std::string_view text, std::size_t from, st
 // JavaScript's trim: Unicode white space and the byte order mark.
 bool isTrimmed(UChar32 c) {
   return c >= 0 && (u_isUWhiteSpace(c) || c == 0xFEFF);
-}
-
-// White space trimmed at both ends, then at most `limit` characters.
-std::string trimmedNote(std::string_view text, std::size_t limit) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::vector<std::pair<std::int32_t, std::int32_t>> chars;  // byte start, end
-  std::vector<bool> space;
-  for (std::int32_t i = 0; i < length;) {
-    const std::int32_t begin = i;
-    UChar32 c = 0;
-    U8_NEXT(s, i, length, c);
-    chars.emplace_back(begin, i);
-    space.push_back(isTrimmed(c));
-  }
-  std::size_t first = 0;
-  std::size_t last = chars.size();
-  while (first < last && space[first]) ++first;
-  while (last > first && space[last - 1]) --last;
-  if (last - first > limit) last = first + limit;
-  if (first == last) return "";
-  const auto begin = static_cast<std::size_t>(chars[first].first);
-  const auto end = static_cast<std::size_t>(chars[last - 1].second);
-  return std::string(text.substr(begin, end - begin));
 }
 
 const icu::Collator& czechCollator() {
@@ -300,15 +257,16 @@ std::string noShowLabel(const CheckInTeam& team) {
 
 std::string teamSummary(const CheckInTeam& team) {
   const auto waiting = static_cast<std::int64_t>(waitingPeople(team).size());
-  return join({progressLabel(team), noShowLabel(team),
-               waiting > 0 ? "čeká " + std::to_string(waiting) : ""},
-              " · ");
+  return platform::joinNonEmpty({progressLabel(team), noShowLabel(team),
+                                 waiting > 0 ? "čeká " + std::to_string(waiting) : ""},
+                                " · ");
 }
 
 std::string teamRowLabel(const CheckInTeam& team) {
-  return join({team.name, progressLabel(team), noShowLabel(team),
-               team.problems > 0 ? std::to_string(team.problems) + " k řešení" : ""},
-              ", ");
+  return platform::joinNonEmpty(
+      {team.name, progressLabel(team), noShowLabel(team),
+       team.problems > 0 ? std::to_string(team.problems) + " k řešení" : ""},
+      ", ");
 }
 
 std::string detailTitles(const CheckInTeam& team) {
@@ -501,7 +459,7 @@ std::string dayLabel(std::string_view date) {
   if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1 || *d > daysInMonth(*y, *m)) return "";
   // Noon UTC is the same calendar day in Prague, so the weekday is the date's.
   static constexpr std::string_view weekdays[] = {"po", "út", "st", "čt", "pá", "so", "ne"};
-  const std::int64_t days = daysFromCivil(*y, *m, *d);
+  const std::int64_t days = platform::daysFromCivil(*y, *m, *d);
   const std::int64_t monday0 = ((days + 3) % 7 + 7) % 7;  // 1970-01-01 was a Thursday
   return std::string(weekdays[monday0]) + " " + std::to_string(*d) + ". " + std::to_string(*m) +
          ".";
@@ -524,9 +482,10 @@ CommandDraft startsWithoutCommand(const CheckInView& view, const CheckInEntry& e
 
 CommandDraft handoffCommand(const CheckInView& view, const CheckInEntry& entry,
                             std::string_view note) {
-  return {
-      "checkin.handoff",
-      {{"day", view.day}, {"entry", entry.entry}, {"note", trimmedNote(note, HANDOFF_NOTE_LIMIT)}}};
+  return {"checkin.handoff",
+          {{"day", view.day},
+           {"entry", entry.entry},
+           {"note", platform::trimmedText(note, HANDOFF_NOTE_LIMIT)}}};
 }
 
 CommandDraft unscratchCommand(const CheckInEntry& entry) {

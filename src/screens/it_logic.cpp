@@ -10,6 +10,7 @@
 
 #include "judge/progress.hpp"
 #include "live/holds.hpp"
+#include "platform/text.hpp"
 #include "shared/live/pairing.hpp"
 
 namespace velto::screens {
@@ -46,16 +47,6 @@ std::int64_t stateRank(const ItDevice& device, const std::optional<std::string>&
 
 bool revoked(const ItDevice& device) {
   return shared::deviceState(device.revoked_at_ms, device.online) == "revoked";
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t daysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
 }
 
 std::optional<std::int64_t> digits(std::string_view text, std::size_t& pos, std::size_t count) {
@@ -109,7 +100,8 @@ std::optional<IsoTime> parseIso(std::string_view iso) {
       if (pos == from) return std::nullopt;
     }
   }
-  IsoTime out{daysFromCivil(*year, *month, *day), (*hour * 60 + *minute) * 60 + second, {}};
+  IsoTime out{
+      platform::daysFromCivil(*year, *month, *day), (*hour * 60 + *minute) * 60 + second, {}};
   if (pos == iso.size()) return out;
   if (iso[pos] == 'Z' || iso[pos] == 'z') {
     ++pos;

@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "platform/text.hpp"
 #include "shared/live/labels.hpp"
 
 namespace velto::screens {
@@ -35,14 +36,6 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
     out += part;
   }
   return out;
-}
-
-std::string joinNonEmpty(const std::vector<std::string>& parts, std::string_view separator) {
-  std::vector<std::string> kept;
-  for (const auto& part : parts) {
-    if (!part.empty()) kept.push_back(part);
-  }
-  return join(kept, separator);
 }
 
 bool hasSeat(const std::vector<shared::Seat>& seats, const shared::Seat& seat) {
@@ -94,7 +87,7 @@ std::string asideNumbers(const shared::FlowView& view, const std::string& panel,
       numbers.push_back(numberOf(step.entry, view));
     }
   }
-  return joinNonEmpty(numbers, ", ");
+  return platform::joinNonEmpty(numbers, ", ");
 }
 
 // The start a panel judges now, by number; "předchozí start" without one.
@@ -106,16 +99,6 @@ std::string currentOf(const shared::FlowPanel* panel, const shared::FlowView& vi
 
 std::string twoDigits(std::int64_t n) {
   return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t daysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
 }
 
 // Reads a fixed number of digits at `pos`, moving past them.
@@ -139,30 +122,6 @@ std::int64_t pragueOffsetMs(std::int64_t utcMs) {
   UErrorCode status = U_ZERO_ERROR;
   prague->getOffset(static_cast<UDate>(utcMs), false, raw, dst, status);
   return U_FAILURE(status) ? 0 : raw + dst;
-}
-
-// Unicode white space at both ends trimmed, then at most `limit` characters.
-std::string trimmedReason(std::string_view text, std::size_t limit) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::vector<std::pair<std::int32_t, std::int32_t>> chars;  // byte start, end
-  std::vector<bool> space;
-  for (std::int32_t i = 0; i < length;) {
-    const std::int32_t begin = i;
-    UChar32 c = 0;
-    U8_NEXT(s, i, length, c);
-    chars.emplace_back(begin, i);
-    space.push_back(c >= 0 && u_isUWhiteSpace(c));
-  }
-  std::size_t first = 0;
-  std::size_t last = chars.size();
-  while (first < last && space[first]) ++first;
-  while (last > first && space[last - 1]) --last;
-  if (last - first > limit) last = first + limit;
-  if (first == last) return "";
-  const auto begin = static_cast<std::size_t>(chars[first].first);
-  const auto end = static_cast<std::size_t>(chars[last - 1].second);
-  return std::string(text.substr(begin, end - begin));
 }
 
 }  // namespace
@@ -218,7 +177,8 @@ CommandDraft callOutOfTurnCommand(const std::string& entry) {
 }
 
 CommandDraft setAsideCommand(const std::string& entry, std::string_view reason) {
-  return {"entry.set_aside", {{"entry", entry}, {"reason", trimmedReason(reason, REASON_LIMIT)}}};
+  return {"entry.set_aside",
+          {{"entry", entry}, {"reason", platform::trimmedText(reason, REASON_LIMIT)}}};
 }
 
 CommandDraft switchCommand(const std::string& panel) {
@@ -410,7 +370,8 @@ std::string clock(std::string_view iso) {
   }
   if (pos != iso.size()) return "";
   const std::int64_t utcMs =
-      ((daysFromCivil(*year, *month, *day) * 24 + *hour) * 60 + *minute - offsetMinutes) * 60'000 +
+      ((platform::daysFromCivil(*year, *month, *day) * 24 + *hour) * 60 + *minute - offsetMinutes) *
+          60'000 +
       second * 1000;
   constexpr std::int64_t dayMs = 86'400'000;
   std::int64_t ofDay = (utcMs + pragueOffsetMs(utcMs)) % dayMs;
@@ -499,7 +460,7 @@ std::optional<std::string> callBlockedReason(const shared::FlowView& view) {
     for (const auto& step : view.set_aside) {
       if (holding.contains(step.entry)) numbers.push_back(numberOf(step.entry, view));
     }
-    return "Nejdřív zavolejte odložené starty " + joinNonEmpty(numbers, ", ") +
+    return "Nejdřív zavolejte odložené starty " + platform::joinNonEmpty(numbers, ", ") +
            ", nebo je přeškrtněte.";
   }
   if (view.next.size() > 1) {
@@ -693,7 +654,7 @@ std::optional<std::vector<StripItem>> stripOf(const shared::FlowView& view) {
     return name ? std::to_string(name->number) : std::string("?");
   };
   const auto said = [](const std::string& number, std::string_view word, const std::string& note) {
-    return joinNonEmpty({"č. " + number, std::string(word), note}, ", ");
+    return platform::joinNonEmpty({"č. " + number, std::string(word), note}, ", ");
   };
 
   std::vector<StripItem> items;
@@ -785,8 +746,8 @@ std::optional<FloorSummary> floorSummary(const shared::FlowView& view) {
     if (panel && panel->open_category == start.category && panel->remaining == 0) {
       const auto missing = static_cast<std::int64_t>(panel->category_waiting_on.size());
       if (missing == 0) {
-        return FloorSummary{shared::Tone::Ok, "Ohodnoceno · kategorii potvrdili všichni", std::nullopt,
-                            std::nullopt};
+        return FloorSummary{shared::Tone::Ok, "Ohodnoceno · kategorii potvrdili všichni",
+                            std::nullopt, std::nullopt};
       }
       const std::int64_t all = panel->plus_judges + panel->tech_judges;
       return FloorSummary{shared::Tone::Ok, "Ohodnoceno", shared::Tone::Warn,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/text.hpp"
 #include "screens/checkin_logic.hpp"
 #include "shared/live/labels.hpp"
 
@@ -12,16 +13,6 @@ namespace {
 
 using shared::FlowView;
 using shared::ItDevice;
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (const auto& part : parts) {
-    if (part.empty()) continue;
-    if (!out.empty()) out += separator;
-    out += part;
-  }
-  return out;
-}
 
 Said said(std::string word, shared::Tone tone) {
   return Said{std::move(word), tone, PlaceWorkKind::Idle};
@@ -69,7 +60,7 @@ std::string numbersOf(const std::vector<std::string>& entries, const FlowView& v
   for (const auto& entry : entries) {
     if (const auto bib = bibOf(entry, view)) numbers.push_back(std::to_string(*bib));
   }
-  return join(numbers, " a ");
+  return platform::joinNonEmpty(numbers, " a ");
 }
 
 std::string tableOf(const OverviewPanel& panel) {
@@ -169,7 +160,7 @@ std::string floorLine(const FlowView& view) {
   } else if (view.next.empty() && view.done) {
     parts.push_back("vše zavoláno");
   }
-  return join(parts, " · ");
+  return platform::joinNonEmpty(parts, " · ");
 }
 
 // ---------------------------------------------------------------- the panels ---
@@ -227,7 +218,7 @@ Said checkInFact(const CheckInOverview& overview) {
 }
 
 std::string checkInLine(const CheckInOverview& overview) {
-  return join(
+  return platform::joinNonEmpty(
       {"Týmy: " + std::to_string(overview.teamsArrived) + " z " + std::to_string(overview.teams),
        overview.noShow > 0 ? "nedostavili se " + std::to_string(overview.noShow) : "",
        overview.handedOff > 0 ? "předáno organizátorovi " + std::to_string(overview.handedOff)
@@ -291,7 +282,8 @@ DevicesOverview devicesOverview(const std::vector<ItDevice>& devices,
 
 Fact devicesFact(const DevicesOverview& overview) {
   if (!overview.offline.empty()) {
-    return {"Nepřipojeno: " + std::to_string(overview.offline.size()), shared::Tone::Warn, "wifi-off"};
+    return {"Nepřipojeno: " + std::to_string(overview.offline.size()), shared::Tone::Warn,
+            "wifi-off"};
   }
   return {"Vše připojeno", shared::Tone::Ok, "wifi"};
 }
@@ -389,10 +381,10 @@ std::vector<Attention> attentionList(const FlowView* flow, const shared::ItView*
         title = role + " · nepřipojeno";
       }
       const bool heard = device.last_seen_ms.value_or(0) != 0;
-      std::string detail =
-          join({device.label,
-                heard ? "naposledy " + ago(device.last_seen_ms, it->state.server_time_ms) : ""},
-               " · ");
+      std::string detail = platform::joinNonEmpty(
+          {device.label,
+           heard ? "naposledy " + ago(device.last_seen_ms, it->state.server_time_ms) : ""},
+          " · ");
       all.push_back({"off:" + device.id, shared::Tone::Warn, std::move(code), AttentionKind::Device,
                      std::move(title), std::move(detail), AttentionTarget::Ops});
     }

@@ -160,7 +160,8 @@ EntryState entryState(const shared::SeatEntry& entry) {
         total == 0 ? std::string("0 b") : std::string(MINUS) + judge::formatPoints(total) + " b"};
   }
   if (called(entry)) return {shared::Tone::Warn, "hourglass", "Čeká na potvrzení"};
-  return {shared::Tone::Mute, "lock", entry.set_aside.value_or(false) ? "Odloženo" : "Ještě neproběhl"};
+  return {shared::Tone::Mute, "lock",
+          entry.set_aside.value_or(false) ? "Odloženo" : "Ještě neproběhl"};
 }
 
 SplitItems splitItems(const std::vector<shared::DeductionItem>& items) {
