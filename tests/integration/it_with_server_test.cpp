@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fakes/dev_server.hpp"
+#include "fakes/main_loop.hpp"
 #include "live/act_as.hpp"
 #include "live/client.hpp"
 #include "live/holds.hpp"
@@ -36,44 +37,6 @@ using nlohmann::json;
 
 namespace {
 
-// A private main loop with a deadline: a test waits for a condition, never for
-// a fixed time.
-class Loop {
- public:
-  Loop() : context_(g_main_context_new()) { g_main_context_push_thread_default(context_); }
-  ~Loop() {
-    g_main_context_pop_thread_default(context_);
-    g_main_context_unref(context_);
-  }
-  GMainContext* context() const { return context_; }
-
-  bool runUntil(const std::function<bool()>& done, int64_t limitMs = 10'000) {
-    const int64_t end = g_get_monotonic_time() / 1000 + limitMs;
-    GSource* tick = g_timeout_source_new(20);
-    g_source_set_callback(
-        tick, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
-    g_source_attach(tick, context_);
-    bool ok = done();
-    while (!ok && g_get_monotonic_time() / 1000 < end) {
-      g_main_context_iteration(context_, TRUE);
-      ok = done();
-    }
-    g_source_destroy(tick);
-    g_source_unref(tick);
-    return ok;
-  }
-
- private:
-  GMainContext* context_;
-};
-
-std::string tempDir() {
-  gchar* dir = g_dir_make_tmp("velto-it-XXXXXX", nullptr);
-  std::string out = dir;
-  g_free(dir);
-  return out;
-}
-
 std::string sha256(const std::string& text) {
   gchar* hex = g_compute_checksum_for_string(G_CHECKSUM_SHA256, text.c_str(), -1);
   std::string out = hex;
@@ -85,7 +48,7 @@ std::string sha256(const std::string& text) {
 // own store and its live client.
 struct Laptop {
   explicit Laptop(fakes::DevServer& server)
-      : dir(tempDir()),
+      : dir(fakes::tempDir("velto-it-XXXXXX")),
         paired(server.pairDevice({{"function", "it"}})),
         executor(loop.context()),
         http(executor),
@@ -145,7 +108,7 @@ struct Laptop {
     return body ? body->get<shared::ItView>() : shared::ItView{};
   }
 
-  Loop loop;
+  fakes::MainLoop loop;
   std::string dir;
   fakes::DevServer::Device paired;
   platform::GlibExecutor executor;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fakes/dev_server.hpp"
+#include "fakes/main_loop.hpp"
 #include "live/client.hpp"
 #include "live/store.hpp"
 #include "platform/glib_executor.hpp"
@@ -26,44 +27,6 @@ using namespace velto;
 using nlohmann::json;
 
 namespace {
-
-// A private main loop with a deadline: a test waits for a condition, never for
-// a fixed time.
-class Loop {
- public:
-  Loop() : context_(g_main_context_new()) { g_main_context_push_thread_default(context_); }
-  ~Loop() {
-    g_main_context_pop_thread_default(context_);
-    g_main_context_unref(context_);
-  }
-  GMainContext* context() const { return context_; }
-
-  bool runUntil(const std::function<bool()>& done, int64_t limitMs) {
-    const int64_t end = g_get_monotonic_time() / 1000 + limitMs;
-    GSource* tick = g_timeout_source_new(20);
-    g_source_set_callback(
-        tick, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
-    g_source_attach(tick, context_);
-    bool ok = done();
-    while (!ok && g_get_monotonic_time() / 1000 < end) {
-      g_main_context_iteration(context_, TRUE);
-      ok = done();
-    }
-    g_source_destroy(tick);
-    g_source_unref(tick);
-    return ok;
-  }
-
- private:
-  GMainContext* context_;
-};
-
-std::string tempDir() {
-  gchar* dir = g_dir_make_tmp("velto-client-XXXXXX", nullptr);
-  std::string out = dir;
-  g_free(dir);
-  return out;
-}
 
 // Reads a device store's file the way the next start would see it.
 std::optional<json> storedValue(const std::string& path, const std::string& key) {
@@ -112,7 +75,7 @@ std::string codeHash(int i) {
 // An IT device of the demo competition with its own store and client.
 struct Device {
   explicit Device(fakes::DevServer& server)
-      : dir(tempDir()),
+      : dir(fakes::tempDir("velto-client-XXXXXX")),
         storePath(dir + "/velto-hall.db"),
         paired(server.pairDevice({{"function", "it"}})),
         executor(loop.context()),
@@ -164,7 +127,7 @@ struct Device {
     return id.value_or("");
   }
 
-  Loop loop;
+  fakes::MainLoop loop;
   std::string dir;
   std::string storePath;
   fakes::DevServer::Device paired;
