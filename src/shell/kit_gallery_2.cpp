@@ -313,7 +313,7 @@ class Gallery : public Gtk::Window {
       provider_.confirm(ask, [](bool) {});
       provider_.dialog().confirmButton().control().clicked();
     } else {
-      auto& sheet = make<Sheet>([] {});
+      auto& sheet = make<Sheet>(clock_, [] {});
       sheet.setTitle("Upozornění (3)");
       auto& list = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, space::S_3);
       list.pack_start(make<Banner>(Tone::Err, "Zadání se nepodařilo uložit do zařízení."),

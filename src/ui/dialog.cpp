@@ -5,6 +5,7 @@
 #include <gtkmm/combobox.h>
 #include <gtkmm/linkbutton.h>
 #include <gtkmm/textview.h>
+#include <gtkmm/viewport.h>
 
 #include "ui/a11y.hpp"
 #include "ui/fonts.hpp"
@@ -63,7 +64,18 @@ Dialog::Dialog(std::function<void()> onClose)
     if (!busy_ && onConfirm_) onConfirm_();
   });
   card_.pack_start(title_, Gtk::PACK_SHRINK);
-  card_.pack_start(content_, Gtk::PACK_SHRINK);
+  // A long content scrolls on its own; the title and the buttons stay in sight.
+  scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroll_.set_propagate_natural_height(true);
+  // Not a stop of its own for Tab: the controls inside are.
+  scroll_.set_can_focus(false);
+  scroll_.add(content_);
+  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scroll_.get_child())) {
+    viewport->set_shadow_type(Gtk::SHADOW_NONE);
+    // Tab into the hidden part brings the control into view.
+    content_.set_focus_vadjustment(scroll_.get_vadjustment());
+  }
+  card_.pack_start(scroll_, Gtk::PACK_SHRINK);
   card_.pack_start(errorBox_, Gtk::PACK_SHRINK);
   card_.pack_start(footer_, Gtk::PACK_SHRINK);
   // Wrapped text asks for no more than the card's width: the card sets it.

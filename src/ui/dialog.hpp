@@ -4,6 +4,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <functional>
 #include <memory>
@@ -46,12 +47,14 @@ class Dialog {
   bool errorShown() const { return errorBox_.get_visible(); }
   Button& confirmButton() { return confirm_; }
   Button& cancelButton() { return cancel_; }
+  Gtk::ScrolledWindow& scroller() { return scroll_; }
 
  private:
   bool onEnter(GdkEventKey* event);
 
   Gtk::Box card_;
   Gtk::Label title_;
+  Gtk::ScrolledWindow scroll_;
   Gtk::Box content_;
   Gtk::Label body_;
   Gtk::Box errorBox_;

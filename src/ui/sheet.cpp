@@ -4,6 +4,7 @@
 
 #include "ui/a11y.hpp"
 #include "ui/fonts.hpp"
+#include "ui/layout.hpp"
 #include "ui/state_style.hpp"
 #include "ui/strings.hpp"
 
@@ -19,7 +20,14 @@ SheetSide resolveSheetSide(SheetSide side, int windowWidth, int windowHeight) {
 }
 
 Sheet::Sheet(std::function<void()> onClose, SheetSide side)
-    : card_(Gtk::ORIENTATION_VERTICAL, 0),
+    : Sheet(nullptr, std::move(onClose), side) {}
+
+Sheet::Sheet(platform::Executor& clock, std::function<void()> onClose, SheetSide side)
+    : Sheet(&clock, std::move(onClose), side) {}
+
+Sheet::Sheet(platform::Executor* clock, std::function<void()> onClose, SheetSide side)
+    : clock_(clock),
+      card_(Gtk::ORIENTATION_VERTICAL, 0),
       head_(Gtk::ORIENTATION_HORIZONTAL, space::S_2),
       actions_(Gtk::ORIENTATION_HORIZONTAL, space::S_2),
       close_({}, ButtonVariant::Quiet),
@@ -55,13 +63,21 @@ Sheet::Sheet(std::function<void()> onClose, SheetSide side)
   card_.pack_start(scroll_, Gtk::PACK_EXPAND_WIDGET);
   card_.show_all();
   layer_.setScrimCloses(true);
+  card_.signal_draw().connect(sigc::mem_fun(*this, &Sheet::beforeDraw), false);
+  card_.signal_draw().connect(sigc::mem_fun(*this, &Sheet::afterDraw), true);
+}
+
+Sheet::~Sheet() {
+  stopSliding();
 }
 
 void Sheet::setOpen(bool open, Gtk::Widget& anchor) {
   if (!open) {
+    stopSliding();
     layer_.hide();
     return;
   }
+  const bool wasShown = layer_.shown();
   const Gtk::Widget* top = anchor.get_toplevel();
   const int w = top->get_allocated_width();
   const int h = top->get_allocated_height();
@@ -81,6 +97,70 @@ void Sheet::setOpen(bool open, Gtk::Widget& anchor) {
     card_.set_size_request(std::min(RIGHT_WIDTH, w), -1);
   }
   layer_.show(anchor);
+  if (!wasShown && layer_.shown()) slideIn();
+}
+
+void Sheet::slideIn() {
+  stopSliding();
+  const WindowMedia* media = WindowMedia::of(card_);
+  // Under reduced motion, and with no clock to time it, it stands at once.
+  if (!clock_ || (media && media->matches(REDUCED_MOTION_QUERY))) return;
+  slideStartMs_ = clock_->monotonicMs();
+  slideEnd_ = clock_->startTimer(SHEET_SLIDE.ms, [this] {
+    slideEnd_ = 0;
+    stopSliding();
+  });
+  card_.set_opacity(0);
+  tick_ = gtk_widget_add_tick_callback(GTK_WIDGET(card_.gobj()), &Sheet::onTick, this, nullptr);
+}
+
+void Sheet::stopSliding() {
+  if (slideEnd_ && clock_) clock_->cancelTimer(slideEnd_);
+  slideEnd_ = 0;
+  if (tick_) gtk_widget_remove_tick_callback(GTK_WIDGET(card_.gobj()), tick_);
+  tick_ = 0;
+  if (!slideStartMs_) return;
+  slideStartMs_.reset();
+  card_.set_opacity(1);
+  card_.queue_draw();
+}
+
+std::optional<SheetSlide> Sheet::sliding() const {
+  if (!slideStartMs_) return std::nullopt;
+  const double t = static_cast<double>(clock_->monotonicMs() - *slideStartMs_) / SHEET_SLIDE.ms;
+  const double p = t >= 1 ? 1 : easeAt(*SHEET_SLIDE.easing, std::max(0.0, t));
+  return SheetSlide{SHEET_SLIDE_PX * (1 - p), p};
+}
+
+gboolean Sheet::onTick(GtkWidget*, GdkFrameClock*, gpointer self) {
+  auto* sheet = static_cast<Sheet*>(self);
+  if (std::optional<SheetSlide> now = sheet->sliding()) {
+    sheet->card_.set_opacity(now->opacity);
+    sheet->card_.queue_draw();
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+bool Sheet::beforeDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const std::optional<SheetSlide> now = sliding();
+  if (!now) return false;
+  // Beyond the window's edge the card is simply cut off.
+  cr->save();
+  if (placed_ == SheetSide::Bottom) {
+    cr->translate(0, now->offset);
+  } else {
+    cr->translate(now->offset, 0);
+  }
+  translated_ = true;
+  return false;
+}
+
+bool Sheet::afterDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  if (translated_) {
+    cr->restore();
+    translated_ = false;
+  }
+  return false;
 }
 
 void Sheet::setTitle(const Glib::ustring& title) {

@@ -9,9 +9,12 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include <functional>
+#include <optional>
 
+#include "platform/executor.hpp"
 #include "ui/button.hpp"
 #include "ui/overlay.hpp"
+#include "ui/tokens.hpp"
 
 namespace velto::ui {
 
@@ -20,9 +23,26 @@ enum class SheetSide { Auto, Bottom, Right };
 // "auto" is bottom while the window is taller than wide.
 SheetSide resolveSheetSide(SheetSide side, int windowWidth, int windowHeight);
 
+// How a sheet comes in: from this far beyond its place, fading in.
+inline constexpr Motion SHEET_SLIDE{420, easing::GLOW};
+inline constexpr double SHEET_SLIDE_PX = 32;
+
+// Where a sliding sheet stands: how far short of its place, and how opaque.
+struct SheetSlide {
+  double offset;
+  double opacity;
+};
+
 class Sheet {
  public:
+  // The slide is timed on `clock`.
+  Sheet(platform::Executor& clock, std::function<void()> onClose, SheetSide side = SheetSide::Auto);
+  // Without a clock there is nothing to time a slide by: the sheet stands at
+  // once, as it does under reduced motion.
   explicit Sheet(std::function<void()> onClose, SheetSide side = SheetSide::Auto);
+  ~Sheet();
+  Sheet(const Sheet&) = delete;
+  Sheet& operator=(const Sheet&) = delete;
 
   void setOpen(bool open, Gtk::Widget& anchor);
   bool shown() const { return layer_.shown(); }
@@ -36,8 +56,18 @@ class Sheet {
   Gtk::Box& box() { return card_; }
   Button& closeButton() { return close_; }
   SheetSide placedSide() const { return placed_; }
+  // While the sheet slides in; none once it stands.
+  std::optional<SheetSlide> sliding() const;
 
  private:
+  Sheet(platform::Executor* clock, std::function<void()> onClose, SheetSide side);
+  void slideIn();
+  void stopSliding();
+  bool beforeDraw(const Cairo::RefPtr<Cairo::Context>& cr);
+  bool afterDraw(const Cairo::RefPtr<Cairo::Context>& cr);
+  static gboolean onTick(GtkWidget* widget, GdkFrameClock* frames, gpointer self);
+
+  platform::Executor* clock_;
   Gtk::Box card_;
   Gtk::Box head_;
   Gtk::Label title_;
@@ -49,6 +79,10 @@ class Sheet {
   SheetSide side_;
   SheetSide placed_ = SheetSide::Right;
   ModalLayer layer_;
+  std::optional<int64_t> slideStartMs_;
+  platform::Executor::TimerId slideEnd_ = 0;
+  guint tick_ = 0;
+  bool translated_ = false;
 };
 
 }  // namespace velto::ui

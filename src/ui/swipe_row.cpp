@@ -3,8 +3,11 @@
 #include <gdkmm/cursor.h>
 #include <pangomm/layout.h>
 
+#include <algorithm>
+
 #include "ui/a11y.hpp"
 #include "ui/fonts.hpp"
+#include "ui/layout.hpp"
 #include "ui/state_style.hpp"
 
 namespace velto::ui {
@@ -30,17 +33,8 @@ SwipeRow::SwipeRow(platform::Executor& clock, const Glib::ustring& label)
                          if (action && action->onSwipe) action->onSwipe();
                        },
                        {},
-                       [this] {
-                         // While dragged the face keeps its own colour.
-                         auto style = face_.get_style_context();
-                         if (gesture_.dragging()) {
-                           style->add_class(css::SWIPE_DRAGGED);
-                         } else {
-                           style->remove_class(css::SWIPE_DRAGGED);
-                         }
-                         queue_resize();
-                         queue_draw();
-                       }}) {
+                       [this] { onMoved(); }}),
+      clock_(clock) {
   set_visible_window(false);
   face_.get_style_context()->add_class(css::SWIPE_FACE);
   face_.set_size_request(-1, size::ROW);
@@ -55,6 +49,61 @@ SwipeRow::SwipeRow(platform::Executor& clock, const Glib::ustring& label)
   a11y::setName(face_, label);
   add(face_);
   face_.show();
+}
+
+SwipeRow::~SwipeRow() {
+  stopSliding();
+}
+
+void SwipeRow::onMoved() {
+  // While dragged the face keeps its own colour.
+  auto style = face_.get_style_context();
+  if (gesture_.dragging()) {
+    style->add_class(css::SWIPE_DRAGGED);
+    stopSliding();  // caught again on its way back: it follows the finger
+  } else {
+    style->remove_class(css::SWIPE_DRAGGED);
+  }
+  // Released: the face goes back from where the finger left it.
+  if (!gesture_.dragging() && gesture_.dx() == 0 && lastDx_ != 0) slideBack(lastDx_);
+  lastDx_ = gesture_.dx();
+  queue_resize();
+  queue_draw();
+}
+
+void SwipeRow::slideBack(double from) {
+  stopSliding();
+  const WindowMedia* media = WindowMedia::of(*this);
+  // Under reduced motion it is simply back.
+  if (media && media->matches(REDUCED_MOTION_QUERY)) return;
+  slideFrom_ = from;
+  slideStartMs_ = clock_.monotonicMs();
+  slideEnd_ = clock_.startTimer(SWIPE_RETURN.ms, [this] {
+    slideEnd_ = 0;
+    stopSliding();
+    queue_resize();
+  });
+  tick_ = gtk_widget_add_tick_callback(GTK_WIDGET(gobj()), &SwipeRow::onTick, this, nullptr);
+}
+
+void SwipeRow::stopSliding() {
+  if (slideEnd_) clock_.cancelTimer(slideEnd_);
+  slideEnd_ = 0;
+  if (tick_) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tick_);
+  tick_ = 0;
+  slideStartMs_.reset();
+}
+
+gboolean SwipeRow::onTick(GtkWidget* widget, GdkFrameClock*, gpointer) {
+  gtk_widget_queue_resize(widget);
+  return G_SOURCE_CONTINUE;
+}
+
+double SwipeRow::faceOffset() const {
+  if (!slideStartMs_) return gesture_.dx();
+  const double t = static_cast<double>(clock_.monotonicMs() - *slideStartMs_) / SWIPE_RETURN.ms;
+  if (t >= 1) return 0;
+  return slideFrom_ * (1 - easeAt(*SWIPE_RETURN.easing, std::max(0.0, t)));
 }
 
 void SwipeRow::setContent(Gtk::Widget& content) {
@@ -100,7 +149,7 @@ void SwipeRow::on_size_allocate(Gtk::Allocation& allocation) {
   set_allocation(allocation);
   // The face follows the finger by dx; the row clips it.
   Gtk::Allocation face = allocation;
-  face.set_x(allocation.get_x() + static_cast<int>(gesture_.dx()));
+  face.set_x(allocation.get_x() + static_cast<int>(faceOffset()));
   face_.size_allocate(face);
 }
 

@@ -26,9 +26,13 @@ struct SwipeAction {
   std::function<void()> onSwipe;
 };
 
+// How the face slides back to its place after a release.
+inline constexpr Motion SWIPE_RETURN{420, easing::GLOW};
+
 class SwipeRow : public Gtk::EventBox {
  public:
   SwipeRow(platform::Executor& clock, const Glib::ustring& label);
+  ~SwipeRow() override;
 
   void setOnOpen(std::function<void()> onOpen) { onOpen_ = std::move(onOpen); }
   void setRight(SwipeAction action) { right_ = std::move(action); }
@@ -42,6 +46,9 @@ class SwipeRow : public Gtk::EventBox {
   SwipeGesture& gesture() { return gesture_; }
   // The side whose action shows behind the face, if any.
   std::optional<SwipeSide> showing() const;
+  // Where the face stands against its place: `dx` while dragged, then on its
+  // way back.
+  double faceOffset() const;
 
  protected:
   void on_size_allocate(Gtk::Allocation& allocation) override;
@@ -51,6 +58,10 @@ class SwipeRow : public Gtk::EventBox {
   bool onPress(GdkEventButton* event);
   bool onMotion(GdkEventMotion* event);
   bool onRelease(GdkEventButton* event);
+  void onMoved();
+  void slideBack(double from);
+  void stopSliding();
+  static gboolean onTick(GtkWidget* widget, GdkFrameClock* frames, gpointer self);
 
   Gtk::Button face_;
   SwipeGesture gesture_;
@@ -58,6 +69,12 @@ class SwipeRow : public Gtk::EventBox {
   std::optional<SwipeAction> right_;
   std::optional<SwipeAction> left_;
   bool held_ = false;
+  platform::Executor& clock_;
+  double lastDx_ = 0;
+  double slideFrom_ = 0;
+  std::optional<int64_t> slideStartMs_;
+  platform::Executor::TimerId slideEnd_ = 0;
+  guint tick_ = 0;
 };
 
 }  // namespace velto::ui

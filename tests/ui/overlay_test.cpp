@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "fakes/virtual_executor.hpp"
 #include "ui/confirm.hpp"
 #include "ui/dialog.hpp"
+#include "ui/layout.hpp"
 #include "ui/sheet.hpp"
 #include "ui/state_style.hpp"
 #include "ui/theme.hpp"
@@ -168,6 +172,78 @@ TEST_F(OverlayTest, ATapBesideADialogKeepsItButBesideASheetClosesIt) {
   EXPECT_TRUE(sheet->shown());
   ASSERT_TRUE(click(host_, 10, 10));
   EXPECT_FALSE(sheet->shown());
+}
+
+TEST_F(OverlayTest, ADialogTallerThanTheWindowScrollsItsContentAndKeepsTitleAndButtons) {
+  Gtk::Box tall(Gtk::ORIENTATION_VERTICAL, 0);
+  Gtk::Button last("Poslední");
+  tall.set_size_request(-1, 1500);
+  tall.pack_end(last, Gtk::PACK_SHRINK);
+  tall.show_all();
+  Dialog dialog([] {});
+  dialog.setTitle("Dlouhý seznam");
+  dialog.setContent(tall);
+  dialog.setOnConfirm([] {});
+  dialog.setOpen(true, opener_);
+  settle(dialog.box());
+
+  const int height = host_.get_allocated_height();
+  const auto inWindow = [&](Gtk::Widget& w) {
+    int x = 0;
+    int y = 0;
+    if (!w.translate_coordinates(host_, 0, 0, x, y)) return false;
+    return y >= 0 && y + w.get_allocated_height() <= height;
+  };
+  // 16 px free at the top and the bottom.
+  EXPECT_LE(dialog.box().get_allocated_height(), height - 32);
+  EXPECT_TRUE(inWindow(dialog.box()));
+  EXPECT_TRUE(inWindow(const_cast<Gtk::Label&>(dialog.title())));
+  EXPECT_TRUE(inWindow(dialog.confirmButton()));
+  EXPECT_TRUE(inWindow(dialog.cancelButton()));
+  Glib::RefPtr<Gtk::Adjustment> v = dialog.scroller().get_vadjustment();
+  EXPECT_GT(v->get_upper(), v->get_page_size());
+  EXPECT_EQ(v->get_value(), 0);
+
+  // Tab brings a control in the hidden part into view.
+  last.grab_focus();
+  ASSERT_TRUE(pumpUntil([&] { return v->get_value() > 0; }));
+  EXPECT_GE(v->get_value() + v->get_page_size(), v->get_upper() - 1);
+}
+
+TEST_F(OverlayTest, ASheetSlidesInOrStandsAtOnceUnderReducedMotion) {
+  WindowMedia media(window_, host_);
+  velto::fakes::VirtualExecutor clock;
+  auto settings = Gtk::Settings::get_default();
+  for (const bool reduced : {false, true}) {
+    SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+    settings->property_gtk_enable_animations() = !reduced;
+    ASSERT_TRUE(pumpUntil([&] { return media.facts().reducedMotion == reduced; }));
+    std::unique_ptr<Sheet> sheet;
+    sheet = std::make_unique<Sheet>(clock, [&] { sheet->setOpen(false, opener_); });
+    sheet->setTitle("Upozornění");
+    sheet->setOpen(true, opener_);
+    settle(sheet->box());
+    if (!reduced) {
+      ASSERT_TRUE(sheet->sliding());
+      EXPECT_EQ(sheet->sliding()->offset, SHEET_SLIDE_PX);
+      EXPECT_EQ(sheet->sliding()->opacity, 0);
+      clock.advance(SHEET_SLIDE.ms / 2);
+      const double half = easeAt(easing::GLOW, 0.5);
+      ASSERT_TRUE(sheet->sliding());
+      EXPECT_DOUBLE_EQ(sheet->sliding()->offset, SHEET_SLIDE_PX * (1 - half));
+      // GTK keeps opacity in 256 steps.
+      EXPECT_TRUE(
+          pumpUntil([&] { return std::abs(sheet->box().get_opacity() - half) <= 1.0 / 255; }));
+      // The box stands in its place all along: a tap lands where it shows.
+      EXPECT_EQ(sheet->box().get_allocated_width(), 480);
+      clock.advance(SHEET_SLIDE.ms / 2);
+    }
+    EXPECT_FALSE(sheet->sliding());
+    EXPECT_EQ(sheet->box().get_opacity(), 1);
+    pressKey(window_, GDK_KEY_Escape);
+    EXPECT_FALSE(sheet->shown());
+  }
+  settings->property_gtk_enable_animations() = true;
 }
 
 TEST_F(OverlayTest, AnOpenerRemovedMeanwhileLeavesTheFocusWhereItIs) {

@@ -3,12 +3,14 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
+#include <gtkmm/settings.h>
 
 #include <string>
 #include <vector>
 
 #include "fakes/virtual_executor.hpp"
 #include "kit_fixture.hpp"
+#include "ui/layout.hpp"
 
 // Last: Xlib defines words that clash with the test framework.
 #include <gdk/gdkx.h>
@@ -90,6 +92,47 @@ TEST_F(SwipeRowTest, ARealDragOf160PxCommitsAndItsClickOpensNothing) {
   b_.face().grab_focus();
   pressKey(window_, GDK_KEY_Return);
   EXPECT_EQ(log_, (std::vector<std::string>{"a:right", "b:open"}));
+}
+
+TEST_F(SwipeRowTest, AReleasedFaceSlidesBackOrSnapsUnderReducedMotion) {
+  WindowMedia media(window_, box_);
+  show(a_, b_);
+  auto settings = Gtk::Settings::get_default();
+  const auto faceX = [&] {
+    int x = 0;
+    int y = 0;
+    a_.face().translate_coordinates(a_, 0, 0, x, y);
+    return x;
+  };
+  for (const bool reduced : {false, true}) {
+    SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+    settings->property_gtk_enable_animations() = !reduced;
+    ASSERT_TRUE(pumpUntil([&] { return media.facts().reducedMotion == reduced; }));
+    // A slow drag of 100 px: it springs back.
+    at(a_, 100, 36, "mousedown");
+    clock_.advance(10);
+    at(a_, 150, 36, "");
+    clock_.advance(2000);
+    at(a_, 200, 36, "");
+    ASSERT_TRUE(pumpUntil([&] { return faceX() == 100; }));
+    at(a_, 200, 36, "mouseup");
+    EXPECT_EQ(a_.showing(), std::nullopt);
+    if (reduced) {
+      EXPECT_EQ(a_.faceOffset(), 0);
+    } else {
+      EXPECT_EQ(a_.faceOffset(), 100);
+      clock_.advance(SWIPE_RETURN.ms / 2);
+      const double half = 100 * (1 - easeAt(easing::GLOW, 0.5));
+      EXPECT_DOUBLE_EQ(a_.faceOffset(), half);
+      ASSERT_TRUE(pumpUntil([&] { return faceX() == static_cast<int>(half); }));
+      clock_.advance(SWIPE_RETURN.ms / 2);
+      EXPECT_EQ(a_.faceOffset(), 0);
+    }
+    EXPECT_TRUE(pumpUntil([&] { return faceX() == 0; }));
+    clock_.advance(SWALLOW_CLICK_MS);
+  }
+  settings->property_gtk_enable_animations() = true;
+  EXPECT_TRUE(log_.empty());
 }
 
 TEST_F(SwipeRowTest, AHeldRowIgnoresEverythingAndKeepsTheFocus) {
