@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ui/a11y.hpp"
 #include "ui/fonts.hpp"
@@ -67,6 +68,9 @@ CodeInput::CodeInput(const Glib::ustring& label, int length, int group)
   label_.get_style_context()->add_class(css::CODE_LABEL);
   label_.set_xalign(0);
   label_.set_mnemonic_widget(entry_);
+  // The mnemonic alone leaves the field nameless to a reader.
+  a11y::setName(entry_, label);
+  a11y::relate(entry_, ATK_RELATION_LABELLED_BY, label_);
   hint_.get_style_context()->add_class(css::CODE_HINT);
   hint_.set_xalign(0);
   hint_.set_line_wrap(true);
@@ -111,13 +115,12 @@ CodeInput::CodeInput(const Glib::ustring& label, int length, int group)
   pack_start(overlay_, Gtk::PACK_SHRINK);
   pack_start(hint_, Gtk::PACK_SHRINK);
   pack_start(errorLine_, Gtk::PACK_SHRINK);
-  a11y::relate(entry_, ATK_RELATION_DESCRIBED_BY, hint_);
-  a11y::relate(entry_, ATK_RELATION_DESCRIBED_BY, error_);
   show_all_children();
   hint_.set_no_show_all(true);
   hint_.hide();
   errorIcon_.set_no_show_all(true);
   errorIcon_.hide();
+  describe();
 }
 
 void CodeInput::setChars(const Glib::ustring& chars) {
@@ -128,13 +131,34 @@ void CodeInput::setChars(const Glib::ustring& chars) {
 void CodeInput::setHint(const Glib::ustring& hint) {
   hint_.set_text(hint);
   hint_.set_visible(!hint.empty());
+  describe();
 }
 
 void CodeInput::setError(const Glib::ustring& error) {
   // The line stays reserved; only its content comes and goes.
   error_.set_text(error);
   errorIcon_.set_visible(!error.empty());
+  describe();
   boxes_.queue_draw();
+}
+
+// The field is what a reader lands on: described by the hint and the error
+// that stand, invalid while the error does.
+void CodeInput::describe() {
+  const Glib::ustring& hint = hint_.get_text();
+  const Glib::ustring& error = error_.get_text();
+  Glib::ustring description = hint;
+  if (!error.empty()) description += (description.empty() ? "" : " ") + error;
+  a11y::setDescription(entry_, description);
+  for (auto [part, says] : {std::pair<Gtk::Widget*, bool>{&hint_, !hint.empty()},
+                            std::pair<Gtk::Widget*, bool>{&error_, !error.empty()}}) {
+    if (says) {
+      a11y::relate(entry_, ATK_RELATION_DESCRIBED_BY, *part);
+    } else {
+      a11y::unrelate(entry_, ATK_RELATION_DESCRIBED_BY, *part);
+    }
+  }
+  a11y::setState(entry_, ATK_STATE_INVALID_ENTRY, !error.empty());
 }
 
 void CodeInput::readCaret() {

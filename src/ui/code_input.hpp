@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "ui/icons.hpp"
+#include "ui/input.hpp"
 #include "ui/layout.hpp"
 
 namespace velto::ui {
@@ -58,11 +59,12 @@ class CodeInput : public Gtk::Box {
  private:
   bool drawBoxes(const Cairo::RefPtr<Cairo::Context>& cr);
   void readCaret();
+  void describe();
 
   Gtk::Label label_;
   Gtk::Overlay overlay_;
   Gtk::DrawingArea boxes_;
-  Gtk::Entry entry_;
+  InputEntry entry_;
   Gtk::Label hint_;
   Gtk::Box errorLine_;
   Icon errorIcon_;

@@ -22,7 +22,7 @@ constexpr int MAX_CHARS = 30;
 Dialog::Dialog(std::function<void()> onClose)
     : card_(Gtk::ORIENTATION_VERTICAL, space::S_4),
       content_(Gtk::ORIENTATION_VERTICAL, space::S_4),
-      errorBox_(Gtk::ORIENTATION_HORIZONTAL, space::S_2),
+      errorBox_(Gtk::ORIENTATION_HORIZONTAL, ATK_ROLE_ALERT),
       errorIcon_(Glyph::CircleX),
       footer_(Gtk::ORIENTATION_HORIZONTAL, space::S_3),
       cancel_(S.cancel, ButtonVariant::Quiet),
@@ -47,12 +47,14 @@ Dialog::Dialog(std::function<void()> onClose)
   body_.set_xalign(0);
   body_.set_line_wrap(true);
   content_.pack_start(body_, Gtk::PACK_SHRINK);
+  errorBox_.set_spacing(space::S_2);
   errorBox_.get_style_context()->add_class(css::DIALOG_ERROR);
   errorText_.set_xalign(0);
   errorText_.set_line_wrap(true);
   errorBox_.pack_start(errorIcon_, Gtk::PACK_SHRINK);
   errorBox_.pack_start(errorText_, Gtk::PACK_EXPAND_WIDGET);
-  a11y::setRole(errorBox_, ATK_ROLE_ALERT);
+  // The server's refusal is read at once, over whatever the reader says.
+  a11y::setAttribute(errorBox_, a11y::LIVE, a11y::ASSERTIVE);
   footer_.set_halign(Gtk::ALIGN_END);
   footer_.set_margin_top(space::S_2);
   footer_.pack_start(cancel_, Gtk::PACK_SHRINK);
@@ -140,9 +142,18 @@ void Dialog::setBusy(bool busy) {
 }
 
 void Dialog::setError(const Glib::ustring& error) {
+  const bool inSight = errorBox_.get_mapped();
+  const bool changed = errorText_.get_text() != error;
   errorText_.set_text(error);
   errorBox_.set_visible(!error.empty());
-  if (!error.empty()) errorBox_.show_all();
+  if (error.empty()) return;
+  errorBox_.show_all();
+  // Coming into sight, the alert is announced by its own mapping; a new
+  // sentence replacing one in sight would go unheard without this.
+  if (inSight && changed) {
+    atk_object_notify_state_change(gtk_widget_get_accessible(GTK_WIDGET(errorBox_.gobj())),
+                                   ATK_STATE_SHOWING, true);
+  }
 }
 
 bool Dialog::onEnter(GdkEventKey*) {

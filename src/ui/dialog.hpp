@@ -12,6 +12,7 @@
 #include "ui/button.hpp"
 #include "ui/icons.hpp"
 #include "ui/overlay.hpp"
+#include "ui/segmented.hpp"
 
 namespace velto::ui {
 
@@ -44,6 +45,8 @@ class Dialog {
   Gtk::Box& box() { return card_; }
   const Gtk::Label& title() const { return title_; }
   const Gtk::Label& error() const { return errorText_; }
+  // The alert that holds the error.
+  Gtk::Box& errorRegion() { return errorBox_; }
   bool errorShown() const { return errorBox_.get_visible(); }
   Button& confirmButton() { return confirm_; }
   Button& cancelButton() { return cancel_; }
@@ -57,7 +60,7 @@ class Dialog {
   Gtk::ScrolledWindow scroll_;
   Gtk::Box content_;
   Gtk::Label body_;
-  Gtk::Box errorBox_;
+  KitBox errorBox_;
   Icon errorIcon_;
   Gtk::Label errorText_;
   Gtk::Box footer_;

@@ -1,6 +1,7 @@
 #include "ui/swipe_row.hpp"
 
 #include <gdkmm/cursor.h>
+#include <gtk/gtk-a11y.h>
 #include <pangomm/layout.h>
 
 #include <algorithm>
@@ -21,7 +22,13 @@ void setSource(const Cairo::RefPtr<Cairo::Context>& cr, const Rgba& c) {
 constexpr int ACTION_PAD = 20;
 constexpr double ACTION_ICON_EM = 1.4;
 
+void faceClassInit(void* klass, void*) {
+  a11y::install(klass, GTK_TYPE_BUTTON_ACCESSIBLE);
+}
+
 }  // namespace
+
+SwipeFace::SwipeFace() : Glib::ObjectBase("VeltoSwipeFace"), Glib::ExtraClassInit(&faceClassInit) {}
 
 SwipeRow::SwipeRow(platform::Executor& clock, const Glib::ustring& label)
     : gesture_(clock, {[this] {
@@ -44,6 +51,7 @@ SwipeRow::SwipeRow(platform::Executor& clock, const Glib::ustring& label)
   face_.signal_motion_notify_event().connect(sigc::mem_fun(*this, &SwipeRow::onMotion), false);
   face_.signal_button_release_event().connect(sigc::mem_fun(*this, &SwipeRow::onRelease), false);
   face_.signal_clicked().connect([this] { gesture_.click(); });
+  face_.signal_state_flags_changed().connect([this](Gtk::StateFlags) { markAvailability(); });
   // No context menu: a long press would open it.
   face_.signal_popup_menu().connect([] { return true; }, false);
   a11y::setName(face_, label);
@@ -120,6 +128,20 @@ void SwipeRow::setHeld(bool held) {
     window->set_cursor(held ? Gdk::Cursor::create(get_display(), "progress")
                             : Glib::RefPtr<Gdk::Cursor>());
   }
+  markAvailability();
+}
+
+// Held reads as unavailable while the button stays sensitive and focused; an
+// insensitive row reads as such on its own.
+void SwipeRow::markAvailability() {
+  const bool available = !held_ && face_.is_sensitive();
+  a11y::setState(face_, ATK_STATE_ENABLED, available);
+  a11y::setState(face_, ATK_STATE_SENSITIVE, available);
+}
+
+double SwipeRow::actionTextPx() const {
+  const WindowMedia* media = WindowMedia::of(*this);
+  return type::T_MD.px(media ? media->rootUnit() : ROOT_UNIT);
 }
 
 std::optional<SwipeSide> SwipeRow::showing() const {
@@ -168,12 +190,13 @@ bool SwipeRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     auto layout = create_pango_layout(action->label);
     Pango::FontDescription font = roleFont(FontRole::Text, true);
     font.set_weight(Pango::WEIGHT_BOLD);
-    font.set_absolute_size(type::T_MD.px(ROOT_UNIT) * PANGO_SCALE);
+    const double textPx = actionTextPx();
+    font.set_absolute_size(textPx * PANGO_SCALE);
     layout->set_font_description(font);
     int tw = 0;
     int th = 0;
     layout->get_pixel_size(tw, th);
-    const double icon = type::T_MD.px(ROOT_UNIT) * ACTION_ICON_EM;
+    const double icon = textPx * ACTION_ICON_EM;
     const double total = icon + space::S_2 + tw;
     const double x0 = *side == SwipeSide::Right ? ACTION_PAD : w - ACTION_PAD - total;
     drawGlyph(cr, action->icon, x0, (h - icon) / 2, icon, Gdk::RGBA(color::ON_BLUE.css()));

@@ -26,6 +26,13 @@ struct SwipeAction {
   std::function<void()> onSwipe;
 };
 
+// The row's face: a button whose accessible can be marked unavailable
+// without being made insensitive.
+class SwipeFace : public Glib::ExtraClassInit, public Gtk::Button {
+ public:
+  SwipeFace();
+};
+
 // How the face slides back to its place after a release.
 inline constexpr Motion SWIPE_RETURN{420, easing::GLOW};
 
@@ -46,6 +53,9 @@ class SwipeRow : public Gtk::EventBox {
   SwipeGesture& gesture() { return gesture_; }
   // The side whose action shows behind the face, if any.
   std::optional<SwipeSide> showing() const;
+  // The size the action's word is drawn at behind the face, in px: it
+  // follows the window's live root unit.
+  double actionTextPx() const;
   // Where the face stands against its place: `dx` while dragged, then on its
   // way back.
   double faceOffset() const;
@@ -59,11 +69,12 @@ class SwipeRow : public Gtk::EventBox {
   bool onMotion(GdkEventMotion* event);
   bool onRelease(GdkEventButton* event);
   void onMoved();
+  void markAvailability();
   void slideBack(double from);
   void stopSliding();
   static gboolean onTick(GtkWidget* widget, GdkFrameClock* frames, gpointer self);
 
-  Gtk::Button face_;
+  SwipeFace face_;
   SwipeGesture gesture_;
   std::function<void()> onOpen_;
   std::optional<SwipeAction> right_;

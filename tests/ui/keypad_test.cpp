@@ -17,7 +17,9 @@
 #include "ui/theme.hpp"
 
 using namespace velto::ui;
+using velto::testing::accessibleDescription;
 using velto::testing::accessibleName;
+using velto::testing::accessibleState;
 using velto::testing::drain;
 using velto::testing::pumpUntil;
 
@@ -232,6 +234,34 @@ TEST_F(KeypadTest, CodeInputMarksTheBoxUnderTheCaretOfItsRealField) {
   EXPECT_EQ(boxes[0].get_height(), 72);
   EXPECT_EQ(boxes[1].get_x() - boxes[0].get_x(), boxes[0].get_width() + 6);
   EXPECT_EQ(boxes[4].get_x() - boxes[3].get_x(), boxes[0].get_width() + 6 + 14 + 6);
+}
+
+TEST_F(KeypadTest, CodeInputFieldIsInvalidAndDescribedOnlyWhileAnErrorStands) {
+  struct Case {
+    const char* hint;
+    const char* error;
+    const char* description;
+    bool invalid;
+  };
+  const Case cases[] = {
+      {"", "", "", false},
+      {"", "Kód má osm znaků.", "Kód má osm znaků.", true},
+      {"Najdete ho na tabuli.", "Kód má osm znaků.", "Najdete ho na tabuli. Kód má osm znaků.",
+       true},
+      // The error taken back: only the hint is read again.
+      {"Najdete ho na tabuli.", "", "Najdete ho na tabuli.", false},
+      {"", "", "", false},
+  };
+  CodeInput code("Kód pro spárování");
+  show(code);
+  EXPECT_EQ(accessibleName(code.entry()), "Kód pro spárování");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.hint) + " | " + c.error);
+    code.setHint(c.hint);
+    code.setError(c.error);
+    EXPECT_EQ(accessibleDescription(code.entry()), c.description);
+    EXPECT_EQ(accessibleState(code.entry(), ATK_STATE_INVALID_ENTRY), c.invalid);
+  }
 }
 
 }  // namespace

@@ -24,6 +24,9 @@
 #include "ui_support.hpp"
 
 using namespace velto::ui;
+using velto::testing::accessibleAttribute;
+using velto::testing::accessibleRole;
+using velto::testing::accessibleState;
 using velto::testing::click;
 using velto::testing::drain;
 using velto::testing::pressKey;
@@ -262,6 +265,55 @@ TEST_F(OverlayTest, AnOpenerRemovedMeanwhileLeavesTheFocusWhereItIs) {
 }
 
 // ------------------------------------------------------------- confirm ---
+
+TEST_F(OverlayTest, AnErrorInsideTheDialogIsAnAlertAnnouncedEachTimeItComes) {
+  std::vector<ConfirmSettle> pending;
+  ConfirmOptions options;
+  options.title = "Odebrat zařízení?";
+  options.onConfirm = [&](ConfirmSettle settle) { pending.push_back(std::move(settle)); };
+  ConfirmProvider::of(opener_).confirm(options, [](bool) {});
+  Dialog& dialog = provider_.dialog();
+  settle(dialog.box());
+  Gtk::Box& region = dialog.errorRegion();
+  EXPECT_EQ(accessibleRole(region), ATK_ROLE_ALERT);
+  EXPECT_EQ(accessibleAttribute(region, "live"), "assertive");
+
+  int announced = 0;
+  const auto onShowing = +[](AtkObject*, gchar*, gboolean on, gpointer count) {
+    if (on) ++*static_cast<int*>(count);
+  };
+  AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(region.gobj()));
+  const gulong handler =
+      g_signal_connect(accessible, "state-change::showing", G_CALLBACK(onShowing), &announced);
+  const auto press = [&] { dialog.confirmButton().control().clicked(); };
+  const auto fail = [&](const char* why) {
+    press();
+    pending.back()(std::make_exception_ptr(std::runtime_error(why)));
+    drain();
+  };
+
+  EXPECT_FALSE(accessibleState(region, ATK_STATE_SHOWING));
+  fail("Zařízení je offline.");
+  EXPECT_EQ(announced, 1);
+  EXPECT_TRUE(pumpUntil([&] { return accessibleState(region, ATK_STATE_SHOWING); }));
+  // Cleared while it tries again: nothing to announce.
+  press();
+  drain();
+  EXPECT_EQ(announced, 1);
+  EXPECT_TRUE(pumpUntil([&] { return !accessibleState(region, ATK_STATE_SHOWING); }));
+  pending.back()(std::make_exception_ptr(std::runtime_error("Úložiště selhalo.")));
+  drain();
+  EXPECT_EQ(announced, 2);
+  // A new sentence over one still in sight is announced too.
+  dialog.setError("Zařízení už neexistuje.");
+  drain();
+  EXPECT_EQ(announced, 3);
+  // The same sentence again says nothing new.
+  dialog.setError("Zařízení už neexistuje.");
+  drain();
+  EXPECT_EQ(announced, 3);
+  g_signal_handler_disconnect(accessible, handler);
+}
 
 TEST_F(OverlayTest, WorkThatFailsTwiceThenSucceedsShowsEachErrorInsideTheDialog) {
   std::vector<ConfirmSettle> pending;

@@ -21,6 +21,7 @@
 #undef False
 
 using namespace velto::ui;
+using velto::testing::accessibleState;
 using velto::testing::drain;
 using velto::testing::pressKey;
 using velto::testing::pumpUntil;
@@ -144,6 +145,52 @@ TEST_F(SwipeRowTest, AHeldRowIgnoresEverythingAndKeepsTheFocus) {
   pressKey(window_, GDK_KEY_Return);
   EXPECT_TRUE(log_.empty());
   EXPECT_TRUE(a_.face().is_focus());
+}
+
+TEST_F(SwipeRowTest, AHeldRowReadsAsUnavailableYetStaysFocusable) {
+  show(a_, b_);
+  struct Case {
+    bool held;
+    bool sensitive;
+    bool available;
+  };
+  const Case cases[] = {
+      {false, true, true},
+      {true, true, false},
+      {false, true, true},
+      // Made insensitive by its owner, it says so whether held or not.
+      {false, false, false},
+      {true, false, false},
+      {false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.held) + std::to_string(c.sensitive));
+    a_.set_sensitive(c.sensitive);
+    a_.setHeld(c.held);
+    drain();
+    EXPECT_EQ(accessibleState(a_.face(), ATK_STATE_ENABLED), c.available);
+    EXPECT_EQ(accessibleState(a_.face(), ATK_STATE_SENSITIVE), c.available);
+    if (c.sensitive) EXPECT_TRUE(accessibleState(a_.face(), ATK_STATE_FOCUSABLE));
+    EXPECT_TRUE(accessibleState(b_.face(), ATK_STATE_ENABLED));
+  }
+}
+
+TEST_F(SwipeRowTest, TheActionBehindTheFaceFollowsTheLiveRootUnit) {
+  // Outside a followed window: the plain root unit.
+  EXPECT_DOUBLE_EQ(a_.actionTextPx(), type::T_MD.px(ROOT_UNIT));
+  // The window itself is the page: the fixture's box only hugs the rows.
+  WindowMedia media(window_, window_);
+  show(a_, b_);
+  for (const int rootUnit : {16, 17, 16}) {
+    SCOPED_TRACE(rootUnit);
+    if (rootUnit == 17) {
+      window_.resize(1280, 800);
+    } else {
+      window_.resize(800, 600);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return media.rootUnit() == rootUnit; }));
+    EXPECT_DOUBLE_EQ(a_.actionTextPx(), type::T_MD.px(rootUnit));
+  }
 }
 
 }  // namespace
