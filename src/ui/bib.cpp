@@ -103,8 +103,8 @@ void Bib::refresh() {
 }
 
 double Bib::numberPx() const {
-  const kit::bib::Size& spec = bibSize(size_);
-  return spec.height * spec.numberShare;
+  const kit::bib::Size& dims = bibSize(size_);
+  return dims.height * dims.numberShare;
 }
 
 Glib::RefPtr<Pango::Layout> Bib::numberLayout() {
@@ -120,12 +120,12 @@ Glib::RefPtr<Pango::Layout> Bib::numberLayout() {
 }
 
 int Bib::plateWidth() const {
-  const kit::bib::Size& spec = bibSize(size_);
+  const kit::bib::Size& dims = bibSize(size_);
   auto layout = const_cast<Bib*>(this)->numberLayout();
   int textWidth = 0, textHeight = 0;
   layout->get_pixel_size(textWidth, textHeight);
-  const double pad = kit::bib::PAD_SHARE * spec.height;
-  return std::max(spec.minWidth, static_cast<int>(std::ceil(textWidth + 2 * pad + 2 * spec.frame)));
+  const double pad = kit::bib::PAD_SHARE * dims.height;
+  return std::max(dims.minWidth, static_cast<int>(std::ceil(textWidth + 2 * pad + 2 * dims.frame)));
 }
 
 Gtk::SizeRequestMode Bib::get_request_mode_vfunc() const {
@@ -149,9 +149,9 @@ void Bib::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) 
 }
 
 bool Bib::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  const kit::bib::Size& spec = bibSize(size_);
+  const kit::bib::Size& dims = bibSize(size_);
   const double w = plateWidth();
-  const double h = spec.height;
+  const double h = dims.height;
   // The plate keeps its size; a taller or wider allocation centres it.
   const double x0 = std::floor((get_allocated_width() - w) / 2);
   const double y0 = std::floor((get_allocated_height() - h) / 2);
@@ -160,11 +160,11 @@ bool Bib::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const Rgba frame = live_ ? color::LIVE : quiet ? color::RULE_2 : color::INK;
   const Rgba ink = live_ ? color::ON_BLUE : quiet ? color::INK_3 : color::INK;
 
-  const double half = spec.frame / 2;
-  roundedRect(cr, x0 + half, y0 + half, w - spec.frame, h - spec.frame, kit::bib::RADIUS - half);
+  const double half = dims.frame / 2;
+  roundedRect(cr, x0 + half, y0 + half, w - dims.frame, h - dims.frame, kit::bib::RADIUS - half);
   setSource(cr, face);
   cr->fill_preserve();
-  cr->set_line_width(spec.frame);
+  cr->set_line_width(dims.frame);
   setSource(cr, frame);
   cr->stroke();
 

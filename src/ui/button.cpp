@@ -30,7 +30,7 @@ const char* variantClass(ButtonVariant variant) {
   return css::INVERSE;
 }
 
-const kit::button::Size& sizeSpec(ButtonSize size) {
+const kit::button::Size& sizeDims(ButtonSize size) {
   switch (size) {
     case ButtonSize::Sm:
       return kit::button::SM;
@@ -198,7 +198,7 @@ void Button::refresh() {
   }
   style->add_class(sizeClass(size_));
 
-  const kit::button::Size& spec = sizeSpec(size_);
+  const kit::button::Size& dims = sizeDims(size_);
   const bool iconOnlyNow = iconOnly();
   if (iconOnlyNow) {
     style->add_class(css::ICON_ONLY);
@@ -216,8 +216,8 @@ void Button::refresh() {
     style->remove_class(css::WORKING);
   }
 
-  for (Gtk::Box* box : {&idle_, &working_}) box->set_spacing(spec.gap);
-  for (Icon* icon : {&icon_, &loader_}) icon->setTextScale(spec.iconEm);
+  for (Gtk::Box* box : {&idle_, &working_}) box->set_spacing(dims.gap);
+  for (Icon* icon : {&icon_, &loader_}) icon->setTextScale(dims.iconEm);
   if (glyph_) icon_.setGlyph(*glyph_);
   icon_.set_visible(glyph_.has_value());
   label_.set_visible(!iconOnlyNow);

@@ -234,14 +234,14 @@ void buttons(Sheet& sheet, int ru) {
                  {"font-family", families(FontRole::Text)},
                  {"font-feature-settings", std::string("\"") + font::FEATURES + "\""},
                  {"transition", transition()}});
-  for (auto [name, spec] : {std::pair{css::SM, SM}, std::pair{css::MD, MD}, std::pair{css::LG, LG},
+  for (auto [name, dims] : {std::pair{css::SM, SM}, std::pair{css::MD, MD}, std::pair{css::LG, LG},
                             std::pair{css::HERO, HERO}}) {
     sheet.rule(b + cls(name),
-               {{"min-height", contentMin(spec.minHeight, FRAME)},
-                {"padding", "0 " + px(spec.padX)},
-                {"min-width", px(std::max(0.0, MIN_WIDTH - 2 * std::floor(FRAME) - 2 * spec.padX))},
-                {"font-size", px(spec.text.px(ru))},
-                {"font-weight", std::to_string(spec.weight)}});
+               {{"min-height", contentMin(dims.minHeight, FRAME)},
+                {"padding", "0 " + px(dims.padX)},
+                {"min-width", px(std::max(0.0, MIN_WIDTH - 2 * std::floor(FRAME) - 2 * dims.padX))},
+                {"font-size", px(dims.text.px(ru))},
+                {"font-weight", std::to_string(dims.weight)}});
   }
   sheet.rule(b + cls(css::ICON_ONLY),
              {{"padding", "0"}, {"min-width", contentMin(ICON_ONLY_MIN_WIDTH, FRAME)}});
