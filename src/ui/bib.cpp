@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ui/a11y.hpp"
+#include "ui/draw.hpp"
 #include "ui/fonts.hpp"
 #include "ui/strings.hpp"
 
@@ -17,21 +18,6 @@ namespace {
 
 void bibClassInit(void* klass, void*) {
   a11y::install(klass, GTK_TYPE_WIDGET_ACCESSIBLE, ATK_ROLE_STATIC);
-}
-
-void setSource(const Cairo::RefPtr<Cairo::Context>& cr, const Rgba& c) {
-  cr->set_source_rgba(c.r / 255.0, c.g / 255.0, c.b / 255.0, c.alpha);
-}
-
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
-                 double r) {
-  r = std::clamp(r, 0.0, std::min(w, h) / 2);
-  cr->begin_new_sub_path();
-  cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-  cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-  cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-  cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtk/gtk-a11y.h>
 
 #include "ui/a11y.hpp"
+#include "ui/draw.hpp"
 #include "ui/fonts.hpp"
 #include "ui/state_style.hpp"
 #include "ui/strings.hpp"
@@ -13,15 +14,6 @@ namespace velto::ui {
 namespace {
 
 constexpr int WIDE_GLYPH = 22;
-
-void toggleClass(Gtk::Widget& widget, const char* name, bool on) {
-  auto style = widget.get_style_context();
-  if (on) {
-    style->add_class(name);
-  } else {
-    style->remove_class(name);
-  }
-}
 
 }  // namespace
 

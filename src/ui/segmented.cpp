@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include "ui/a11y.hpp"
+#include "ui/draw.hpp"
 #include "ui/focus.hpp"
 #include "ui/tokens.hpp"
 
@@ -23,10 +24,6 @@ void boxClassInit(void* klass, void*) {
 std::size_t wrap(int index, std::size_t count) {
   const int n = static_cast<int>(count);
   return static_cast<std::size_t>(((index % n) + n) % n);
-}
-
-void setSource(const Cairo::RefPtr<Cairo::Context>& cr, const Rgba& c) {
-  cr->set_source_rgba(c.r / 255.0, c.g / 255.0, c.b / 255.0, c.alpha);
 }
 
 // A bar with two corners rounded: the top ones (`up`) or the bottom ones.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ui/a11y.hpp"
+#include "ui/draw.hpp"
 #include "ui/fonts.hpp"
 #include "ui/layout.hpp"
 #include "ui/state_style.hpp"
@@ -30,29 +31,6 @@ constexpr double DEBUG_LEADING = 1.15;
 
 void noticeClassInit(void* klass, void*) {
   a11y::install(klass, GTK_TYPE_CONTAINER_ACCESSIBLE);
-}
-
-void setSource(const Cairo::RefPtr<Cairo::Context>& cr, const Rgba& c) {
-  cr->set_source_rgba(c.r / 255.0, c.g / 255.0, c.b / 255.0, c.alpha);
-}
-
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
-                 double r) {
-  cr->begin_new_sub_path();
-  cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-  cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-  cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-  cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
-}
-
-void toggleClass(Gtk::Widget& widget, const char* name, bool on) {
-  auto style = widget.get_style_context();
-  if (on) {
-    style->add_class(name);
-  } else {
-    style->remove_class(name);
-  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ui/a11y.hpp"
+#include "ui/draw.hpp"
 #include "ui/fonts.hpp"
 #include "ui/layout.hpp"
 #include "ui/state_style.hpp"
@@ -14,10 +15,6 @@
 namespace velto::ui {
 
 namespace {
-
-void setSource(const Cairo::RefPtr<Cairo::Context>& cr, const Rgba& c) {
-  cr->set_source_rgba(c.r / 255.0, c.g / 255.0, c.b / 255.0, c.alpha);
-}
 
 constexpr int ACTION_PAD = 20;
 constexpr double ACTION_ICON_EM = 1.4;

@@ -1,0 +1,21 @@
+#pragma once
+
+// Small drawing and styling helpers the kit's widgets share.
+
+#include <cairomm/context.h>
+#include <gtkmm/widget.h>
+
+#include "ui/tokens.hpp"
+
+namespace velto::ui {
+
+void setSource(const Cairo::RefPtr<Cairo::Context>& cr, const Rgba& colour);
+
+// A rectangle with every corner rounded by `r`, at most half its shorter side.
+void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
+                 double r);
+
+// Adds or removes a CSS class.
+void toggleClass(Gtk::Widget& widget, const char* name, bool on);
+
+}  // namespace velto::ui
