@@ -26,6 +26,7 @@
 #include <string>
 
 #include "platform/glib_executor.hpp"
+#include "shell/gallery_main.hpp"
 #include "ui/attention.hpp"
 #include "ui/bib.hpp"
 #include "ui/button.hpp"
@@ -599,23 +600,6 @@ Options parse(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    const Options options = parse(argc, argv);
-    AppFonts fonts;
-    if (!gtk_init_check(nullptr, nullptr)) {
-      std::fprintf(stderr, "kit-gallery needs a display\n");
-      return 1;
-    }
-    auto app =
-        Gtk::Application::create("cz.orsav.VeltoHall.KitGallery", Gio::APPLICATION_NON_UNIQUE);
-    if (options.reducedMotion)
-      Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
-    Gallery gallery(options);
-    return app->run(gallery);
-  } catch (const Glib::Error& e) {
-    std::fprintf(stderr, "kit-gallery: %s\n", e.what().c_str());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kit-gallery: %s\n", e.what());
-  }
-  return 1;
+  return velto::shell::runGallery<Gallery>("kit-gallery", "cz.orsav.VeltoHall.KitGallery", argc,
+                                           argv, parse);
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/glib_executor.hpp"
+#include "shell/gallery_main.hpp"
 #include "ui/banner.hpp"
 #include "ui/button.hpp"
 #include "ui/code_input.hpp"
@@ -65,9 +66,7 @@ class Gallery : public Gtk::Window {
     set_default_size(options.width, options.height);
     move(0, 0);
     get_style_context()->add_class(css::PAGE);
-    media_.signalChanged().connect([this] {
-      theme_.setRootUnit(media_.rootUnit());
-    });
+    media_.signalChanged().connect([this] { theme_.setRootUnit(media_.rootUnit()); });
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller_.add(page_);
     provider_.pack_start(scroller_);
@@ -364,23 +363,6 @@ Options parse(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    const Options options = parse(argc, argv);
-    AppFonts fonts;
-    if (!gtk_init_check(nullptr, nullptr)) {
-      std::fprintf(stderr, "kit-gallery-2 needs a display\n");
-      return 1;
-    }
-    auto app =
-        Gtk::Application::create("cz.orsav.VeltoHall.KitGallery2", Gio::APPLICATION_NON_UNIQUE);
-    if (options.reducedMotion)
-      Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
-    Gallery gallery(options);
-    return app->run(gallery);
-  } catch (const Glib::Error& e) {
-    std::fprintf(stderr, "kit-gallery-2: %s\n", e.what().c_str());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kit-gallery-2: %s\n", e.what());
-  }
-  return 1;
+  return velto::shell::runGallery<Gallery>("kit-gallery-2", "cz.orsav.VeltoHall.KitGallery2", argc,
+                                           argv, parse);
 }
