@@ -10,6 +10,7 @@
 
 #include "judge/progress.hpp"
 #include "live/holds.hpp"
+#include "platform/iso_time.hpp"
 #include "platform/text.hpp"
 #include "shared/live/pairing.hpp"
 
@@ -47,77 +48,6 @@ std::int64_t stateRank(const ItDevice& device, const std::optional<std::string>&
 
 bool revoked(const ItDevice& device) {
   return shared::deviceState(device.revoked_at_ms, device.online) == "revoked";
-}
-
-std::optional<std::int64_t> digits(std::string_view text, std::size_t& pos, std::size_t count) {
-  if (pos + count > text.size()) return std::nullopt;
-  std::int64_t n = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const char c = text[pos + i];
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
-  }
-  pos += count;
-  return n;
-}
-
-bool expect(std::string_view text, std::size_t& pos, std::string_view one_of) {
-  if (pos >= text.size() || one_of.find(text[pos]) == std::string_view::npos) return false;
-  ++pos;
-  return true;
-}
-
-struct IsoTime {
-  std::int64_t days = 0;  // since 1970-01-01
-  std::int64_t secondOfDay = 0;
-  std::optional<std::int64_t> offsetMinutes;  // none: a wall time already
-};
-
-std::optional<IsoTime> parseIso(std::string_view iso) {
-  std::size_t pos = 0;
-  const auto year = digits(iso, pos, 4);
-  if (!year || !expect(iso, pos, "-")) return std::nullopt;
-  const auto month = digits(iso, pos, 2);
-  if (!month || !expect(iso, pos, "-")) return std::nullopt;
-  const auto day = digits(iso, pos, 2);
-  if (!day || !expect(iso, pos, "Tt ")) return std::nullopt;
-  const auto hour = digits(iso, pos, 2);
-  if (!hour || !expect(iso, pos, ":")) return std::nullopt;
-  const auto minute = digits(iso, pos, 2);
-  if (!minute || *month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59) {
-    return std::nullopt;
-  }
-  std::int64_t second = 0;
-  if (pos < iso.size() && iso[pos] == ':') {
-    ++pos;
-    const auto s = digits(iso, pos, 2);
-    if (!s || *s > 60) return std::nullopt;
-    second = std::min<std::int64_t>(*s, 59);  // a leap second reads as the one before
-    if (pos < iso.size() && (iso[pos] == '.' || iso[pos] == ',')) {
-      ++pos;
-      const std::size_t from = pos;
-      while (pos < iso.size() && iso[pos] >= '0' && iso[pos] <= '9') ++pos;
-      if (pos == from) return std::nullopt;
-    }
-  }
-  IsoTime out{
-      platform::daysFromCivil(*year, *month, *day), (*hour * 60 + *minute) * 60 + second, {}};
-  if (pos == iso.size()) return out;
-  if (iso[pos] == 'Z' || iso[pos] == 'z') {
-    ++pos;
-    out.offsetMinutes = 0;
-  } else if (iso[pos] == '+' || iso[pos] == '-') {
-    const std::int64_t sign = iso[pos] == '-' ? -1 : 1;
-    ++pos;
-    const auto oh = digits(iso, pos, 2);
-    if (!oh) return std::nullopt;
-    if (pos < iso.size() && iso[pos] == ':') ++pos;
-    const auto om = digits(iso, pos, 2);
-    if (!om || *oh > 23 || *om > 59) return std::nullopt;
-    out.offsetMinutes = sign * (*oh * 60 + *om);
-  }
-  if (pos != iso.size()) return std::nullopt;
-  return out;
 }
 
 std::int64_t deviceOffsetMs(std::int64_t utcMs) {
@@ -257,12 +187,11 @@ std::string clockTime(std::int64_t ms) {
 }
 
 std::string logTime(std::string_view iso) {
-  const auto time = parseIso(iso);
+  const auto time = platform::parseIsoTime(iso);
   if (!time) return "";
   if (!time->offsetMinutes) return hms(time->secondOfDay);
   constexpr std::int64_t dayMs = 86'400'000;
-  const std::int64_t utcMs =
-      time->days * dayMs + time->secondOfDay * 1000 - *time->offsetMinutes * 60'000;
+  const std::int64_t utcMs = platform::utcMsOf(*time);
   std::int64_t ofDay = (utcMs + deviceOffsetMs(utcMs)) % dayMs;
   if (ofDay < 0) ofDay += dayMs;
   return hms(ofDay / 1000);

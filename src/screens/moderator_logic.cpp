@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "platform/iso_time.hpp"
 #include "platform/text.hpp"
 #include "shared/live/labels.hpp"
 
@@ -320,63 +321,17 @@ std::string delayLabel(std::int64_t seconds) {
 }
 
 std::string clock(std::string_view iso) {
-  std::size_t pos = 0;
-  const auto year = digits(iso, pos, 4);
-  if (!year || pos >= iso.size() || iso[pos++] != '-') return "";
-  const auto month = digits(iso, pos, 2);
-  if (!month || pos >= iso.size() || iso[pos++] != '-') return "";
-  const auto day = digits(iso, pos, 2);
-  if (!day || pos >= iso.size() || (iso[pos] != 'T' && iso[pos] != 't' && iso[pos] != ' ')) {
-    return "";
+  const auto time = platform::parseIsoTime(iso);
+  if (!time) return "";
+  // No offset: the text is a wall time already, as the hall reads it.
+  std::int64_t minutes = time->secondOfDay / 60;
+  if (time->offsetMinutes) {
+    const std::int64_t utcMs = platform::utcMsOf(*time);
+    constexpr std::int64_t dayMs = 86'400'000;
+    std::int64_t ofDay = (utcMs + pragueOffsetMs(utcMs)) % dayMs;
+    if (ofDay < 0) ofDay += dayMs;
+    minutes = ofDay / 60'000;
   }
-  ++pos;
-  const auto hour = digits(iso, pos, 2);
-  if (!hour || pos >= iso.size() || iso[pos++] != ':') return "";
-  const auto minute = digits(iso, pos, 2);
-  if (!minute || *month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59) {
-    return "";
-  }
-  std::int64_t second = 0;
-  if (pos < iso.size() && iso[pos] == ':') {
-    ++pos;
-    const auto s = digits(iso, pos, 2);
-    if (!s || *s > 60) return "";
-    second = *s;
-    if (pos < iso.size() && (iso[pos] == '.' || iso[pos] == ',')) {
-      ++pos;
-      const std::size_t from = pos;
-      while (pos < iso.size() && iso[pos] >= '0' && iso[pos] <= '9') ++pos;
-      if (pos == from) return "";
-    }
-  }
-  if (pos == iso.size()) {
-    // No offset: the text is a wall time already, as the hall reads it.
-    return twoDigits(*hour) + ":" + twoDigits(*minute);
-  }
-  std::int64_t offsetMinutes = 0;
-  if (iso[pos] == 'Z' || iso[pos] == 'z') {
-    ++pos;
-  } else if (iso[pos] == '+' || iso[pos] == '-') {
-    const std::int64_t sign = iso[pos] == '-' ? -1 : 1;
-    ++pos;
-    const auto oh = digits(iso, pos, 2);
-    if (!oh) return "";
-    if (pos < iso.size() && iso[pos] == ':') ++pos;
-    const auto om = digits(iso, pos, 2);
-    if (!om || *oh > 23 || *om > 59) return "";
-    offsetMinutes = sign * (*oh * 60 + *om);
-  } else {
-    return "";
-  }
-  if (pos != iso.size()) return "";
-  const std::int64_t utcMs =
-      ((platform::daysFromCivil(*year, *month, *day) * 24 + *hour) * 60 + *minute - offsetMinutes) *
-          60'000 +
-      second * 1000;
-  constexpr std::int64_t dayMs = 86'400'000;
-  std::int64_t ofDay = (utcMs + pragueOffsetMs(utcMs)) % dayMs;
-  if (ofDay < 0) ofDay += dayMs;
-  const std::int64_t minutes = ofDay / 60'000;
   return twoDigits(minutes / 60) + ":" + twoDigits(minutes % 60);
 }
 
