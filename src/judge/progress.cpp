@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include <unicode/timezone.h>
+#include "platform/iso_time.hpp"
 
 namespace velto::judge {
 
@@ -81,16 +81,7 @@ std::vector<ProgressMark> progressMarks(const shared::SeatView& view) {
 }
 
 std::string clockTime(std::int64_t ms) {
-  const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-  std::int32_t raw = 0;
-  std::int32_t dst = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  zone->getOffset(static_cast<UDate>(ms), false, raw, dst, status);
-  if (U_FAILURE(status)) raw = dst = 0;
-  constexpr std::int64_t dayMs = 86'400'000;
-  std::int64_t ofDay = (ms + raw + dst) % dayMs;
-  if (ofDay < 0) ofDay += dayMs;
-  const std::int64_t minutes = ofDay / 60'000;
+  const std::int64_t minutes = platform::msOfDay(ms, platform::deviceOffsetMs(ms)) / 60'000;
   const auto two = [](std::int64_t n) {
     return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
   };

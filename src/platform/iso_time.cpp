@@ -1,6 +1,9 @@
 #include "platform/iso_time.hpp"
 
+#include <unicode/timezone.h>
+
 #include <algorithm>
+#include <memory>
 
 #include "platform/text.hpp"
 
@@ -73,6 +76,29 @@ std::optional<IsoTime> parseIsoTime(std::string_view iso) {
   }
   if (pos != iso.size()) return std::nullopt;
   return out;
+}
+
+namespace {
+std::int64_t offsetIn(const icu::TimeZone& zone, std::int64_t utcMs) {
+  std::int32_t raw = 0;
+  std::int32_t dst = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  zone.getOffset(static_cast<UDate>(utcMs), false, raw, dst, status);
+  return U_FAILURE(status) ? 0 : raw + dst;
+}
+}  // namespace
+
+// The device's zone is looked up each time: a person may change it while the
+// program runs.
+std::int64_t deviceOffsetMs(std::int64_t utcMs) {
+  const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+  return offsetIn(*zone, utcMs);
+}
+
+std::int64_t pragueOffsetMs(std::int64_t utcMs) {
+  static const std::unique_ptr<const icu::TimeZone> prague(
+      icu::TimeZone::createTimeZone("Europe/Prague"));
+  return offsetIn(*prague, utcMs);
 }
 
 }  // namespace velto::platform

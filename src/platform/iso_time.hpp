@@ -22,4 +22,15 @@ inline std::int64_t utcMsOf(const IsoTime& time) {
   return time.days * 86'400'000 + time.secondOfDay * 1000 - time.offsetMinutes.value_or(0) * 60'000;
 }
 
+// A moment's offset from UTC in the device's own time zone, and in Prague's.
+std::int64_t deviceOffsetMs(std::int64_t utcMs);
+std::int64_t pragueOffsetMs(std::int64_t utcMs);
+
+// Milliseconds since local midnight of a moment, given its zone's offset.
+inline std::int64_t msOfDay(std::int64_t utcMs, std::int64_t offsetMs) {
+  constexpr std::int64_t dayMs = 86'400'000;
+  const std::int64_t ofDay = (utcMs + offsetMs) % dayMs;
+  return ofDay < 0 ? ofDay + dayMs : ofDay;
+}
+
 }  // namespace velto::platform

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include <qrencode.h>
-#include <unicode/timezone.h>
 
 #include "judge/progress.hpp"
 #include "live/holds.hpp"
@@ -48,15 +47,6 @@ std::int64_t stateRank(const ItDevice& device, const std::optional<std::string>&
 
 bool revoked(const ItDevice& device) {
   return shared::deviceState(device.revoked_at_ms, device.online) == "revoked";
-}
-
-std::int64_t deviceOffsetMs(std::int64_t utcMs) {
-  const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-  std::int32_t raw = 0;
-  std::int32_t dst = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  zone->getOffset(static_cast<UDate>(utcMs), false, raw, dst, status);
-  return U_FAILURE(status) ? 0 : raw + dst;
 }
 
 std::string hms(std::int64_t secondOfDay) {
@@ -190,11 +180,8 @@ std::string logTime(std::string_view iso) {
   const auto time = platform::parseIsoTime(iso);
   if (!time) return "";
   if (!time->offsetMinutes) return hms(time->secondOfDay);
-  constexpr std::int64_t dayMs = 86'400'000;
   const std::int64_t utcMs = platform::utcMsOf(*time);
-  std::int64_t ofDay = (utcMs + deviceOffsetMs(utcMs)) % dayMs;
-  if (ofDay < 0) ofDay += dayMs;
-  return hms(ofDay / 1000);
+  return hms(platform::msOfDay(utcMs, platform::deviceOffsetMs(utcMs)) / 1000);
 }
 
 // ---------------------------------------------------------------- devices ---

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include <unicode/timezone.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -113,16 +112,6 @@ std::optional<std::int64_t> digits(std::string_view text, std::size_t& pos, std:
   }
   pos += count;
   return n;
-}
-
-std::int64_t pragueOffsetMs(std::int64_t utcMs) {
-  static const std::unique_ptr<const icu::TimeZone> prague(
-      icu::TimeZone::createTimeZone("Europe/Prague"));
-  std::int32_t raw = 0;
-  std::int32_t dst = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  prague->getOffset(static_cast<UDate>(utcMs), false, raw, dst, status);
-  return U_FAILURE(status) ? 0 : raw + dst;
 }
 
 }  // namespace
@@ -327,10 +316,7 @@ std::string clock(std::string_view iso) {
   std::int64_t minutes = time->secondOfDay / 60;
   if (time->offsetMinutes) {
     const std::int64_t utcMs = platform::utcMsOf(*time);
-    constexpr std::int64_t dayMs = 86'400'000;
-    std::int64_t ofDay = (utcMs + pragueOffsetMs(utcMs)) % dayMs;
-    if (ofDay < 0) ofDay += dayMs;
-    minutes = ofDay / 60'000;
+    minutes = platform::msOfDay(utcMs, platform::pragueOffsetMs(utcMs)) / 60'000;
   }
   return twoDigits(minutes / 60) + ":" + twoDigits(minutes % 60);
 }
