@@ -27,15 +27,6 @@ std::optional<json> jsonOf(const std::string& body) {
   return parsed;
 }
 
-std::optional<shared::Refusal> refusalOf(const std::optional<json>& body) {
-  if (!body || !body->is_object()) return std::nullopt;
-  try {
-    return body->get<shared::Refusal>();
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
 bool accepted(int status) {
   return status >= 200 && status <= 299;
 }
@@ -291,9 +282,8 @@ Task<std::optional<json>> LiveClient::read(std::string path, CancelToken token,
                                            std::optional<std::string> actAs) {
   if (stopped_) throw ReadError(0, "stopped", "");
   const Answer answer = co_await exchange(http_, request("GET", std::move(path), actAs), token);
-  auto body = jsonOf(answer.body);
-  if (accepted(answer.status)) co_return body;
-  const auto refusal = refusalOf(body);
+  if (accepted(answer.status)) co_return jsonOf(answer.body);
+  const auto refusal = shared::parseRefusal(answer.body);
   // Once stopped (unpaired meanwhile) the client is done with its keys.
   if (shared::verdictOf(refusal) == Verdict::Revoked && !stopped_) revoke();
   throw ReadError(answer.status, refusal ? refusal->code.value_or("") : "",
@@ -438,7 +428,7 @@ Task<bool> LiveClient::sendOne(Pending command) {
     co_await settle(std::nullopt);
     co_return true;
   }
-  const auto refusal = refusalOf(body);
+  const auto refusal = shared::parseRefusal(answer.body);
   switch (shared::verdictOf(refusal)) {
     case Verdict::Revoked:
       revoke();
@@ -496,8 +486,7 @@ Task<void> LiveClient::storageLoop() {
 // ---------------------------------------------------------------------------
 // Receiving side
 
-void LiveClient::failWithRefusal(int status, const std::optional<shared::Refusal>& refusal) {
-  (void)status;
+void LiveClient::failWithRefusal(const std::optional<shared::Refusal>& refusal) {
   switch (shared::verdictOf(refusal)) {
     case Verdict::Revoked:
       revoke();
@@ -530,7 +519,7 @@ Task<void> LiveClient::takeSnapshot() {
         co_await exchange(http_, request("GET", shared::snapshotPath(), actAs_), limit.token());
   }
   const auto body = jsonOf(answer.body);
-  if (!accepted(answer.status)) failWithRefusal(answer.status, refusalOf(body));
+  if (!accepted(answer.status)) failWithRefusal(shared::parseRefusal(answer.body));
   if (!body || !body->is_object()) throw StreamEnd(StreamEnd::Kind::Plain, "snapshot cut off");
   std::optional<Ref> at;
   int64_t epoch = 0;
@@ -603,11 +592,11 @@ Task<void> LiveClient::readStream(CancelSource& connection, const std::function<
   auto response = co_await http_.send(std::move(req), connection.token());
   if (!accepted(response->status())) {
     const std::string text = co_await response->readAll(connection.token(), kMaxAnswerBytes);
-    const auto refusal = refusalOf(jsonOf(text));
+    const auto refusal = shared::parseRefusal(text);
     if (response->status() == 409 && shared::verdictOf(refusal) == Verdict::Retry) {
       throw StreamEnd(StreamEnd::Kind::Resync, "resync");
     }
-    failWithRefusal(response->status(), refusal);
+    failWithRefusal(refusal);
   }
   auto reader = readSse(std::move(response));
   while (true) {

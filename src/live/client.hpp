@@ -204,7 +204,7 @@ class LiveClient final : public LiveReader {
                                   const std::function<void()>& arm);
   platform::Task<void> apply(const struct SseMessage& message);
   platform::Task<void> raiseEpoch(int64_t epoch);
-  [[noreturn]] void failWithRefusal(int status, const std::optional<shared::Refusal>& refusal);
+  [[noreturn]] void failWithRefusal(const std::optional<shared::Refusal>& refusal);
 
   platform::HttpRequest request(std::string method, std::string path,
                                 const std::optional<std::string>& actAs) const;

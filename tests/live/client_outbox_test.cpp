@@ -44,10 +44,7 @@ TEST(Outbox, HeadersCarryTheAssignmentAndEachCommandsOwnActAs) {
   live::ClientOptions options;
   options.assignment = "as-7";
   h.start(options);
-  h.commandReplies = {[] {
-    Reply r = Reply::networkError();
-    return r;
-  }()};
+  h.commandReplies = {Reply::networkError()};
   h.client->setActAs("station:1:plus:2");
   h.submit();
   h.client->setActAs("moderator");
