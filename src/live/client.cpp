@@ -405,17 +405,15 @@ Task<bool> LiveClient::sendOne(Pending command) {
     }
   }
   if (stopped_) co_return false;
-  const auto body = jsonOf(answer.body);
   auto inOutbox = [&] {
     return std::find_if(outbox_.begin(), outbox_.end(),
                         [&](const Pending& p) { return p.id == command.id; });
   };
   if (accepted(answer.status)) {
-    if (!body) co_return false;
     shared::CommandResult result;
     try {
-      result = body->get<shared::CommandResult>();
-    } catch (const std::exception&) {
+      result = shared::parseBody<shared::CommandResult>(answer.body);
+    } catch (const shared::ProtocolError&) {
       co_return false;
     }
     const auto ack = shared::parseRef(result.id);
