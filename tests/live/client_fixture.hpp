@@ -17,6 +17,13 @@ namespace velto::testing {
 using nlohmann::json;
 using Reply = fakes::ScriptedHttp::Reply;
 
+// The first value of a request header, none when it was not sent.
+inline std::optional<std::string> header(const platform::HttpRequest& r, const std::string& name) {
+  for (const auto& h : r.headers)
+    if (h.name == name) return h.value;
+  return std::nullopt;
+}
+
 inline std::string keepaliveMsg(int64_t epoch, const std::string& id) {
   return "event: keepalive\ndata: " + json{{"epoch", epoch}, {"id", id}}.dump() + "\n\n";
 }

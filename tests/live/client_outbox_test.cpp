@@ -6,12 +6,6 @@ using live::Connection;
 
 namespace {
 
-std::optional<std::string> header(const platform::HttpRequest& r, const std::string& name) {
-  for (const auto& h : r.headers)
-    if (h.name == name) return h.value;
-  return std::nullopt;
-}
-
 TEST(Outbox, ACommandIsStoredThenSentThenLeavesWhenTheStreamShowsIt) {
   ClientHarness h;
   h.start();

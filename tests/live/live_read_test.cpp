@@ -14,12 +14,6 @@ using live::ReadError;
 
 namespace {
 
-std::optional<std::string> header(const platform::HttpRequest& r, const std::string& name) {
-  for (const auto& h : r.headers)
-    if (h.name == name) return h.value;
-  return std::nullopt;
-}
-
 // A flow view that says which read answered it.
 Reply flowReply(int n, int64_t delayMs = 0) {
   shared::FlowView view;
