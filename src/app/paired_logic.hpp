@@ -28,8 +28,7 @@ class PairedDevice {
   };
 
   PairedDevice(live::KV& store, platform::Executor& executor, platform::Http& http,
-               live::Pairing pairing, Callbacks callbacks,
-               StartRetryMs pauses = START_RETRY_MS);
+               live::Pairing pairing, Callbacks callbacks, StartRetryMs pauses = START_RETRY_MS);
   // Stops the client for good.
   ~PairedDevice();
   PairedDevice(const PairedDevice&) = delete;

@@ -36,7 +36,9 @@ platform::Task<void> retryLoop(platform::Executor& executor, Attempt attempt,
 
 }  // namespace
 
-Retry::~Retry() { *wanted_ = false; }
+Retry::~Retry() {
+  *wanted_ = false;
+}
 
 void Retry::cancel() {
   *wanted_ = false;
@@ -55,7 +57,9 @@ std::unique_ptr<Retry> retrying(platform::Executor& executor, Attempt attempt,
 AppModel::AppModel(live::KV& store, platform::Executor& executor)
     : store_(store), executor_(executor) {}
 
-AppModel::~AppModel() { startup_.reset(); }
+AppModel::~AppModel() {
+  startup_.reset();
+}
 
 void AppModel::start() {
   if (startup_) startup_->cancel();

@@ -43,8 +43,8 @@ TEST(Retrying, PausesDoubleFrom500MsUpTo15SecondsWithoutLimit) {
   probe.failures = 8;
   auto retry = probe.start();
   probe.ex.advance(200'000);
-  EXPECT_EQ(probe.attempts, (std::vector<int64_t>{0, 500, 1'500, 3'500, 7'500, 15'500, 30'500,
-                                                  45'500, 60'500}));
+  EXPECT_EQ(probe.attempts,
+            (std::vector<int64_t>{0, 500, 1'500, 3'500, 7'500, 15'500, 30'500, 45'500, 60'500}));
   EXPECT_EQ(probe.told.size(), 8u);
 }
 
@@ -59,13 +59,12 @@ TEST(Retrying, CancelStopsThePauseAndAnAttemptUnderWayIsNoLongerWanted) {
 
   fakes::VirtualExecutor ex;
   std::vector<bool> wantedAfter;
-  auto slow = app::retrying(
-      ex,
-      [&](app::StillWanted stillWanted) -> platform::Task<void> {
-        co_await platform::sleep(ex, 1'000);
-        wantedAfter.push_back(stillWanted());
-      },
-      {});
+  auto slow = app::retrying(ex,
+                            [&](app::StillWanted stillWanted) -> platform::Task<void> {
+                              co_await platform::sleep(ex, 1'000);
+                              wantedAfter.push_back(stillWanted());
+                            },
+                            {});
   ex.advance(500);
   slow->cancel();
   ex.advance(1'000);
