@@ -231,8 +231,11 @@ void setReadingOrder(Gtk::Widget& widget, std::vector<Gtk::Widget*> children) {
   extrasFor(widget).order = std::move(children);
 }
 
-void setHidden(Gtk::Widget& widget) {
-  extrasFor(widget).hidden = true;
+void setHidden(Gtk::Widget& widget, bool hidden) {
+  Extras& extras = extrasFor(widget);
+  if (extras.hidden == hidden) return;
+  extras.hidden = hidden;
+  atk_object_notify_state_change(accessibleOf(widget), ATK_STATE_SHOWING, !hidden);
 }
 
 void setName(Gtk::Widget& widget, const Glib::ustring& name) {

@@ -37,8 +37,8 @@ void setLeaf(Gtk::Widget& widget, bool leaf);
 // they are drawn in (a tab bar drawn under its panel is read first).
 void setReadingOrder(Gtk::Widget& widget, std::vector<Gtk::Widget*> children);
 // Not there at all: no name, no children, a redundant object that is neither
-// visible nor showing, which readers skip.
-void setHidden(Gtk::Widget& widget);
+// visible nor showing, which readers skip. False brings it back.
+void setHidden(Gtk::Widget& widget, bool hidden = true);
 
 // These work on any widget.
 void setName(Gtk::Widget& widget, const Glib::ustring& name);

@@ -75,6 +75,11 @@ void Text::setSize(std::optional<TextSize> size) {
   applyAttributes();
 }
 
+void Text::setLeading(std::optional<double> leading) {
+  leading_ = leading;
+  applyAttributes();
+}
+
 void Text::setElement(TextElement element, int level) {
   switch (element) {
     case TextElement::Inline:
@@ -133,6 +138,7 @@ void Text::applyAttributes() {
       break;
   }
   if (size_ == TextSize::Num || size_ == TextSize::Hero) leading = type::NUM_LEADING;
+  if (leading_) leading = *leading_;
 
   Pango::FontDescription face = roleFont(role, strong);
   if (variant_ == TextVariant::Eyebrow) face.set_weight(static_cast<Pango::Weight>(weight::NAME));

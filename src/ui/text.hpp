@@ -37,6 +37,8 @@ class Text : public Glib::ExtraClassInit, public Gtk::Label {
   TextVariant variant() const { return variant_; }
   void setTone(TextTone tone);
   void setSize(std::optional<TextSize> size);
+  // A line height of its own, as a multiple of the size; none for the variant's.
+  void setLeading(std::optional<double> leading);
   // A heading takes its level (1 to 6).
   void setElement(TextElement element, int level = 0);
 
@@ -51,6 +53,7 @@ class Text : public Glib::ExtraClassInit, public Gtk::Label {
   TextVariant variant_;
   TextTone tone_ = TextTone::Ink;
   std::optional<TextSize> size_;
+  std::optional<double> leading_;
 };
 
 }  // namespace velto::ui
