@@ -68,19 +68,37 @@ Sheet::Sheet(platform::Executor* clock, std::function<void()> onClose, SheetSide
 }
 
 Sheet::~Sheet() {
+  turned_.disconnect();
   stopSliding();
 }
 
 void Sheet::setOpen(bool open, Gtk::Widget& anchor) {
   if (!open) {
+    turned_.disconnect();
     stopSliding();
     layer_.hide();
     return;
   }
   const bool wasShown = layer_.shown();
-  const Gtk::Widget* top = anchor.get_toplevel();
-  const int w = top->get_allocated_width();
-  const int h = top->get_allocated_height();
+  Gtk::Widget* top = anchor.get_toplevel();
+  place(top->get_allocated_width(), top->get_allocated_height());
+  layer_.show(anchor);
+  // An "auto" sheet moves to the other side when the window turns under it.
+  turned_.disconnect();
+  if (auto* window = dynamic_cast<Gtk::Window*>(top); window && side_ == SheetSide::Auto) {
+    if (WindowMedia* media = WindowMedia::of(*window)) {
+      turned_ = media->signalChanged().connect([this, window] {
+        if (!layer_.shown()) return;
+        const SheetSide before = placed_;
+        place(window->get_allocated_width(), window->get_allocated_height());
+        if (placed_ != before) card_.queue_resize();
+      });
+    }
+  }
+  if (!wasShown && layer_.shown()) slideIn();
+}
+
+void Sheet::place(int w, int h) {
   placed_ = resolveSheetSide(side_, w, h);
   auto style = card_.get_style_context();
   style->remove_class(css::SHEET_RIGHT);
@@ -94,10 +112,9 @@ void Sheet::setOpen(bool open, Gtk::Widget& anchor) {
   } else {
     style->add_class(css::SHEET_RIGHT);
     layer_.setPlacement(LayerPlacement::Right);
+    scroll_.set_propagate_natural_height(false);
     card_.set_size_request(std::min(RIGHT_WIDTH, w), -1);
   }
-  layer_.show(anchor);
-  if (!wasShown && layer_.shown()) slideIn();
 }
 
 void Sheet::slideIn() {

@@ -61,6 +61,7 @@ class Sheet {
 
  private:
   Sheet(platform::Executor* clock, std::function<void()> onClose, SheetSide side);
+  void place(int windowWidth, int windowHeight);
   void slideIn();
   void stopSliding();
   bool beforeDraw(const Cairo::RefPtr<Cairo::Context>& cr);
@@ -83,6 +84,7 @@ class Sheet {
   platform::Executor::TimerId slideEnd_ = 0;
   guint tick_ = 0;
   bool translated_ = false;
+  sigc::connection turned_;
 };
 
 }  // namespace velto::ui

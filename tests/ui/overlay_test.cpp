@@ -437,3 +437,26 @@ TEST_F(OverlayTest, AskingWithoutAProviderFailsAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OverlayTest, AnAutoSheetMovesToTheBottomWhenTheWindowTurnsUnderIt) {
+  WindowMedia media(window_, host_);
+  std::unique_ptr<Sheet> sheet;
+  sheet = std::make_unique<Sheet>([&] { sheet->setOpen(false, opener_); });
+  sheet->setTitle("Zařízení");
+  sheet->setOpen(true, opener_);
+  settle(sheet->box());
+  EXPECT_EQ(sheet->placedSide(), SheetSide::Right);
+
+  window_.resize(600, 900);
+  ASSERT_TRUE(pumpUntil([&] { return sheet->placedSide() == SheetSide::Bottom; }));
+  ASSERT_TRUE(pumpUntil([&] { return sheet->box().get_allocated_width() == 600; }));
+
+  window_.resize(1000, 700);
+  ASSERT_TRUE(pumpUntil([&] { return sheet->placedSide() == SheetSide::Right; }));
+  ASSERT_TRUE(pumpUntil([&] { return sheet->box().get_allocated_width() == 480; }));
+  EXPECT_TRUE(sheet->shown());
+}
+
+}  // namespace
