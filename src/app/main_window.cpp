@@ -13,9 +13,6 @@ namespace {
 
 constexpr int ICON_SIZES[] = {32, 128, 256};
 
-// The loading screen before start-up has read storage: a head bar and three bars.
-constexpr int START_ROWS = 3;
-
 }  // namespace
 
 std::vector<Glib::RefPtr<Gdk::Pixbuf>> applicationIcons() {
@@ -28,20 +25,21 @@ std::vector<Glib::RefPtr<Gdk::Pixbuf>> applicationIcons() {
   return icons;
 }
 
-MainWindow::MainWindow()
+MainWindow::MainWindow(live::KV& store, platform::Executor& executor, platform::Http& http)
     : theme_(Gdk::Screen::get_default(), ui::rootUnitFor(WINDOW_WIDTH, WINDOW_HEIGHT)),
-      page_(Gtk::ORIENTATION_VERTICAL),
-      loading_(START_ROWS),
-      media_(*this, page_),
+      screenLock_(*this),
+      app_(std::make_unique<App>(store, executor, http, screenLock_)),
+      media_(*this, *app_),
       focusRings_(*this) {
   set_title(WINDOW_TITLE);
   set_default_size(WINDOW_WIDTH, WINDOW_HEIGHT);
   set_icon_list(applicationIcons());
   get_style_context()->add_class(ui::css::PAGE);
 
-  page_.pack_start(loading_, Gtk::PACK_SHRINK);
-  add(page_);
-  page_.show_all();
+  host_.add(*app_);
+  add(host_);
+  host_.show();
+  app_->show();
   media_.signalChanged().connect([this] { theme_.setRootUnit(media_.rootUnit()); });
 
   ui::useDocumentLanguage(*this);

@@ -12,6 +12,9 @@
 #include <string>
 
 #include "app/main_window.hpp"
+#include "live/store.hpp"
+#include "platform/glib_executor.hpp"
+#include "platform/soup_http.hpp"
 #include "ui/fonts.hpp"
 
 namespace {
@@ -53,7 +56,12 @@ int main() {
     // A session ending asks with a signal; leaving through the main loop lets
     // the faces' directory be removed on the way out.
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, quit, app.get());
-    velto::app::MainWindow window;
+    // One store for the application's whole life: a second one would mean a
+    // second client for the same pairing.
+    velto::platform::GlibExecutor executor;
+    velto::platform::SoupHttp http(executor);
+    velto::live::SqliteStore store(executor, velto::live::defaultStorePath());
+    velto::app::MainWindow window(store, executor, http);
     return app->run(window);
   } catch (const Glib::Error& e) {
     return failed(e.what());

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "app/main_window.hpp"
+#include "fakes/memory_kv.hpp"
+#include "fakes/scripted_http.hpp"
+#include "platform/glib_executor.hpp"
 #include "ui/tokens.hpp"
 #include "ui_support.hpp"
 
@@ -37,7 +40,13 @@ class MainWindowTest : public ::testing::Test {
 
   double pageFontPx() { return velto::testing::sizePx(window_.get_style_context()->get_font()); }
 
-  MainWindow window_;
+  velto::platform::GlibExecutor executor_;
+  velto::fakes::ScriptedHttp http_{executor_};
+  velto::fakes::MemoryKV store_{executor_};
+  // Held before the window reads: start-up never finishes, so the window stays
+  // on its loading screen.
+  bool holding_ = (store_.hold(true), true);
+  MainWindow window_{store_, executor_, http_};
 };
 
 TEST_F(MainWindowTest, OpensTitledWithAnInnerSizeOf1280By800) {
@@ -73,17 +82,22 @@ TEST_F(MainWindowTest, StyleFollowsTheRootUnitAsTheWindowIsResized) {
   }
 }
 
-TEST_F(MainWindowTest, ShowsTheLoadingSkeletonOnTheFloor) {
-  AtkObject* root = window_.get_accessible()->gobj();
-  // window > page > the skeleton, read as one busy status
-  ASSERT_EQ(atk_object_get_n_accessible_children(root), 1);
-  AtkObject* page = atk_object_ref_accessible_child(root, 0);
-  ASSERT_EQ(atk_object_get_n_accessible_children(page), 1);
-  AtkObject* loading = atk_object_ref_accessible_child(page, 0);
+TEST_F(MainWindowTest, ShowsTheLoadingSkeletonOnTheFloorUntilStartUpHasRead) {
+  // window > layer host > app > loading page > the skeleton, read as one busy status
+  AtkObject* node = window_.get_accessible()->gobj();
+  g_object_ref(node);
+  for (int depth = 0; depth < 3; ++depth) {
+    ASSERT_EQ(atk_object_get_n_accessible_children(node), 1) << depth;
+    AtkObject* child = atk_object_ref_accessible_child(node, 0);
+    g_object_unref(node);
+    node = child;
+  }
+  ASSERT_EQ(atk_object_get_n_accessible_children(node), 1) << "the storage notice is hidden";
+  AtkObject* loading = atk_object_ref_accessible_child(node, 0);
   EXPECT_EQ(atk_object_get_role(loading), ATK_ROLE_STATUSBAR);
   EXPECT_STREQ(atk_object_get_name(loading), "Načítá se");
   g_object_unref(loading);
-  g_object_unref(page);
+  g_object_unref(node);
   EXPECT_TRUE(window_.get_style_context()->has_class(velto::ui::css::PAGE));
 }
 
@@ -92,7 +106,7 @@ TEST_F(MainWindowTest, WidgetsSpeakCzech) {
     return std::string(pango_language_to_string(w.get_pango_context()->get_language().gobj()));
   };
   EXPECT_EQ(language(window_), "cs");
-  auto* page = static_cast<Gtk::Container*>(window_.get_child());
+  Gtk::Container* page = &window_.app();
   EXPECT_EQ(language(*page), "cs");
   // Built inside the window before it learnt the language.
   for (Gtk::Widget* child : page->get_children()) EXPECT_EQ(language(*child), "cs");
@@ -125,16 +139,25 @@ class ProgramTest : public ::testing::Test {
     ASSERT_NE(dir, nullptr) << error->message;
     tmp_ = dir;
     g_free(dir);
+    dir = g_dir_make_tmp("velto-hall-shell-home-XXXXXX", &error);
+    ASSERT_NE(dir, nullptr) << error->message;
+    home_ = dir;
+    g_free(dir);
   }
   void TearDown() override {
-    for (const std::string& entry : entries(tmp_)) removeTree(tmp_ + "/" + entry);
-    g_rmdir(tmp_.c_str());
+    for (const std::string& dir : {tmp_, home_}) {
+      for (const std::string& entry : entries(dir)) removeTree(dir + "/" + entry);
+      g_rmdir(dir.c_str());
+    }
   }
 
   std::vector<std::string> environment(std::initializer_list<const char*> unset) {
     char** env = g_get_environ();
     for (const char* name : unset) env = g_environ_unsetenv(env, name);
     env = g_environ_setenv(env, "TMPDIR", tmp_.c_str(), TRUE);
+    // The device's store and preferences go to a home of the test's own.
+    env = g_environ_setenv(env, "XDG_DATA_HOME", (home_ + "/data").c_str(), TRUE);
+    env = g_environ_setenv(env, "XDG_CONFIG_HOME", (home_ + "/config").c_str(), TRUE);
     std::vector<std::string> out;
     for (char** e = env; *e; ++e) out.emplace_back(*e);
     g_strfreev(env);
@@ -174,6 +197,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   std::string tmp_;
+  std::string home_;
 };
 
 TEST_F(ProgramTest, WithoutADisplayItSaysWhyAndFails) {

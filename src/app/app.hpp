@@ -1,0 +1,96 @@
+#pragma once
+
+// `App` and `Paired`: the window's content. The model decides the situation;
+// these widgets follow it, one turn later, so that a screen whose own callback
+// changed the situation is never destroyed under its feet.
+
+#include <gtkmm/box.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/app_loading.hpp"
+#include "app/paired_logic.hpp"
+#include "app/routing_logic.hpp"
+#include "app/wake_lock_logic.hpp"
+#include "live/store.hpp"
+#include "platform/executor.hpp"
+#include "platform/http.hpp"
+#include "screens/pairing_screen.hpp"
+#include "screens/status_screen.hpp"
+#include "screens/wait_screen.hpp"
+
+namespace velto::app {
+
+// A paired device: its one client and the frame around its screen. The screen
+// is kept on while the device is live and not revoked.
+class Paired : public Gtk::Box {
+ public:
+  struct Callbacks {
+    std::function<void()> onLost;  // empty: a revoked device stays on the revoked page
+    std::function<void()> onUnpaired;
+    std::function<void()> onReload;
+  };
+  Paired(live::KV& store, platform::Executor& executor, platform::Http& http,
+         ScreenLockFacility& lock, live::Pairing pairing, Callbacks callbacks);
+
+  PairedDevice& device() { return *device_; }
+  screens::StatusScreen& frame() { return *frame_; }
+  bool keepingAwake() const { return wakeLock_.on(); }
+
+ private:
+  void onState(const live::ClientState& state);
+
+  Callbacks callbacks_;
+  WakeLock wakeLock_;
+  std::unique_ptr<PairedDevice> device_;
+  // Declared after the device: the screen goes before the client it uses.
+  std::unique_ptr<screens::StatusScreen> frame_;
+};
+
+class App : public Gtk::Box {
+ public:
+  App(live::KV& store, platform::Executor& executor, platform::Http& http,
+      ScreenLockFacility& lock);
+  ~App() override;
+
+  AppModel& model() { return model_; }
+  // What is shown now; exactly one of them.
+  AppLoading* loading() { return loading_.get(); }
+  screens::PairingScreen* pairingScreen() { return pairingScreen_.get(); }
+  screens::WaitScreen* waitScreen() { return waitScreen_.get(); }
+  Paired* paired() { return paired_.get(); }
+
+ private:
+  // What identifies the screen shown: a new value makes a new screen.
+  struct Shown {
+    Situation situation = Situation::Loading;
+    std::optional<live::Pairing> pairing;
+    std::optional<live::Identity> identity;
+    bool revoked = false;
+    int start = 0;  // a new start-up makes every screen anew
+    bool operator==(const Shown&) const = default;
+  };
+
+  void schedule();
+  void route();
+  void clear();
+  void showOnly(Gtk::Widget& widget);
+
+  live::KV& store_;
+  platform::Executor& executor_;
+  platform::Http& http_;
+  ScreenLockFacility& lock_;
+  AppModel model_;
+  Shown shown_;
+  int starts_ = 0;
+  bool scheduled_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::unique_ptr<AppLoading> loading_;
+  std::unique_ptr<screens::PairingScreen> pairingScreen_;
+  std::unique_ptr<screens::WaitScreen> waitScreen_;
+  std::unique_ptr<Paired> paired_;
+};
+
+}  // namespace velto::app
