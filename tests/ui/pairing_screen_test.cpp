@@ -297,18 +297,8 @@ TEST_F(PairingScreenTest, TheFrameFollowsTheWindow) {
 // ---------------------------------------------------------------------------
 // A real pairing: the server stand-in issues a code, a person types it.
 
-#ifndef DEVSERVER_BIN
-#define DEVSERVER_BIN HALL_BINARY_DIR "/server/velto-devserver"
-#endif
-
 TEST(PairingScreenWithServer, ACodeTheServerIssuedPairsTheDevice) {
-  if (!g_file_test(DEVSERVER_BIN, G_FILE_TEST_IS_EXECUTABLE)) {
-    GTEST_SKIP() << "velto-devserver is not built: " << DEVSERVER_BIN;
-  }
-  fakes::DevServerOptions options;
-  options.binary = DEVSERVER_BIN;
-  options.seed = HALL_SOURCE_DIR "/server/seeds/demo.json";
-  fakes::DevServer server(options);
+  fakes::DevServer server(fakes::devServerDefaults());
   const auto issued = server.issueCode();
 
   gchar* made = g_dir_make_tmp("velto-pairing-XXXXXX", nullptr);
