@@ -7,6 +7,7 @@
 
 #include "app/paired_logic.hpp"
 #include "app/routing_logic.hpp"
+#include "fakes/device_records.hpp"
 #include "live/client_fixture.hpp"
 #include "live/store.hpp"
 #include "platform/async.hpp"
@@ -71,20 +72,6 @@ TEST(Retrying, CancelStopsThePauseAndAnAttemptUnderWayIsNoLongerWanted) {
   EXPECT_EQ(wantedAfter, std::vector<bool>{false});
 }
 
-live::Identity identity() {
-  return {"competition", "secret", "dev1", "Tablet 3", std::string("c1"), "http://localhost:8080"};
-}
-
-live::Pairing pairing(std::string function = "checkin") {
-  live::Pairing p;
-  p.server = "http://localhost:8080";
-  p.token = "secret";
-  p.device_id = "dev1";
-  p.competition_id = "c1";
-  p.function = std::move(function);
-  return p;
-}
-
 shared::Role role() {
   shared::Role r;
   r.competition_id = "c1";
@@ -110,7 +97,7 @@ struct ModelHarness {
 TEST(StartUp, StorageFailingTwiceShowsTheNoticeAndRetriesAfter500ThenAfter1000Ms) {
   ModelHarness h;
   h.kv.failNext(4);  // both reads of the first two attempts
-  h.kv.seed("identity", identity());
+  h.kv.seed("identity", fakes::testIdentity());
   h.model.start();
   h.ex.runUntilIdle();
   EXPECT_EQ(h.model.situation(), Situation::Loading);
@@ -145,8 +132,8 @@ TEST(StartUp, WhatIsStoredDecidesTheSituation) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ModelHarness h;
-    if (c.withPairing) h.kv.seed("pairing", pairing());
-    if (c.withIdentity) h.kv.seed("identity", identity());
+    if (c.withPairing) h.kv.seed("pairing", fakes::testPairing("checkin"));
+    if (c.withIdentity) h.kv.seed("identity", fakes::testIdentity());
     if (!c.broken.is_null()) h.kv.seed("pairing", c.broken);
     h.model.start();
     h.ex.runUntilIdle();
@@ -162,8 +149,8 @@ TEST(StartUp, TransitionsBetweenTheSituations) {
   ASSERT_EQ(h.model.situation(), Situation::Unpaired);
 
   // The wait screen learns the device is gone: pairing again, with the banner.
-  h.kv.seed("identity", identity());
-  h.model.paired(identity());
+  h.kv.seed("identity", fakes::testIdentity());
+  h.model.paired(fakes::testIdentity());
   EXPECT_EQ(h.model.situation(), Situation::Waiting);
   h.model.gone();
   h.ex.runUntilIdle();
@@ -172,7 +159,7 @@ TEST(StartUp, TransitionsBetweenTheSituations) {
   EXPECT_FALSE(h.kv.contents().contains("identity"));
 
   // Pairing anew clears the banner; a role taken is stored without waiting.
-  h.model.paired(identity());
+  h.model.paired(fakes::testIdentity());
   EXPECT_FALSE(h.model.revoked());
   h.model.tookRole(role());
   EXPECT_EQ(h.model.situation(), Situation::Paired);
@@ -185,7 +172,7 @@ TEST(StartUp, TransitionsBetweenTheSituations) {
   EXPECT_EQ(h.model.situation(), Situation::Waiting);
 
   h.model.tookRole(role());
-  h.kv.seed("identity", identity());
+  h.kv.seed("identity", fakes::testIdentity());
   h.model.unpaired();
   h.ex.runUntilIdle();
   EXPECT_EQ(h.model.situation(), Situation::Unpaired);
@@ -195,7 +182,7 @@ TEST(StartUp, TransitionsBetweenTheSituations) {
 
 TEST(StartUp, AFailedSaveOfTheTakenRoleStillRunsTheRole) {
   ModelHarness h;
-  h.kv.seed("identity", identity());
+  h.kv.seed("identity", fakes::testIdentity());
   h.model.start();
   h.ex.runUntilIdle();
   h.kv.failAlways(fakes::MemoryKV::Ops::Writes);
@@ -231,7 +218,7 @@ struct PairedHarness : ClientHarness {
 
 TEST(Paired, AStoredRoleRunsWithoutAskingThePairingEndpoints) {
   PairedHarness h;
-  h.open(pairing());
+  h.open(fakes::testPairing("checkin"));
   h.ex.advance(100);
   ASSERT_TRUE(h.device->state());
   EXPECT_EQ(h.device->state()->connection, live::Connection::Live);
@@ -246,7 +233,7 @@ TEST(Paired, TheClientRunsOnlyAfterItsLoadSucceeded) {
   PairedHarness h;
   h.kv.seed("dev1:outbox", nlohmann::json::array());
   h.kv.failNext(2);  // the outbox read of the first two loads
-  h.open(pairing());
+  h.open(fakes::testPairing("checkin"));
   h.ex.advance(1'499);
   EXPECT_TRUE(h.http.requests().empty());
   h.ex.advance(1);
@@ -266,7 +253,7 @@ TEST(Paired, ADebugDeviceStartsAsWhomItLastActedAsOrAsNobody) {
     h.kv.seed("dev1:act-as", "checkin");
     // The load reads the outbox and the epoch; the act-as read comes third.
     h.kv.hold(true);
-    h.open(pairing("debug"));
+    h.open(fakes::testPairing("debug"));
     h.kv.release();
     h.ex.runUntilIdle();
     h.kv.hold(false);
@@ -283,8 +270,8 @@ TEST(Paired, ADebugDeviceStartsAsWhomItLastActedAsOrAsNobody) {
 
 TEST(Paired, ARevokedRoleIsForgottenThenReportedLost) {
   PairedHarness h;
-  h.kv.seed("pairing", pairing());
-  h.open(pairing());
+  h.kv.seed("pairing", fakes::testPairing("checkin"));
+  h.open(fakes::testPairing("checkin"));
   h.ex.advance(100);
   h.stream().push("event: revoked\ndata: {}\n\n");
   h.ex.advance(100);
@@ -295,8 +282,8 @@ TEST(Paired, ARevokedRoleIsForgottenThenReportedLost) {
 
 TEST(Paired, WithoutAnIdentityARevokedDeviceStaysRevoked) {
   PairedHarness h;
-  h.kv.seed("pairing", pairing());
-  h.open(pairing(), false);
+  h.kv.seed("pairing", fakes::testPairing("checkin"));
+  h.open(fakes::testPairing("checkin"), false);
   h.ex.advance(100);
   h.stream().push("event: revoked\ndata: {}\n\n");
   h.ex.advance(100);
@@ -311,8 +298,8 @@ TEST(Paired, WithoutAnIdentityARevokedDeviceStaysRevoked) {
 
 TEST(Paired, UnpairWhileTheOutboxIsBeingWrittenLeavesItDeleted) {
   PairedHarness h;
-  h.kv.seed("pairing", pairing());
-  h.open(pairing());
+  h.kv.seed("pairing", fakes::testPairing("checkin"));
+  h.open(fakes::testPairing("checkin"));
   h.ex.advance(100);
   h.kv.hold(true);
   platform::TaskScope submits;

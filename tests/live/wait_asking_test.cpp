@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "fakes/device_records.hpp"
 #include "fakes/scripted_http.hpp"
 #include "fakes/virtual_executor.hpp"
 #include "screens/wait_logic.hpp"
@@ -17,26 +18,10 @@ using nlohmann::json;
 using Reply = fakes::ScriptedHttp::Reply;
 using Kind = live::MeAnswer::Kind;
 
+using fakes::meReply;
+using fakes::roleJson;
+
 namespace {
-
-json roleJson(const std::string& competition, const std::string& status,
-              const std::string& function) {
-  return {{"competition_id", competition},
-          {"competition_name", "Soutěž " + competition},
-          {"competition_status", status},
-          {"device_id", "dev-" + competition},
-          {"assignment_id", "as-" + competition},
-          {"function", function},
-          {"label", ""}};
-}
-
-Reply meReply(const json& roles, std::optional<std::string> competitionStatus = std::nullopt) {
-  json body = {{"kind", "fleet"}, {"id", "tab-7"}, {"name", "Tablet 7"}, {"roles", roles}};
-  if (competitionStatus) {
-    body["competition"] = {{"id", "k1"}, {"name", "Jarní pohár"}, {"status", *competitionStatus}};
-  }
-  return Reply::json(200, body.dump());
-}
 
 struct Asker {
   // Every question's moment on the clock, and the answers in turn; the last
@@ -79,10 +64,12 @@ TEST(WaitAsking, TakesTheRoleItCanTakeByItselfOnTheFirstAnswer) {
     std::string taken;  // competition id; empty: none taken
   };
   const std::vector<Case> cases = {
-      {"one role, not running", json::array({roleJson("k1", "draft", "it")}), "k1"},
+      {"one role, not running", json::array({roleJson("k1", "Soutěž k1", "draft", "it")}), "k1"},
       {"two, one running",
-       json::array({roleJson("k1", "draft", "it"), roleJson("k2", "running", "moderator")}), "k2"},
-      {"one that is finished", json::array({roleJson("k1", "finished", "it")}), "k1"},
+       json::array({roleJson("k1", "Soutěž k1", "draft", "it"),
+                    roleJson("k2", "Soutěž k2", "running", "moderator")}),
+       "k2"},
+      {"one that is finished", json::array({roleJson("k1", "Soutěž k1", "finished", "it")}), "k1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,7 +86,8 @@ TEST(WaitAsking, TakesTheRoleItCanTakeByItselfOnTheFirstAnswer) {
 }
 
 TEST_F(WaitAskingTest, TwoRolesNoneRunningTakesNothingAndAsksEveryThreeSeconds) {
-  answer({meReply(json::array({roleJson("k1", "draft", "it"), roleJson("k2", "draft", "it")}))});
+  answer({meReply(json::array(
+      {roleJson("k1", "Soutěž k1", "draft", "it"), roleJson("k2", "Soutěž k2", "draft", "it")}))});
   start();
   ex_.advance(9'000);
   EXPECT_EQ(asked_, (std::vector<std::int64_t>{0, 3'000, 6'000, 9'000}));
@@ -124,7 +112,7 @@ TEST_F(WaitAskingTest, ARevokedDeviceIsGoneAtOnceAndAskedNoMore) {
 
 TEST_F(WaitAskingTest, WithTheNetworkDownItSaysSoAndAsksEveryThreeSecondsUntilAnAnswer) {
   answer({Reply::networkError(), Reply::networkError(), Reply::networkError(),
-          meReply(json::array({roleJson("k1", "running", "checkin")}))});
+          meReply(json::array({roleJson("k1", "Soutěž k1", "running", "checkin")}))});
   start();
   EXPECT_EQ(asking_->state().lastKind, Kind::Offline);
   ASSERT_TRUE(waitBanner(asking_->state()));
@@ -162,7 +150,7 @@ TEST_F(WaitAskingTest, AnOutdatedAppKeepsTheServersSentenceAndGoesOnAsking) {
 }
 
 TEST_F(WaitAskingTest, AFinishedCompetitionIsOverTakesNothingAndIsAskedNoMore) {
-  answer({meReply(json::array({roleJson("k1", "finished", "it")}), "finished")});
+  answer({meReply(json::array({roleJson("k1", "Soutěž k1", "finished", "it")}), "finished")});
   start();
   const WaitView view = waitView(identity_, asking_->state());
   EXPECT_TRUE(view.over);
@@ -189,7 +177,7 @@ TEST_F(WaitAskingTest, DestroyedWhileAQuestionIsUnderWayItNeverCallsBack) {
 }
 
 TEST_F(WaitAskingTest, DestroyedBetweenTheAnswerAndItsCallbackItNeverCallsBack) {
-  answer({meReply(json::array({roleJson("k1", "running", "it")}))});
+  answer({meReply(json::array({roleJson("k1", "Soutěž k1", "running", "it")}))});
   // The subscriber is told first and drops the asking, as a screen going away would.
   asking_ = std::make_unique<WaitAsking>(
       ex_, http_, identity_, [this](shared::Role r) { taken_.push_back(r); }, [this] { ++gone_; });

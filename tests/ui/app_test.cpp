@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "fakes/device_records.hpp"
 #include "fakes/screen_lock.hpp"
 #include "live/client_fixture.hpp"
 #include "ui/overlay.hpp"
@@ -19,20 +20,6 @@ using velto::testing::pumpUntil;
 using velto::testing::showAndWait;
 
 namespace {
-
-live::Identity identity() {
-  return {"competition", "secret", "dev1", "Tablet 3", std::string("c1"), "http://localhost:8080"};
-}
-
-live::Pairing pairing(std::string function) {
-  live::Pairing p;
-  p.server = "http://localhost:8080";
-  p.token = "secret";
-  p.device_id = "dev1";
-  p.competition_id = "c1";
-  p.function = std::move(function);
-  return p;
-}
 
 // The window's content against the scripted server and a memory store, on the
 // virtual clock; GTK draws between the clock's steps.
@@ -87,8 +74,8 @@ TEST_F(AppTest, StorageFailingAtStartShowsTheNoticeUntilAReadWorks) {
 }
 
 TEST_F(AppTest, AStoredRoleComesStraightUpInItsFrameAndLosingItLeadsToWaiting) {
-  kv.seed("identity", identity());
-  kv.seed("pairing", pairing("checkin"));
+  kv.seed("identity", fakes::testIdentity());
+  kv.seed("pairing", fakes::testPairing("checkin"));
   open();
   step(100);
   ASSERT_NE(app->paired(), nullptr);
@@ -108,7 +95,7 @@ TEST_F(AppTest, AStoredRoleComesStraightUpInItsFrameAndLosingItLeadsToWaiting) {
 }
 
 TEST_F(AppTest, WithoutAnIdentityTheRevokedPageStaysUntilAPersonPairsAgain) {
-  kv.seed("pairing", pairing("checkin"));
+  kv.seed("pairing", fakes::testPairing("checkin"));
   open();
   step(100);
   stream().push("event: revoked\ndata: {}\n\n");
@@ -127,8 +114,8 @@ TEST_F(AppTest, WithoutAnIdentityTheRevokedPageStaysUntilAPersonPairsAgain) {
 }
 
 TEST_F(AppTest, ARoleWithoutAScreenRunsInTheFrameWithAnEmptySurface) {
-  kv.seed("identity", identity());
-  kv.seed("pairing", pairing(""));
+  kv.seed("identity", fakes::testIdentity());
+  kv.seed("pairing", fakes::testPairing(""));
   open();
   step(100);
   ASSERT_NE(app->paired(), nullptr);

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "fakes/device_records.hpp"
 #include "fakes/virtual_executor.hpp"
 #include "screens/status_report.hpp"
 #include "ui/overlay.hpp"
@@ -59,16 +60,6 @@ class FakeScreen : public Gtk::Box {
   int confirms = 0;
 };
 
-live::Pairing plusSeat(std::string label) {
-  live::Pairing p;
-  p.server = "https://hala.local";
-  p.device_id = "dev-1";
-  p.competition_id = "c-1";
-  p.station = shared::Station{1, "plus", 2};
-  p.label = std::move(label);
-  return p;
-}
-
 class StatusScreenTest : public ::testing::Test {
  protected:
   StatusScreenTest() {
@@ -77,7 +68,8 @@ class StatusScreenTest : public ::testing::Test {
     window_.add(host_);
   }
 
-  FrameProps props(live::Pairing pairing = plusSeat("Tablet 3"), bool canDismissUnstored = true) {
+  FrameProps props(live::Pairing pairing = fakes::plusSeatPairing("Tablet 3"),
+                   bool canDismissUnstored = true) {
     FrameProps p;
     p.pairing = std::move(pairing);
     p.state.lastHeardAtMs = clock_.nowMs();
@@ -191,7 +183,7 @@ TEST_F(StatusScreenTest, ALostInputIsDismissedOnlyWhenTheFrameCanDismissIt) {
   for (const bool can : {true, false}) {
     SCOPED_TRACE(can ? "with onDismissUnstored" : "without");
     frame_.reset();
-    FrameProps p = props(plusSeat("Tablet 3"), can);
+    FrameProps p = props(fakes::plusSeatPairing("Tablet 3"), can);
     p.state.inputLost = true;
     open(std::move(p));
     EXPECT_EQ(barMessage(), "Poslední zadání se neuložilo a neodešle se. Zadejte ho znovu.");
@@ -204,7 +196,7 @@ TEST_F(StatusScreenTest, ALostInputIsDismissedOnlyWhenTheFrameCanDismissIt) {
 }
 
 TEST_F(StatusScreenTest, WhoReadsTheLabelAndTheContextTheSeatUntilTheScreenReportsItsOwn) {
-  open(props(plusSeat("Tablet 3")));
+  open(props(fakes::plusSeatPairing("Tablet 3")));
   ui::StatusBar& bar = frame_->bar();
   EXPECT_EQ(bar.whoLabel().get_text(), "Tablet 3");
   EXPECT_EQ(bar.context().get_text(), "Stůl 1 · Plusový porotce 2");
@@ -331,7 +323,7 @@ TEST_F(StatusScreenTest, ReloadFromTheBoundaryRestartsFromStartUpOnceTheButtonIs
 }
 
 TEST_F(StatusScreenTest, ARevokedDeviceGetsItsOwnPageAndRepairsByUnpairing) {
-  open(props(plusSeat("Tablet 3")));
+  open(props(fakes::plusSeatPairing("Tablet 3")));
   static_cast<Gtk::Button&>(frame_->bar().whoWidget()).clicked();
   settle(frame_->deviceSheet().box());
   screen_->dialog.setOpen(true, screen_->opener);
@@ -358,7 +350,7 @@ TEST_F(StatusScreenTest, ARevokedDeviceGetsItsOwnPageAndRepairsByUnpairing) {
 }
 
 TEST_F(StatusScreenTest, TheDeviceSheetsUnpairingAsksInTheDangerToneAndUnpairsOnce) {
-  FrameProps p = props(plusSeat("Tablet 3"));
+  FrameProps p = props(fakes::plusSeatPairing("Tablet 3"));
   p.state.epoch = 2;
   p.state.position = "2:17";
   live::Pending waiting;

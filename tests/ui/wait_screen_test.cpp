@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/device_records.hpp"
 #include "fakes/scripted_http.hpp"
 #include "fakes/virtual_executor.hpp"
 #include "ui/layout.hpp"
@@ -24,25 +25,10 @@ using velto::testing::drain;
 using velto::testing::pumpUntil;
 using velto::testing::showAndWait;
 
+using fakes::meReply;
+using fakes::roleJson;
+
 namespace {
-
-json roleJson(const std::string& name, const std::string& status, const std::string& function) {
-  return {{"competition_id", name + "-id"},
-          {"competition_name", name},
-          {"competition_status", status},
-          {"device_id", "dev-" + name},
-          {"assignment_id", "as-" + name},
-          {"function", function},
-          {"label", ""}};
-}
-
-Reply meReply(const json& roles, std::optional<std::string> competitionStatus = std::nullopt) {
-  json body = {{"kind", "fleet"}, {"id", "tab-7"}, {"name", "Tablet 7"}, {"roles", roles}};
-  if (competitionStatus) {
-    body["competition"] = {{"id", "k1"}, {"name", "Jarní pohár"}, {"status", *competitionStatus}};
-  }
-  return Reply::json(200, body.dump());
-}
 
 class WaitScreenTest : public ::testing::Test {
  protected:
@@ -94,8 +80,8 @@ class WaitScreenTest : public ::testing::Test {
 };
 
 TEST_F(WaitScreenTest, SeveralRolesArePickedByThePersonWhileItGoesOnAsking) {
-  answer({meReply(json::array({roleJson("Jarní pohár", "draft", "checkin"),
-                               roleJson("Zimní pohár", "draft", "moderator")}))});
+  answer({meReply(json::array({roleJson("Jarní pohár-id", "Jarní pohár", "draft", "checkin"),
+                               roleJson("Zimní pohár-id", "Zimní pohár", "draft", "moderator")}))});
   open(fleet_);
   EXPECT_EQ(screen_->heading().title().content(), "Tablet 7 · Čeká na přidělení");
   EXPECT_EQ(screen_->heading().lead().content(),
@@ -156,7 +142,8 @@ TEST_F(WaitScreenTest, TheBannerFollowsTheLastAnswer) {
 }
 
 TEST_F(WaitScreenTest, AFinishedCompetitionStopsAskingAndOffersUnpairing) {
-  answer({meReply(json::array({roleJson("Jarní pohár", "finished", "it")}), "finished")});
+  answer({meReply(json::array({roleJson("Jarní pohár-id", "Jarní pohár", "finished", "it")}),
+                  "finished")});
   open(device_);
   EXPECT_EQ(screen_->heading().title().content(), "Tablet 7 · Soutěž skončila");
   EXPECT_EQ(screen_->heading().lead().content(),
@@ -264,8 +251,8 @@ TEST_F(WaitScreenTest, ADeviceTheServerForgotIsGone) {
 }
 
 TEST_F(WaitScreenTest, DestroyedWithAPressToldItTellsNobody) {
-  answer({meReply(json::array({roleJson("Jarní pohár", "draft", "checkin"),
-                               roleJson("Zimní pohár", "draft", "moderator")}))});
+  answer({meReply(json::array({roleJson("Jarní pohár-id", "Jarní pohár", "draft", "checkin"),
+                               roleJson("Zimní pohár-id", "Zimní pohár", "draft", "moderator")}))});
   open(fleet_);
   screen_->roleButtons()[0]->control().clicked();
   screen_.reset();

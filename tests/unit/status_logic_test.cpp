@@ -1,5 +1,7 @@
 #include "screens/status_logic.hpp"
 
+#include "fakes/device_records.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,16 +21,6 @@ live::Pending command(std::string id, int64_t waitingSinceMs, bool acknowledged 
   p.type = "score.submit";
   p.waitingSinceMs = waitingSinceMs;
   if (acknowledged) p.ack = shared::Ref{1, 7};
-  return p;
-}
-
-live::Pairing plusSeat(std::string label) {
-  live::Pairing p;
-  p.server = "https://hala.local";
-  p.device_id = "dev-1";
-  p.competition_id = "c-1";
-  p.station = shared::Station{1, "plus", 2};
-  p.label = std::move(label);
   return p;
 }
 
@@ -209,11 +201,11 @@ TEST(StatusLogic, TheBarNamesTheLabelAndPutsTheRoleInTheContextUntilTheScreenSpe
   moderator.function = "moderator";
   live::Pairing nothing;
   const std::vector<Case> cases = {
-      {"label and seat", plusSeat("Tablet 3"), std::nullopt, "Tablet 3",
+      {"label and seat", fakes::plusSeatPairing("Tablet 3"), std::nullopt, "Tablet 3",
        "Stůl 1 · Plusový porotce 2"},
-      {"label, screen's context", plusSeat("Tablet 3"), "Jarní pohár · Junioři", "Tablet 3",
-       "Jarní pohár · Junioři"},
-      {"seat without label", plusSeat(""), std::nullopt, "Stůl 1 · Plusový porotce 2",
+      {"label, screen's context", fakes::plusSeatPairing("Tablet 3"), "Jarní pohár · Junioři",
+       "Tablet 3", "Jarní pohár · Junioři"},
+      {"seat without label", fakes::plusSeatPairing(""), std::nullopt, "Stůl 1 · Plusový porotce 2",
        std::nullopt},
       {"function without label, screen's context", moderator, "Sobota", "Moderátor", "Sobota"},
       {"no role at all", nothing, std::nullopt, "", std::nullopt},
@@ -240,10 +232,10 @@ TEST(StatusLogic, TheDeviceSheetListsItsFactsAndTheNameOnlyWhenThereIsOne) {
       {"Uloženo, čeká na potvrzení", "1", true},
       {"Verze aplikace", std::string(live::APP_VERSION), true},
   };
-  EXPECT_EQ(deviceFacts(plusSeat("Tablet 3"), state), labelled);
+  EXPECT_EQ(deviceFacts(fakes::plusSeatPairing("Tablet 3"), state), labelled);
   std::vector<DeviceFact> unlabelled = labelled;
   unlabelled.erase(unlabelled.begin() + 1);
-  EXPECT_EQ(deviceFacts(plusSeat(""), state), unlabelled);
+  EXPECT_EQ(deviceFacts(fakes::plusSeatPairing(""), state), unlabelled);
 }
 
 TEST(StatusLogic, TheBlockerSaysWhatStaysOnTheDevice) {
@@ -263,8 +255,9 @@ TEST(StatusLogic, TheRevokedPageSaysWhatTheDeviceWas) {
   checkin.function = "checkin";
   live::Pairing labelOnly;
   labelOnly.label = "Tablet 9";
-  EXPECT_EQ(revokedWas(plusSeat("Tablet 3")), "Tablet 3 · Stůl 1 · Plusový porotce 2");
-  EXPECT_EQ(revokedWas(plusSeat("")), "Stůl 1 · Plusový porotce 2");
+  EXPECT_EQ(revokedWas(fakes::plusSeatPairing("Tablet 3")),
+            "Tablet 3 · Stůl 1 · Plusový porotce 2");
+  EXPECT_EQ(revokedWas(fakes::plusSeatPairing("")), "Stůl 1 · Plusový porotce 2");
   EXPECT_EQ(revokedWas(checkin), "Prezence");
   EXPECT_EQ(revokedWas(labelOnly), "Tablet 9");
   EXPECT_EQ(revokedWas(live::Pairing{}), "");
