@@ -87,7 +87,9 @@ gint getNChildren(AtkObject* accessible) {
   if (childless(accessible)) return 0;
   const Extras* extras = extrasOf(accessible);
   if (extras && !extras->order.empty()) return static_cast<gint>(extras->order.size());
-  return parentAtk(accessible)->get_n_children(accessible);
+  // A plain widget's accessible class has no children to count at all.
+  auto count = parentAtk(accessible)->get_n_children;
+  return count ? count(accessible) : 0;
 }
 
 AtkObject* refChild(AtkObject* accessible, gint index) {
@@ -97,7 +99,8 @@ AtkObject* refChild(AtkObject* accessible, gint index) {
     if (index < 0 || index >= static_cast<gint>(extras->order.size())) return nullptr;
     return ATK_OBJECT(g_object_ref(extras->order[index]->get_accessible()->gobj()));
   }
-  return parentAtk(accessible)->ref_child(accessible, index);
+  auto child = parentAtk(accessible)->ref_child;
+  return child ? child(accessible, index) : nullptr;
 }
 
 AtkRole getRole(AtkObject* accessible) {
