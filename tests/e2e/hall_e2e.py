@@ -1,0 +1,467 @@
+#!/usr/bin/python3
+"""The hall app end to end: the built program, started as a hall device is,
+paired, given a role, killed, restarted, handed over and revoked against the
+competition server stand-in, and read only through its accessibility tree,
+the way a screen reader reads it.
+
+Run it in a D-Bus session of its own (it makes its own X screen and
+accessibility bus there):
+
+  dbus-run-session -- /usr/bin/python3 tests/e2e/hall_e2e.py \\
+      --hall build/src/shell/velto-hall --server build/server/velto-devserver \\
+      --seed server/seeds/demo.json --devctl server/velto-devctl \\
+      --artifacts build/tests/e2e-artifacts [--scenario NAME ...]
+
+Scenarios: pair-and-run and storage (the default: both); harness (only the
+window and what it first shows) and kit (typing, pasting and pressing on
+kit-gallery-2, given --gallery) check the harness itself.
+"""
+import argparse
+import importlib
+import os
+import shutil
+import signal
+import sqlite3
+import sys
+import time
+import urllib.error
+import urllib.request
+from types import SimpleNamespace
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from harness import (PYTHON, DevServer, HallApp, OutOfTime, Session, StepFailed,  # noqa: E402
+                     leave_on_signals)
+
+# What the screens say, as a person reads them.
+WINDOW_TITLE = "ORSAV IS Hala"
+LOADING = "Načítá se"
+STORAGE_NOTICE = "Zařízení nemůže načíst svá data. Zavolejte IT."
+STORAGE_RETRYING = "Zkouší se to znovu."
+PAIRING_TITLE = "Spárovat zařízení"
+CODE_FIELD = "Kód pro spárování"
+SERVER_FIELD = "Server"
+PAIR_BUTTON = "Spárovat"
+QR_HINT = "Kód z QR pro {url}"
+WAITING_SUFFIX = " · Čeká na přidělení"
+CONNECTED = "Připojeno"
+ALL_SAVED = "Vše uloženo"
+CHECKIN = "Prezence"
+REVOKED_BANNER = "Toto zařízení bylo odvoláno."
+REVOKED_PAGE = "Toto zařízení bylo odvoláno"
+PAIR_AGAIN = "Spárovat znovu"
+
+# A port nothing listens on: a pairing that went there would fail.
+NOWHERE = "http://127.0.0.1:9"
+# Failures armed for a kind of request (plus one that our own request uses
+# up): a count still at this afterwards proves no request of that kind came.
+TRIPWIRE = 1000
+DEADLINE_S = 270
+
+screen = None  # the screen module, loaded once the accessibility bus is up
+
+
+def targets():
+    s, r = screen, screen.pyatspi
+    return SimpleNamespace(
+        window=s.Target(f"the window „{WINDOW_TITLE}“", (r.ROLE_FRAME,), name=WINDOW_TITLE),
+        loading=s.Target(f"the loading skeleton „{LOADING}“", name=LOADING),
+        storage_notice=s.Target(f"the banner „{STORAGE_NOTICE}“", name=STORAGE_NOTICE),
+        storage_retrying=s.Target(f"the banner's text „{STORAGE_RETRYING}“",
+                                  name=STORAGE_RETRYING),
+        pairing=s.Target(f"the pairing screen „{PAIRING_TITLE}“", name=PAIRING_TITLE),
+        code_field=s.Target(f"the code field „{CODE_FIELD}“", s.FIELD_ROLES, name=CODE_FIELD),
+        server_field=s.Target(f"the field „{SERVER_FIELD}“", s.FIELD_ROLES, name=SERVER_FIELD),
+        pair_button=s.Target(f"the button „{PAIR_BUTTON}“", s.BUTTON_ROLES, name=PAIR_BUTTON),
+        waiting=s.Target(f"the wait screen „…{WAITING_SUFFIX}“", suffix=WAITING_SUFFIX),
+        connected=s.Target(f"the connection light „{CONNECTED}“", (r.ROLE_STATUS_BAR,),
+                           name=CONNECTED),
+        all_saved=s.Target(f"the send state „{ALL_SAVED}“", name=ALL_SAVED),
+        checkin=s.Target(f"the device's role „{CHECKIN}“", name=CHECKIN),
+        revoked_banner=s.Target(f"the banner „{REVOKED_BANNER}“", name=REVOKED_BANNER),
+        revoked_page=s.Target(f"the revoked page „{REVOKED_PAGE}“", name=REVOKED_PAGE),
+        pair_again=s.Target(f"the button „{PAIR_AGAIN}“", s.BUTTON_ROLES, name=PAIR_AGAIN),
+    )
+
+
+def probe(url, body=None):
+    """One request to the server's live endpoints; its status."""
+    request = urllib.request.Request(url, data=body, method="POST" if body else "GET",
+                                     headers={"Content-Type": "application/json"})
+    try:
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            return answer.status
+    except urllib.error.HTTPError as e:
+        return e.code
+
+
+class Run:
+    """One scenario's server, app and screen, kept where a failure report
+    finds them."""
+
+    def __init__(self, session, name, with_server=True):
+        self.session = session
+        self.name = name
+        self.t = targets()
+        self.server = DevServer(session, f"{name}-server") if with_server else None
+        self.app = HallApp(session, f"{name}-hall")
+        self.screen = None
+        session.run = self
+
+    def step(self, title, expect):
+        return self.session.step(title, expect)
+
+    def close(self):
+        """Ends this scenario's processes, so that no window of it is left on
+        the screen the next one uses."""
+        for proc in (self.app.proc, self.server.proc if self.server else None):
+            if proc is not None:
+                self.session.end(proc)
+
+    def start_app(self, title=WINDOW_TITLE):
+        self.app.start()
+        self.screen = screen.Screen(self.session, self.app, title)
+
+    def frame(self):
+        return [self.t.connected, self.t.all_saved]
+
+    def new_device(self, before, timeout=15):
+        """The one device the server paired since `before`."""
+        deadline = time.monotonic() + timeout
+        while True:
+            new = sorted(set(self.server.devices()) - set(before))
+            if len(new) == 1:
+                return new[0]
+            if len(new) > 1 or time.monotonic() > deadline:
+                raise StepFailed(f"the server paired {len(new)} new devices ({new}), not one")
+            time.sleep(0.2)
+
+    def pair_by_code(self, *role):
+        """The pairing screen: a code typed, the address typed, „Spárovat“."""
+        code, _ = self.server.issue_code(*role)
+        before = self.server.devices()
+        self.screen.type_into(self.t.code_field, code)
+        self.screen.type_into(self.t.server_field, self.server.live_url)
+        self.screen.press(self.t.pair_button)
+        return before
+
+
+# Scenario: pair, take a role, survive a kill, a handover and a revocation ----
+
+def pair_and_run(session):
+    run = Run(session, "pair")
+    t, server, app = run.t, run.server, run.app
+
+    with run.step("start the server stand-in", "its 'listening' line"):
+        server.start()
+
+    with run.step("start the app on empty data", f"the window „{WINDOW_TITLE}“, then the "
+                  f"pairing screen „{PAIRING_TITLE}“ with „{CODE_FIELD}“ and „{SERVER_FIELD}“"):
+        run.start_app()
+        run.screen.wait(t.window, 30)
+        run.screen.wait([t.pairing, t.code_field, t.server_field], 30)
+
+    with run.step(f"type a code from `velto-devctl pair` into „{CODE_FIELD}“ and "
+                  f"{server.live_url} into „{SERVER_FIELD}“, press „{PAIR_BUTTON}“",
+                  "each field holds what was typed and the button can be pressed"):
+        before = run.pair_by_code()
+
+    with run.step("the device waits for a role",
+                  f"a title ending „{WAITING_SUFFIX}“ and one new device on the server"):
+        snap = run.screen.wait(t.waiting, 20, forbid=[t.connected])
+        device = run.new_device(before)
+        session.log(f"paired as {device}: {snap.first(t.waiting).name!r}")
+
+    with run.step(f"the organizer gives {device} the check-in (`velto-devctl assign`)",
+                  f"the status frame: the light „{CONNECTED}“, the send state „{ALL_SAVED}“ "
+                  f"and the role „{CHECKIN}“; the wait screen gone"):
+        server.ctl("assign", device, "--function", "checkin")
+        run.screen.wait(run.frame() + [t.checkin], 30)
+        run.screen.wait_gone(t.waiting, 5)
+
+    with run.step("SIGKILL the app and start it again on the same data, every /pair and /me "
+                  "of the server armed to fail",
+                  f"straight back in the role: „{CONNECTED}“ and „{ALL_SAVED}“, never the "
+                  "pairing or the wait screen"):
+        app.kill()
+        for kind in ("pair", "me"):
+            server.ctl("fail", kind, "--count", str(TRIPWIRE + 1))
+        # One request of each kind of our own proves that a request uses one up.
+        for path, body in (("/api/live/pair", b"{}"), ("/api/live/me?protocol=3", None)):
+            status = probe(server.live_url + path, body)
+            if status != 503:
+                raise StepFailed(f"our own {path} was answered {status}, not by the armed 503")
+        run.start_app()
+        run.screen.wait(run.frame() + [t.checkin], 30, forbid=[t.pairing, t.waiting])
+
+    with run.step("the restarted device asked neither /pair nor /me",
+                  f"both failures still armed {TRIPWIRE} times"):
+        armed = server.state()["faults"].get("fail", {})
+        left = {kind: armed.get(kind, {}).get("count", 0) for kind in ("pair", "me")}
+        if left != {"pair": TRIPWIRE, "me": TRIPWIRE}:
+            raise StepFailed(f"requests came: failures left {left}")
+        server.ctl("clear-faults")
+
+    with run.step("the organizer hands the server over (`velto-devctl handover`)",
+                  f"the epoch rises, the device's stream opens again, the light „{CONNECTED}“"):
+        epoch = server.state()["epoch"]
+        answer = server.ctl_json("handover")
+        if answer.get("epoch") != epoch + 1:
+            raise StepFailed(f"the handover answered {answer}, not epoch {epoch + 1}")
+        deadline = time.monotonic() + 30
+        while server.state()["streams"] < 1:
+            if time.monotonic() > deadline:
+                raise StepFailed("the device opened no stream of the new epoch within 30 s")
+            run.screen.hold(0.3, absent=[t.pairing, t.waiting, t.revoked_page])
+        run.screen.wait(run.frame(), 20, forbid=[t.pairing, t.waiting, t.revoked_page])
+
+    with run.step(f"the organizer revokes {device} (`velto-devctl revoke`)",
+                  f"the device lets go of its role, learns it is gone and shows the pairing "
+                  f"screen with the banner „{REVOKED_BANNER}“"):
+        server.ctl("revoke", device)
+        run.screen.wait([t.pairing, t.revoked_banner, t.code_field], 30)
+
+    with run.step(f"put {NOWHERE} in „{SERVER_FIELD}“, then paste the pairing QR text of a "
+                  f"new code into „{CODE_FIELD}“",
+                  f"the field holds the QR text, its hint „{QR_HINT.format(url='…')}“ names "
+                  f"{server.live_url}, and „{SERVER_FIELD}“ goes away"):
+        _, qr = server.issue_code()
+        run.screen.type_into(t.server_field, NOWHERE)
+        run.screen.paste_into(t.code_field, qr)
+        run.screen.wait_gone(t.server_field, 5)
+        hint = QR_HINT.format(url=server.live_url)
+        hint_label = screen.Target(f"the hint „{hint}“", name=hint)
+        snap = run.screen.snapshot()
+        field = snap.first(t.code_field)
+        if not snap.first(hint_label) and hint not in (field.description if field else ""):
+            raise StepFailed(f"no hint „{hint}“ on screen or on the field")
+
+    with run.step(f"press „{PAIR_BUTTON}“", f"pairing went to the QR's server, not to {NOWHERE}:"
+                  f" a new device there, and the wait screen „…{WAITING_SUFFIX}“"):
+        before = server.devices()
+        run.screen.press(t.pair_button)
+        run.screen.wait(t.waiting, 20)
+        session.log(f"paired by QR as {run.new_device(before)}")
+        run.screen.wait_gone(t.revoked_banner, 5)
+
+
+# Scenario: a store that fails at start-up, and a pairing without identity ---
+
+def storage(session):
+    run = Run(session, "storage")
+    t, server, app = run.t, run.server, run.app
+    db = app.db_path
+    aside = session.tempdir("storage-aside")
+    files = [os.path.basename(db) + suffix for suffix in ("", "-wal", "-shm")]
+
+    with run.step("start the server and the app, pair with a code carrying the check-in",
+                  "the status frame with „Připojeno“"):
+        server.start()
+        run.start_app()
+        run.screen.wait([t.pairing, t.code_field], 30)
+        before = run.pair_by_code("--function", "checkin")
+        run.screen.wait(run.frame() + [t.checkin], 30)
+        device = run.new_device(before)
+
+    with run.step("SIGKILL the app, move its database files aside and put a directory where "
+                  "the database was", "the files exist to move"):
+        app.kill()
+        if not os.path.isfile(db):
+            raise StepFailed(f"no database at {db}")
+        for name in files:
+            if os.path.exists(os.path.join(os.path.dirname(db), name)):
+                shutil.move(os.path.join(os.path.dirname(db), name), os.path.join(aside, name))
+        os.mkdir(db)
+
+    with run.step("start the app on the store that cannot be opened",
+                  f"the loading skeleton „{LOADING}“ under the banner „{STORAGE_NOTICE}“ "
+                  f"with „{STORAGE_RETRYING}“"):
+        run.start_app()
+        run.screen.wait([t.loading, t.storage_notice, t.storage_retrying], 20,
+                        forbid=[t.pairing, t.waiting])
+
+    with run.step("put the database back", "the retry reads it (it pauses at most 15 s): "
+                  "the notice goes and the frame comes up in the role"):
+        os.rmdir(db)
+        for name in os.listdir(aside):
+            shutil.move(os.path.join(aside, name), os.path.join(os.path.dirname(db), name))
+        restored = time.monotonic()
+        run.screen.wait(run.frame() + [t.checkin], 25, forbid=[t.pairing, t.waiting])
+        run.screen.wait_gone(t.storage_notice, 2)
+        session.log(f"recovered {time.monotonic() - restored:.1f} s after the files came back")
+
+    with run.step("SIGKILL the app, delete the stored identity (keeping the pairing), start it "
+                  "again", "straight back in the role"):
+        app.kill()
+        with sqlite3.connect(db) as con:
+            gone = con.execute("DELETE FROM kv WHERE key = 'identity'").rowcount
+        con.close()
+        if gone != 1:
+            raise StepFailed(f"the store held {gone} rows under 'identity', not one")
+        run.start_app()
+        run.screen.wait(run.frame(), 30, forbid=[t.pairing, t.waiting])
+
+    with run.step(f"the organizer revokes {device}",
+                  f"the revoked page „{REVOKED_PAGE}“ with „{PAIR_AGAIN}“, and it stays: a "
+                  "device without an identity has nothing to wait with"):
+        server.ctl("revoke", device)
+        run.screen.wait([t.revoked_page, t.pair_again], 30)
+        run.screen.hold(4, present=[t.revoked_page], absent=[t.waiting, t.pairing])
+
+    with run.step(f"press „{PAIR_AGAIN}“",
+                  f"the pairing screen, without the banner „{REVOKED_BANNER}“"):
+        run.screen.press(t.pair_again)
+        run.screen.wait([t.pairing, t.code_field], 15)
+        run.screen.hold(1, absent=[t.revoked_banner, t.revoked_page])
+
+
+# Checks of the harness itself ---------------------------------------------------
+
+def harness(session):
+    run = Run(session, "harness", with_server=False)
+    t = run.t
+    with run.step("start the app on empty data",
+                  f"the window „{WINDOW_TITLE}“ of its pid showing „{LOADING}“ or "
+                  f"„{PAIRING_TITLE}“"):
+        run.start_app()
+        run.screen.wait(t.window, 30)
+        snap = run.screen.wait([t.loading, t.pairing], 30, all_of=False)
+        run.screen.focus_window()
+        session.log(f"reads: {snap.names()}")
+        session.write_artifact("harness-tree.txt", snap.dump())
+        session.screenshot("harness")
+    with run.step("SIGKILL it and start it again", "the new process's window, found by its pid"):
+        run.app.kill()
+        run.start_app()
+        run.screen.wait(t.window, 30)
+
+
+def kit(session):
+    """Typing, pasting and pressing, on the kit's gallery of code fields."""
+    if not session.args.gallery:
+        raise StepFailed("the kit scenario needs --gallery build/src/shell/kit-gallery-2")
+    run = Run(session, "kit", with_server=False)
+    run.app.command = [session.args.gallery, "--keypads", "--size", "1000x800"]
+    field = screen.Target(f"the first code field „{CODE_FIELD}“", screen.FIELD_ROLES,
+                          name=CODE_FIELD)
+    with run.step("start kit-gallery-2 --keypads", f"a code field „{CODE_FIELD}“"):
+        run.start_app("Zaru – galerie prvků 2")
+        run.screen.wait(field, 30)
+    with run.step("type into it", "it holds what was typed"):
+        run.screen.type_into(field, "ab12-CD")
+    with run.step("paste a pairing QR text into it", "it holds the pasted text"):
+        run.screen.paste_into(field, '{"velto":"pair","url":"http://127.0.0.1:1","code":"X"}')
+    with run.step("press a key of the keypad", "the button runs its click action"):
+        run.screen.press(screen.Target("the keypad's „5“", screen.BUTTON_ROLES, name="5"))
+
+
+SCENARIOS = {"pair-and-run": pair_and_run, "storage": storage, "harness": harness, "kit": kit}
+
+
+# Running, and saying what went wrong ------------------------------------------------
+
+def report(session, scenario, error):
+    try:
+        _report(session, scenario, error)
+    except Exception as e:  # a report must never hide the failure it reports
+        print(f"FAILED in scenario {scenario!r}: {error}\n  (and the report failed: {e!r})",
+              flush=True)
+
+
+def _report(session, scenario, error):
+    step = session.current
+    lines = [f"FAILED in scenario {scenario!r}"]
+    if step:
+        lines += [f"  step:     {step.title}", f"  expected: {step.expect}"]
+    lines.append(f"  saw:      {error}")
+    run = getattr(session, "run", None)
+    if run and run.screen and run.app.exit_status() is None:
+        try:
+            snap = run.screen.snapshot()
+            lines.append(f"  the screen reads: {snap.names()}")
+            path = session.write_artifact(f"{scenario}-tree.txt", snap.dump())
+            lines.append(f"  accessible tree ({len(snap.nodes)} nodes): {path}")
+            lines += ["    " + line for line in snap.dump().splitlines()[:200]]
+        except Exception as e:  # the failure matters more than the tree
+            lines.append(f"  (the accessible tree could not be read: {e})")
+    if session.display:
+        lines.append(f"  screenshot: {session.screenshot(f'{scenario}-failure')}")
+    if run:
+        lines += ["  the app's log:", _indent(run.app.log_tail())]
+        if run.server and run.server.proc:
+            lines += ["  the server's log:", _indent(run.server.log_tail())]
+    print("\n".join(lines), flush=True)
+
+
+def _indent(text):
+    return "\n".join("    " + line for line in text.splitlines()) or "    (empty)"
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--hall", required=True, help="the built velto-hall")
+    p.add_argument("--server", help="the built velto-devserver")
+    p.add_argument("--seed", help="the competition the server runs (server/seeds/demo.json)")
+    p.add_argument("--devctl", help="server/velto-devctl")
+    p.add_argument("--artifacts", required=True, help="where screenshots and trees go")
+    p.add_argument("--gallery", help="kit-gallery-2, for the kit scenario")
+    p.add_argument("--shots", action="store_true",
+                   help="a screenshot after every step that passed (step-NN.png)")
+    p.add_argument("--scenario", action="append", choices=sorted(SCENARIOS),
+                   help="run only these (repeatable); default: pair-and-run and storage")
+    args = p.parse_args()
+    scenarios = args.scenario or ["pair-and-run", "storage"]
+    if any(s in ("pair-and-run", "storage") for s in scenarios) and not (
+            args.server and args.seed and args.devctl):
+        p.error("the app scenarios need --server, --seed and --devctl")
+    if os.path.realpath(sys.executable) != os.path.realpath(PYTHON):
+        p.error(f"run with {PYTHON} (this is {sys.executable}, which may lack gi and pyatspi)")
+
+    leave_on_signals()
+    signal.signal(signal.SIGALRM, _out_of_time)
+    signal.alarm(DEADLINE_S)
+    session = Session(args)
+    passed, failed = [], []
+    scenario = "start-up"
+    try:
+        with session.step("start an X screen and an accessibility bus of our own",
+                          "Xvfb and at-spi-bus-launcher up"):
+            session.start_display()
+            session.start_accessibility_bus()
+            global screen
+            screen = importlib.import_module("screen")
+        for scenario in scenarios:
+            session.log(f"=== {scenario}")
+            try:
+                SCENARIOS[scenario](session)
+                passed.append(scenario)
+            except StepFailed as error:
+                # A failed scenario does not keep the next from saying what it sees.
+                report(session, scenario, error)
+                failed.append(scenario)
+            except (OutOfTime, SystemExit, KeyboardInterrupt) as error:
+                report(session, scenario, error)
+                failed.append(scenario)
+                break
+            finally:
+                if session.run:
+                    session.run.close()
+                session.run = None
+    except (StepFailed, OutOfTime, SystemExit, KeyboardInterrupt) as error:
+        report(session, scenario, error)
+        failed.append(scenario)
+    finally:
+        signal.alarm(0)
+        session.close()
+    print(f"passed: {', '.join(passed) or 'none'}; failed: {', '.join(failed) or 'none'}; "
+          f"not run: {', '.join(s for s in scenarios if s not in passed + failed) or 'none'}",
+          flush=True)
+    return 0 if passed == scenarios else 1
+
+
+def _out_of_time(*_):
+    raise OutOfTime(f"the whole run passed its limit of {DEADLINE_S} s")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
