@@ -50,6 +50,9 @@ CHECKIN = "Prezence"
 REVOKED_BANNER = "Toto zařízení bylo odvoláno."
 REVOKED_PAGE = "Toto zařízení bylo odvoláno"
 PAIR_AGAIN = "Spárovat znovu"
+# How the desktop keeps the screen on: GTK asks the session not to go idle.
+APPLICATION_ID = "cz.orsav.VeltoHall"
+INHIBIT_IDLE = 8  # GTK_APPLICATION_INHIBIT_IDLE
 
 # A port nothing listens on: a pairing that went there would fail.
 NOWHERE = "http://127.0.0.1:9"
@@ -175,9 +178,15 @@ def pair_and_run(session):
     with run.step(f"the organizer gives {device} the check-in (`velto-devctl assign`)",
                   f"the status frame: the light „{CONNECTED}“, the send state „{ALL_SAVED}“ "
                   f"and the role „{CHECKIN}“; the wait screen gone"):
+        if session.inhibitions():
+            raise StepFailed(f"a device without a role kept the screen on: {session.inhibitions()}")
         server.ctl("assign", device, "--function", "checkin")
         run.screen.wait(run.frame() + [t.checkin], 30)
         run.screen.wait_gone(t.waiting, 5)
+
+    with run.step("the device in its role keeps the screen on",
+                  "the session manager asked to inhibit going idle (flag 8) for the hall"):
+        screen_kept_on(session)
 
     with run.step("SIGKILL the app and start it again on the same data, every /pair and /me "
                   "of the server armed to fail",
@@ -221,6 +230,10 @@ def pair_and_run(session):
         server.ctl("revoke", device)
         run.screen.wait([t.pairing, t.revoked_banner, t.code_field], 30)
 
+    with run.step("the revoked device lets the screen dim",
+                  "the session manager was asked to withdraw the last inhibition"):
+        screen_kept_on(session, held=False)
+
     with run.step(f"put {NOWHERE} in „{SERVER_FIELD}“, then paste the pairing QR text of a "
                   f"new code into „{CODE_FIELD}“",
                   f"the field holds the QR text, its hint „{QR_HINT.format(url='…')}“ names "
@@ -243,6 +256,23 @@ def pair_and_run(session):
         run.screen.wait(t.waiting, 20)
         session.log(f"paired by QR as {run.new_device(before)}")
         run.screen.wait_gone(t.revoked_banner, 5)
+
+
+def screen_kept_on(session, held=True):
+    """The newest idle inhibition of the hall, which must be held (or, with
+    held=False, withdrawn): a failed step otherwise. Its cookie."""
+    entries = session.inhibitions()
+    asked = [e for e in entries if e["call"] == "Inhibit"]
+    if not asked:
+        raise StepFailed("the session manager was never asked to keep the session from idling")
+    last = asked[-1]
+    if last["app_id"] != APPLICATION_ID or not last["flags"] & INHIBIT_IDLE:
+        raise StepFailed(f"the last inhibition is not the hall's idle one: {last}")
+    withdrawn = any(e["call"] == "Uninhibit" and e["cookie"] == last["cookie"] for e in entries)
+    if withdrawn == held:
+        raise StepFailed(f"the inhibition {last['cookie']} is "
+                         f"{'withdrawn' if withdrawn else 'still held'}: {entries}")
+    return last["cookie"]
 
 
 # Scenario: a store that fails at start-up, and a pairing without identity ---
@@ -424,10 +454,11 @@ def main():
     passed, failed = [], []
     scenario = "start-up"
     try:
-        with session.step("start an X screen and an accessibility bus of our own",
-                          "Xvfb and at-spi-bus-launcher up"):
+        with session.step("start an X screen, an accessibility bus and a session manager of "
+                          "our own", "Xvfb, at-spi-bus-launcher and session_manager.py up"):
             session.start_display()
             session.start_accessibility_bus()
+            session.start_session_manager()
             global screen
             screen = importlib.import_module("screen")
         for scenario in scenarios:

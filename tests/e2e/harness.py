@@ -235,6 +235,7 @@ class Session:
         self.started = time.monotonic()
         self.steps = 0
         self.runtime_dir = self.tempdir("runtime")
+        self.inhibit_log = None
         os.makedirs(args.artifacts, exist_ok=True)
 
     def passed_step(self):
@@ -319,6 +320,26 @@ class Session:
                 raise StepFailed("at-spi-bus-launcher did not take org.a11y.Bus within 20 s")
             time.sleep(0.1)
         self.log("accessibility bus up")
+
+    def start_session_manager(self):
+        """A session manager of ours (session_manager.py) on this D-Bus
+        session, before any app: GTK asks it to keep the session from going
+        idle, which is how the hall keeps its screen on."""
+        self.inhibit_log = os.path.join(self.tmp, "session-manager.jsonl")
+        proc = self.spawn([PYTHON, os.path.join(os.path.dirname(__file__), "session_manager.py"),
+                           self.inhibit_log], log="session-manager", stdout=subprocess.PIPE)
+        line = read_line(proc.stdout, proc, 20, "session_manager.py")
+        if line != "ready":
+            raise StepFailed(f"session_manager.py said {line!r} instead of 'ready'")
+        self.log("session manager up")
+
+    def inhibitions(self):
+        """Every Inhibit and Uninhibit the session manager was asked for, oldest first."""
+        try:
+            with open(self.inhibit_log, encoding="utf-8") as fh:
+                return [json.loads(line) for line in fh if line.strip()]
+        except OSError:
+            return []
 
     # Evidence -----------------------------------------------------------------
 
