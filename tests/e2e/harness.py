@@ -319,6 +319,15 @@ class Session:
             if time.monotonic() > deadline:
                 raise StepFailed("at-spi-bus-launcher did not take org.a11y.Bus within 20 s")
             time.sleep(0.1)
+        # Everyone, this driver included, goes to exactly this bus. Left to
+        # look for one, a client reads the AT_SPI_BUS property of its display
+        # first, and the display `make test` gives this driver is shared with
+        # the GTK suites running beside it, whose bridge may have put a bus
+        # of their own there.
+        reply = bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                              None, GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 5000, None)
+        os.environ["AT_SPI_BUS_ADDRESS"] = reply.unpack()[0]
+        os.environ["DISPLAY"] = self.display
         self.log("accessibility bus up")
 
     def start_session_manager(self):
