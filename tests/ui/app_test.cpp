@@ -113,6 +113,26 @@ TEST_F(AppTest, WithoutAnIdentityTheRevokedPageStaysUntilAPersonPairsAgain) {
   EXPECT_FALSE(kv.contents().contains("pairing"));
 }
 
+TEST_F(AppTest, UnpairingFromTheDeviceSheetForgetsTheDeviceAndPairsAgain) {
+  kv.seed("identity", fakes::testIdentity());
+  kv.seed("pairing", fakes::testPairing("checkin"));
+  open();
+  step(100);
+  ASSERT_NE(app->paired(), nullptr);
+  auto& frame = app->paired()->frame();
+  static_cast<Gtk::Button&>(frame.bar().whoWidget()).clicked();
+  ASSERT_TRUE(pumpUntil([&] { return frame.deviceSheet().shown(); }));
+  frame.unpairButton().control().clicked();
+  ASSERT_TRUE(pumpUntil([&] { return frame.unpairDialog().shown(); }));
+  frame.unpairDialog().confirmButton().control().clicked();
+  step(100);
+  EXPECT_EQ(app->paired(), nullptr);
+  ASSERT_NE(app->pairingScreen(), nullptr);
+  EXPECT_TRUE(screenLock.heldLocks.empty());
+  for (const char* key : {"identity", "pairing", "dev1:outbox", "dev1:epoch"})
+    EXPECT_FALSE(kv.contents().contains(key)) << key;
+}
+
 TEST_F(AppTest, ARoleWithoutAScreenRunsInTheFrameWithAnEmptySurface) {
   kv.seed("identity", fakes::testIdentity());
   kv.seed("pairing", fakes::testPairing(""));
