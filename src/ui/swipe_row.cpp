@@ -2,9 +2,11 @@
 
 #include <gdkmm/cursor.h>
 #include <gtk/gtk-a11y.h>
+#include <gtkmm/scrolledwindow.h>
 #include <pangomm/layout.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "ui/a11y.hpp"
 #include "ui/draw.hpp"
@@ -23,6 +25,16 @@ void faceClassInit(void* klass, void*) {
   a11y::install(klass, GTK_TYPE_BUTTON_ACCESSIBLE);
 }
 
+// Whether the event being handled is a pointer or a finger lifting (and not,
+// say, a key).
+bool endsAPress() {
+  GdkEvent* event = gtk_get_current_event();
+  if (!event) return false;
+  const GdkEventType type = event->type;
+  gdk_event_free(event);
+  return type == GDK_BUTTON_RELEASE || type == GDK_TOUCH_END;
+}
+
 }  // namespace
 
 SwipeFace::SwipeFace() : Glib::ObjectBase("VeltoSwipeFace"), Glib::ExtraClassInit(&faceClassInit) {}
@@ -36,18 +48,37 @@ SwipeRow::SwipeRow(platform::Executor& clock, const Glib::ustring& label)
                              side == SwipeSide::Right ? right_ : left_;
                          if (action && action->onSwipe) action->onSwipe();
                        },
-                       {},
+                       [this] {
+                         // The swipe is the row's: nothing above it, such as
+                         // the list, takes this press from here on.
+                         drag_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
+                       },
                        [this] { onMoved(); }}),
+      drag_(Gtk::GestureDrag::create(*this)),
       clock_(clock) {
   set_visible_window(false);
   face_.get_style_context()->add_class(css::SWIPE_FACE);
   face_.set_size_request(-1, size::ROW);
   face_.set_halign(Gtk::ALIGN_FILL);
-  face_.add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
-  face_.signal_button_press_event().connect(sigc::mem_fun(*this, &SwipeRow::onPress), false);
-  face_.signal_motion_notify_event().connect(sigc::mem_fun(*this, &SwipeRow::onMotion), false);
-  face_.signal_button_release_event().connect(sigc::mem_fun(*this, &SwipeRow::onRelease), false);
-  face_.signal_clicked().connect([this] { gesture_.click(); });
+  // The row's gesture sees what reaches the face's window: moves as well as
+  // presses, and a finger as touches.
+  face_.add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
+                   Gdk::TOUCH_MASK);
+  // The row sees every press before its face does, and measures it in its
+  // own coordinates, which do not move with the face.
+  drag_->set_propagation_phase(Gtk::PHASE_CAPTURE);
+  drag_->set_button(GDK_BUTTON_PRIMARY);
+  drag_->set_touch_only(false);
+  drag_->signal_drag_begin().connect(sigc::mem_fun(*this, &SwipeRow::onDragBegin));
+  drag_->signal_drag_update().connect(sigc::mem_fun(*this, &SwipeRow::onDragUpdate));
+  drag_->signal_drag_end().connect(sigc::mem_fun(*this, &SwipeRow::onDragEnd));
+  drag_->signal_cancel().connect([this](GdkEventSequence*) { onDragCancel(); });
+  face_.signal_clicked().connect([this] {
+    // A press the list or the platform took ends in no tap, however long
+    // after: GTK still lets the face click when the finger lifts over it.
+    if (std::exchange(taken_, false) && endsAPress()) return;
+    gesture_.click();
+  });
   face_.signal_state_flags_changed().connect([this](Gtk::StateFlags) { markAvailability(); });
   // No context menu: a long press would open it.
   face_.signal_popup_menu().connect([] { return true; }, false);
@@ -72,6 +103,12 @@ void SwipeRow::onMoved() {
   // Released: the face goes back from where the finger left it.
   if (!gesture_.dragging() && gesture_.dx() == 0 && lastDx_ != 0) slideBack(lastDx_);
   lastDx_ = gesture_.dx();
+  // What is drawn behind is no text for a reader, but which side shows is.
+  const std::optional<SwipeSide> side = showing();
+  a11y::setAttribute(face_, SWIPE_SHOWING_ATTRIBUTE,
+                     !side                       ? ""
+                     : *side == SwipeSide::Right ? "right"
+                                                 : "left");
   queue_resize();
   queue_draw();
 }
@@ -147,21 +184,44 @@ std::optional<SwipeSide> SwipeRow::showing() const {
   return std::nullopt;
 }
 
-bool SwipeRow::onPress(GdkEventButton* event) {
-  if (event->type != GDK_BUTTON_PRESS) return false;
+void SwipeRow::onDragBegin(double x, double y) {
+  taken_ = false;
+  if (held_) {
+    // Held: the press is the row's and goes nowhere, not even to the face.
+    drag_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
+    return;
+  }
+  pressX_ = x;
+  pressY_ = y;
   gesture_.setWidth(get_allocated_width());
-  gesture_.press(0, event->x_root, event->y_root, event->button == 1);
-  return held_;
+  gesture_.press(0, x, y);
 }
 
-bool SwipeRow::onMotion(GdkEventMotion* event) {
-  gesture_.move(0, event->x_root, event->y_root);
-  return false;
+void SwipeRow::onDragUpdate(double dx, double dy) {
+  gesture_.move(0, pressX_ + dx, pressY_ + dy);
 }
 
-bool SwipeRow::onRelease(GdkEventButton* event) {
-  gesture_.release(0, event->x_root, event->y_root);
-  return false;
+void SwipeRow::onDragEnd(double dx, double dy) {
+  // A cancelled press has ended already; this is GTK closing it.
+  if (taken_) return;
+  gesture_.release(0, pressX_ + dx, pressY_ + dy);
+}
+
+void SwipeRow::onDragCancel() {
+  // The list or the platform took the press: nothing commits.
+  taken_ = true;
+  gesture_.cancel(0);
+}
+
+void SwipeRow::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
+  Gtk::EventBox::on_hierarchy_changed(previousToplevel);
+  // A list that holds a touch until it knows whether it scrolls would keep a
+  // sideways swipe from the row and replay it as a tap. The list hands the
+  // press over at once instead: it still takes a vertical pan (the row's
+  // press is then cancelled) and the row claims a horizontal one.
+  for (Gtk::Widget* w = get_parent(); w; w = w->get_parent()) {
+    if (auto* list = dynamic_cast<Gtk::ScrolledWindow*>(w)) list->set_capture_button_press(false);
+  }
 }
 
 void SwipeRow::on_size_allocate(Gtk::Allocation& allocation) {

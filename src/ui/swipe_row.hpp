@@ -8,6 +8,7 @@
 #include <glibmm/extraclassinit.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/gesturedrag.h>
 
 #include <functional>
 #include <optional>
@@ -32,6 +33,10 @@ class SwipeFace : public Glib::ExtraClassInit, public Gtk::Button {
  public:
   SwipeFace();
 };
+
+// The object attribute that tells assistive technology which side's action
+// shows behind the face ("right" or "left"); absent while none does.
+inline constexpr const char* SWIPE_SHOWING_ATTRIBUTE = "swipe";
 
 // How the face slides back to its place after a release.
 inline constexpr Motion SWIPE_RETURN{420, easing::GLOW};
@@ -61,13 +66,15 @@ class SwipeRow : public Gtk::EventBox {
   double faceOffset() const;
 
  protected:
+  void on_hierarchy_changed(Gtk::Widget* previousToplevel) override;
   void on_size_allocate(Gtk::Allocation& allocation) override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
-  bool onPress(GdkEventButton* event);
-  bool onMotion(GdkEventMotion* event);
-  bool onRelease(GdkEventButton* event);
+  void onDragBegin(double x, double y);
+  void onDragUpdate(double dx, double dy);
+  void onDragEnd(double dx, double dy);
+  void onDragCancel();
   void onMoved();
   void markAvailability();
   void slideBack(double from);
@@ -76,6 +83,13 @@ class SwipeRow : public Gtk::EventBox {
 
   SwipeFace face_;
   SwipeGesture gesture_;
+  // Presses of a mouse, a pen and a finger alike, seen by the row before its
+  // face takes them.
+  Glib::RefPtr<Gtk::GestureDrag> drag_;
+  double pressX_ = 0;
+  double pressY_ = 0;
+  // The list or the platform took the current press.
+  bool taken_ = false;
   std::function<void()> onOpen_;
   std::optional<SwipeAction> right_;
   std::optional<SwipeAction> left_;

@@ -2,7 +2,9 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/settings.h>
 
 #include <string>
@@ -11,6 +13,7 @@
 #include "fakes/virtual_executor.hpp"
 #include "kit_fixture.hpp"
 #include "ui/layout.hpp"
+#include "ui/state_style.hpp"
 
 // Last: Xlib defines words that clash with the test framework.
 #include <gdk/gdkx.h>
@@ -21,6 +24,7 @@
 #undef False
 
 using namespace velto::ui;
+using velto::testing::accessibleAttribute;
 using velto::testing::accessibleState;
 using velto::testing::drain;
 using velto::testing::pressKey;
@@ -71,6 +75,77 @@ class SwipeRowTest : public velto::testing::KitWindow {
     xdo(args);
   }
 
+  // A touch at (x, y) of the row, handed to GTK as the X server's touches
+  // are: to the deepest window under the finger that takes touches, as the
+  // first finger, which stands for the pointer too.
+  void touch(GdkEventType type, SwipeRow& row, int x, int y) {
+    int tx = 0;
+    int ty = 0;
+    ASSERT_TRUE(row.translate_coordinates(window_, x, y, tx, ty));
+    GdkWindow* top = window_.get_window()->gobj();
+    // The sequence stays with the window it began in, wherever it moves.
+    GdkWindow* target = touched_;
+    if (type == GDK_TOUCH_BEGIN) {
+      target = top;
+      for (bool deeper = true; deeper;) {
+        deeper = false;
+        GList* children = gdk_window_get_children(target);
+        // Topmost first.
+        for (GList* l = children; l; l = l->next) {
+          auto* child = GDK_WINDOW(l->data);
+          if (!gdk_window_is_visible(child)) continue;
+          int cx = 0;
+          int cy = 0;
+          gdk_window_get_position(child, &cx, &cy);
+          if (tx >= cx && ty >= cy && tx < cx + gdk_window_get_width(child) &&
+              ty < cy + gdk_window_get_height(child)) {
+            target = child;
+            tx -= cx;
+            ty -= cy;
+            deeper = true;
+            break;
+          }
+        }
+        g_list_free(children);
+      }
+      while (target && !(gdk_window_get_events(target) & GDK_TOUCH_MASK)) {
+        target = gdk_window_get_parent(target);
+      }
+      touched_ = target;
+    }
+    ASSERT_NE(target, nullptr);
+    int rootX = 0;
+    int rootY = 0;
+    int wx = 0;
+    int wy = 0;
+    row.translate_coordinates(window_, x, y, wx, wy);
+    gdk_window_get_root_coords(top, wx, wy, &rootX, &rootY);
+    int ox = 0;
+    int oy = 0;
+    gdk_window_get_origin(target, &ox, &oy);
+    GdkEvent* event = gdk_event_new(type);
+    event->touch.window = GDK_WINDOW(g_object_ref(target));
+    event->touch.time = GDK_CURRENT_TIME;
+    event->touch.x = rootX - ox;
+    event->touch.y = rootY - oy;
+    event->touch.x_root = rootX;
+    event->touch.y_root = rootY;
+    event->touch.sequence = reinterpret_cast<GdkEventSequence*>(GUINT_TO_POINTER(1));
+    event->touch.emulating_pointer = TRUE;
+    GdkDevice* device =
+        gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    gdk_event_set_device(event, device);
+    gdk_event_set_source_device(event, device);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    drain();
+  }
+
+  std::string swipeShown(SwipeRow& row) {
+    return accessibleAttribute(row.face(), SWIPE_SHOWING_ATTRIBUTE);
+  }
+
+  GdkWindow* touched_ = nullptr;
   velto::fakes::VirtualExecutor clock_;
   SwipeRow a_{clock_, "Jana Nováková"};
   SwipeRow b_{clock_, "Petr Svoboda"};
@@ -84,15 +159,161 @@ TEST_F(SwipeRowTest, ARealDragOf160PxCommitsAndItsClickOpensNothing) {
   at(a_, 110, 36, "");
   EXPECT_TRUE(a_.gesture().dragging());
   EXPECT_EQ(a_.showing(), SwipeSide::Right);
+  EXPECT_EQ(swipeShown(a_), "right");
   clock_.advance(2000);
   at(a_, 260, 36, "mouseup");
   EXPECT_EQ(log_, std::vector<std::string>{"a:right"});
   EXPECT_EQ(a_.showing(), std::nullopt);
+  EXPECT_EQ(swipeShown(a_), "");
 
   // Enter on the other row opens it at once.
   b_.face().grab_focus();
   pressKey(window_, GDK_KEY_Return);
   EXPECT_EQ(log_, (std::vector<std::string>{"a:right", "b:open"}));
+}
+
+// A finger's touches drive the row as the pointer does, and a reader learns
+// which side's action shows behind the face while it moves.
+TEST_F(SwipeRowTest, TouchesSwipeTapAndLongPressAsThePointerDoes) {
+  struct Step {
+    GdkEventType type;
+    int x, y;
+    int64_t afterMs;  // the virtual clock moves this far first
+  };
+  struct Case {
+    const char* name;
+    bool held;
+    std::vector<Step> steps;  // the release follows at the last step's place
+    const char* showing;      // before the release
+    bool sunk;                // the face's look before the release
+    std::vector<std::string> log;
+  };
+  const Step slowRight[] = {{GDK_TOUCH_BEGIN, 100, 36, 0},
+                            {GDK_TOUCH_UPDATE, 110, 36, 10},
+                            {GDK_TOUCH_UPDATE, 260, 36, 2000}};
+  const Case cases[] = {
+      {"slow 160 px right commits",
+       false,
+       {std::begin(slowRight), std::end(slowRight)},
+       "right",
+       false,
+       {"a:right"}},
+      {"slow 160 px left commits",
+       false,
+       {{GDK_TOUCH_BEGIN, 300, 36, 0},
+        {GDK_TOUCH_UPDATE, 290, 36, 10},
+        {GDK_TOUCH_UPDATE, 140, 36, 2000}},
+       "left",
+       false,
+       {"a:left"}},
+      {"slow 150 px springs back",
+       false,
+       {{GDK_TOUCH_BEGIN, 100, 36, 0},
+        {GDK_TOUCH_UPDATE, 110, 36, 10},
+        {GDK_TOUCH_UPDATE, 250, 36, 2000}},
+       "right",
+       false,
+       {}},
+      {"a fling of 32 px in 20 ms commits",
+       false,
+       {{GDK_TOUCH_BEGIN, 100, 36, 0},
+        {GDK_TOUCH_UPDATE, 110, 36, 10},
+        {GDK_TOUCH_UPDATE, 132, 36, 10}},
+       "right",
+       false,
+       {"a:right"}},
+      {"a tap opens once", false, {{GDK_TOUCH_BEGIN, 100, 36, 0}}, "", true, {"a:open"}},
+      {"a long press opens once",
+       false,
+       {{GDK_TOUCH_BEGIN, 100, 36, 0}, {GDK_TOUCH_UPDATE, 102, 37, LONG_PRESS_MS}},
+       "",
+       true,
+       {"a:open"}},
+      {"a vertical move neither opens nor swipes",
+       false,
+       {{GDK_TOUCH_BEGIN, 100, 36, 0}, {GDK_TOUCH_UPDATE, 102, 60, 10}},
+       "",
+       true,
+       {}},
+      {"a held row takes nothing",
+       true,
+       {std::begin(slowRight), std::end(slowRight)},
+       "",
+       false,
+       {}},
+  };
+  show(a_, b_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.clear();
+    a_.setHeld(c.held);
+    for (const Step& step : c.steps) {
+      clock_.advance(step.afterMs);
+      touch(step.type, a_, step.x, step.y);
+    }
+    EXPECT_EQ(swipeShown(a_), c.showing);
+    // Still down, the face looks pressed unless it is held or dragged.
+    const bool active = (a_.face().get_state_flags() & Gtk::STATE_FLAG_ACTIVE) != 0;
+    EXPECT_EQ(active && !a_.face().get_style_context()->has_class(css::SWIPE_DRAGGED), c.sunk);
+    touch(GDK_TOUCH_END, a_, c.steps.back().x, c.steps.back().y);
+    EXPECT_EQ(log_, c.log);
+    EXPECT_EQ(swipeShown(a_), "");
+    EXPECT_FALSE(a_.gesture().dragging());
+    a_.setHeld(false);
+    clock_.advance(1000);
+  }
+}
+
+// In a scrolling list a vertical pan is the list's and a sideways swipe the
+// row's; neither takes the other.
+TEST_F(SwipeRowTest, InAListAVerticalPanScrollsItAndASidewaysSwipeIsTheRows) {
+  Gtk::ScrolledWindow list;
+  Gtk::Box rows(Gtk::ORIENTATION_VERTICAL, 0);
+  Gtk::Label rest("…");
+  rest.set_size_request(-1, 1000);
+  list.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  list.set_size_request(400, 300);
+  rows.pack_start(a_, Gtk::PACK_SHRINK);
+  rows.pack_start(b_, Gtk::PACK_SHRINK);
+  rows.pack_start(rest, Gtk::PACK_SHRINK);
+  list.add(rows);
+  show(list);
+  Glib::RefPtr<Gtk::Adjustment> scroll = list.get_vadjustment();
+  ASSERT_GT(scroll->get_upper(), scroll->get_page_size());
+  const int far = static_cast<int>(a_.get_allocated_width() * SWIPE_COMMIT_SHARE) + 10;
+
+  touch(GDK_TOUCH_BEGIN, a_, 100, 36);
+  clock_.advance(10);
+  touch(GDK_TOUCH_UPDATE, a_, 110, 36);
+  EXPECT_EQ(swipeShown(a_), "right");
+  clock_.advance(2000);
+  // Drifting down once the swipe is the row's scrolls nothing.
+  touch(GDK_TOUCH_UPDATE, a_, 100 + far, 120);
+  touch(GDK_TOUCH_END, a_, 100 + far, 120);
+  EXPECT_EQ(log_, std::vector<std::string>{"a:right"});
+  EXPECT_EQ(scroll->get_value(), 0);
+
+  clock_.advance(1000);
+  touch(GDK_TOUCH_BEGIN, b_, 100, 60);
+  clock_.advance(10);
+  touch(GDK_TOUCH_UPDATE, b_, 101, 40);
+  clock_.advance(100);
+  touch(GDK_TOUCH_UPDATE, b_, 102, 10);
+  EXPECT_GT(scroll->get_value(), 0);
+  EXPECT_EQ(swipeShown(b_), "");
+  clock_.advance(1000);
+  touch(GDK_TOUCH_END, b_, 102, 10);
+  // Released long after the swallow time: the scroll still opens nothing.
+  EXPECT_EQ(log_, std::vector<std::string>{"a:right"});
+
+  // The list hands a held finger to the row at once: a long press opens it.
+  const double scrolled = scroll->get_value();
+  touch(GDK_TOUCH_BEGIN, b_, 100, 36);
+  clock_.advance(LONG_PRESS_MS);
+  EXPECT_EQ(log_, (std::vector<std::string>{"a:right", "b:open"}));
+  touch(GDK_TOUCH_END, b_, 100, 36);
+  EXPECT_EQ(log_, (std::vector<std::string>{"a:right", "b:open"}));
+  EXPECT_EQ(scroll->get_value(), scrolled);
 }
 
 TEST_F(SwipeRowTest, AReleasedFaceSlidesBackOrSnapsUnderReducedMotion) {
