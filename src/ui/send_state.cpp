@@ -1,6 +1,9 @@
 #include "ui/send_state.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "ui/fonts.hpp"
 #include "ui/state_style.hpp"
@@ -28,6 +31,11 @@ const char* kindKey(SendKind kind) {
   return "idle";
 }
 
+// The count the reserved width makes room for: up to three digits of tabular
+// figures never widen it.
+constexpr int WIDEST_COUNT = 999;
+constexpr int GAP = 8;
+
 Glyph kindGlyph(SendKind kind) {
   switch (kind) {
     case SendKind::Sending:
@@ -43,7 +51,7 @@ Glyph kindGlyph(SendKind kind) {
 }  // namespace
 
 SendState::SendState(int sending, int saved)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8),
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0),
       icon_(Glyph::CheckCheck),
       words_(sendWords(sending, saved)) {
   get_style_context()->add_class(css::SEND);
@@ -51,6 +59,9 @@ SendState::SendState(int sending, int saved)
   text_.set_single_line_mode(true);
   text_.set_ellipsize(Pango::ELLIPSIZE_END);
   text_.set_xalign(0);
+  // The gap goes with the visible words: the words for the ear alone take
+  // no room, not even a gap.
+  text_.set_margin_start(GAP);
   {
     Pango::AttrList attrs = roleAttributes(FontRole::Text, true);
     text_.set_attributes(attrs);
@@ -107,9 +118,37 @@ void SendState::refresh() {
 }
 
 void SendState::get_preferred_width_vfunc(int& minimum, int& natural) const {
-  // A fixed width, so the bar never shifts as the counts change.
-  minimum = natural =
+  // A fixed width, so the bar never shifts as the counts change: the widest
+  // of what any state shows in the current font, and never less than the
+  // em width the bar is laid out for.
+  std::vector<std::string> shown;
+  for (const SendWords& w :
+       {sendWords(0, 0), sendWords(WIDEST_COUNT, 0), sendWords(0, WIDEST_COUNT)}) {
+    if (!narrow_) {
+      shown.push_back(w.text);
+    } else if (!w.count.empty()) {
+      shown.push_back(w.count);
+    }
+  }
+  auto& label = const_cast<Gtk::Label&>(text_);
+  auto layout = label.create_pango_layout("");
+  Pango::AttrList attributes = label.get_attributes();
+  layout->set_attributes(attributes);
+  int words = 0;
+  for (const std::string& text : shown) {
+    layout->set_text(text);
+    int w = 0;
+    int h = 0;
+    layout->get_pixel_size(w, h);
+    words = std::max(words, w);
+  }
+  int iconMin = 0;
+  int iconNat = 0;
+  icon_.get_preferred_width(iconMin, iconNat);
+  const int content = iconNat + (words > 0 ? GAP + words : 0);
+  const int floor =
       static_cast<int>(std::lround(emPx(*this) * (narrow_ ? SEND_NARROW_WIDTH_EM : SEND_WIDTH_EM)));
+  minimum = natural = std::max(floor, content);
 }
 
 }  // namespace velto::ui

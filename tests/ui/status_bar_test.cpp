@@ -223,6 +223,54 @@ TEST_F(StatusBarTest, EachLightHasItsIconAndWordAndOnlyConnectingTurns) {
   EXPECT_TRUE(light.icon().turning());
 }
 
+// The send state keeps one width whatever it says, at either root unit, and
+// never cuts what it shows, 8 px after its icon.
+TEST_F(StatusBarTest, SendStateKeepsOneWidthInEveryStateAndShowsItsWordsWhole) {
+  struct Counts {
+    int sending, saved;
+  };
+  std::vector<std::unique_ptr<SendState>> states;
+  for (const Counts c : {Counts{0, 0}, Counts{7, 0}, Counts{0, 123}, Counts{999, 4}}) {
+    states.push_back(std::make_unique<SendState>(c.sending, c.saved));
+    states.back()->set_halign(Gtk::ALIGN_START);
+    page_.pack_start(*states.back(), Gtk::PACK_SHRINK);
+  }
+  showAt(800);
+  const auto laidOut = [&] {
+    for (const auto& s : states) {
+      int minimum = 0;
+      int natural = 0;
+      s->get_preferred_width(minimum, natural);
+      if (s->get_allocated_width() != natural) return false;
+    }
+    return true;
+  };
+  for (const int rootUnit : {ROOT_UNIT, ROOT_UNIT_LARGE}) {
+    theme_.setRootUnit(rootUnit);
+    for (const bool narrow : {false, true}) {
+      SCOPED_TRACE(std::to_string(rootUnit) + (narrow ? " narrow" : " wide"));
+      for (const auto& s : states) s->setNarrow(narrow);
+      settle(laidOut);
+      const int width = states.front()->get_allocated_width();
+      const double em = emPx(*states.front());
+      EXPECT_GE(width, std::lround(em * (narrow ? SEND_NARROW_WIDTH_EM : SEND_WIDTH_EM)));
+      for (const auto& s : states) {
+        SCOPED_TRACE(s->words().text);
+        EXPECT_EQ(s->get_allocated_width(), width);
+        auto& text = const_cast<Gtk::Label&>(s->visibleText());
+        if (!text.get_visible()) continue;
+        int minimum = 0;
+        int natural = 0;
+        text.get_preferred_width(minimum, natural);
+        EXPECT_GE(text.get_allocated_width(), natural - text.get_margin_start());
+        EXPECT_FALSE(text.get_layout()->is_ellipsized());
+        const Gtk::Allocation icon = s->icon().get_allocation();
+        EXPECT_EQ(text.get_allocation().get_x() - (icon.get_x() + icon.get_width()), 8);
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------- banners and states ---
 
 TEST_F(StatusBarTest, FixedBannerKeepsItsHeightAndAnErrorBannerIsAnAlert) {
@@ -250,6 +298,29 @@ TEST_F(StatusBarTest, ErrorStateReadsTheSentenceAndOffersRetryOnlyWithAHandler) 
   state.retryButton()->control().clicked();
   EXPECT_EQ(retried, 1);
   EXPECT_EQ(accessibleRole(state), ATK_ROLE_ALERT);
+}
+
+// A long title and text wrap at 36 em of their own font, whatever the root
+// unit, and use that width before they wrap.
+TEST_F(StatusBarTest, StateTitleAndTextWrapAt36EmOfTheirOwnFont) {
+  std::string words;
+  for (int i = 0; i < 12; ++i) words += "Žádní přihlášení závodníci v této kategorii. ";
+  Empty empty(words, words);
+  ErrorState error(words);
+  page_.pack_start(empty, Gtk::PACK_SHRINK);
+  page_.pack_start(error, Gtk::PACK_SHRINK);
+  showAt(1800);
+  for (const int rootUnit : {ROOT_UNIT, ROOT_UNIT_LARGE}) {
+    theme_.setRootUnit(rootUnit);
+    for (const Gtk::Label* line : {&empty.titleLabel(), &empty.textLabel(), &error.titleLabel()}) {
+      const double most = 36 * emPx(*line);
+      SCOPED_TRACE(std::to_string(rootUnit) + " px, at most " + std::to_string(most));
+      settle([&] { return std::abs(line->get_allocated_width() - most) < 0.05 * most; });
+      EXPECT_LE(line->get_allocated_width(), std::lround(most));
+      // Wrapped: more than one line high.
+      EXPECT_GT(line->get_allocated_height(), 2 * emPx(*line));
+    }
+  }
 }
 
 // ----------------------------------------------------------- error boundary ---
