@@ -2,8 +2,12 @@
 
 #include <gtk/gtk-a11y.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "ui/a11y.hpp"
 #include "ui/fonts.hpp"
+#include "ui/send_state.hpp"  // emPx
 #include "ui/state_style.hpp"
 #include "ui/state_words.hpp"
 #include "ui/strings.hpp"
@@ -16,12 +20,26 @@ void stateClassInit(void* klass, void*) {
   a11y::install(klass, GTK_TYPE_CONTAINER_ACCESSIBLE);
 }
 
-// Title and text stay at most 36 em wide; a label counts in average
-// characters, about half an em each.
-constexpr int MAX_CHARS = 72;
 constexpr double TITLE_LEADING = 1.25;
 
+// A label asks for its whole text on one line; the cap makes it wrap there.
+void cap(const Gtk::Widget& label, int& minimum, int& natural) {
+  const int most = static_cast<int>(std::lround(emPx(label) * STATE_MAX_EM));
+  natural = std::max(minimum, std::min(natural, most));
+}
+
 }  // namespace
+
+void StateLabel::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  Gtk::Label::get_preferred_width_vfunc(minimum, natural);
+  cap(*this, minimum, natural);
+}
+
+void StateLabel::get_preferred_width_for_height_vfunc(int height, int& minimum,
+                                                      int& natural) const {
+  Gtk::Label::get_preferred_width_for_height_vfunc(height, minimum, natural);
+  cap(*this, minimum, natural);
+}
 
 SurfaceState::SurfaceState(Glyph glyph, const char* iconClass, const Glib::ustring& title)
     : Glib::ObjectBase("VeltoSurfaceState"),
@@ -37,11 +55,10 @@ SurfaceState::SurfaceState(Glyph glyph, const char* iconClass, const Glib::ustri
   Pango::AttrList titleAttrs = roleAttributes(FontRole::Name, true);
   pango_attr_list_insert(titleAttrs.gobj(), pango_attr_line_height_new(TITLE_LEADING));
   title_.set_attributes(titleAttrs);
-  for (Gtk::Label* label : {&title_, &text_}) {
+  for (StateLabel* label : {&title_, &text_}) {
     label->set_justify(Gtk::JUSTIFY_CENTER);
     label->set_line_wrap(true);
     label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    label->set_max_width_chars(MAX_CHARS);
     label->set_halign(Gtk::ALIGN_CENTER);
   }
   pack_start(icon_, Gtk::PACK_SHRINK);

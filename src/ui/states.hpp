@@ -18,6 +18,15 @@
 namespace velto::ui {
 
 inline constexpr int STATE_ICON_SIDE = 40;
+// Title and text wrap at this many em of their own font.
+inline constexpr double STATE_MAX_EM = 36;
+
+// A wrapping line of a state's column, never wider than `STATE_MAX_EM`.
+class StateLabel : public Gtk::Label {
+ protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+};
 
 // The shared layout: the glyph, the title, the text, then whatever acts.
 class SurfaceState : public Glib::ExtraClassInit, public Gtk::Box {
@@ -35,8 +44,8 @@ class SurfaceState : public Glib::ExtraClassInit, public Gtk::Box {
 
  protected:
   Icon icon_;
-  Gtk::Label title_;
-  Gtk::Label text_;
+  StateLabel title_;
+  StateLabel text_;
 };
 
 class Empty : public SurfaceState {
