@@ -19,6 +19,8 @@ constexpr int MAX_BOX_WIDTH = 54;
 constexpr int FRAME = 2;
 constexpr int RING = 3;
 constexpr int DASH_HEIGHT = 3;
+// The error's line sits this much closer to what stands above it.
+constexpr int ERROR_PULL = 4;
 
 }  // namespace
 
@@ -44,7 +46,7 @@ CodeBoxMetrics codeBoxMetrics(bool phone) {
 }
 
 CodeInput::CodeInput(const Glib::ustring& label, int length, int group)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, space::S_2),
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       label_(label),
       errorLine_(Gtk::ORIENTATION_HORIZONTAL, space::S_1),
       errorIcon_(Glyph::CircleAlert),
@@ -98,6 +100,11 @@ CodeInput::CodeInput(const Glib::ustring& label, int length, int group)
   });
   boxes_.set_size_request(-1, codeBoxMetrics(false).height + 2 * RING);
 
+  // 8 px between the parts, 4 px less above the error's line. GTK 3 takes
+  // no negative margin, so each part keeps its own gap above it.
+  overlay_.set_margin_top(space::S_2);
+  hint_.set_margin_top(space::S_2);
+  errorLine_.set_margin_top(space::S_2 - ERROR_PULL);
   pack_start(label_, Gtk::PACK_SHRINK);
   pack_start(overlay_, Gtk::PACK_SHRINK);
   pack_start(hint_, Gtk::PACK_SHRINK);

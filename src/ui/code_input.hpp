@@ -55,6 +55,11 @@ class CodeInput : public Gtk::Box {
   std::optional<int> marked() const;
   // The boxes' rectangles inside the drawing, in order.
   std::vector<Gdk::Rectangle> boxRects() const;
+  // The parts of the column under the label.
+  const Gtk::Widget& field() const { return overlay_; }
+  const Gtk::Label& hintLabel() const { return hint_; }
+  // Reserved whether an error stands or not.
+  const Gtk::Widget& errorLine() const { return errorLine_; }
 
  private:
   bool drawBoxes(const Cairo::RefPtr<Cairo::Context>& cr);

@@ -13,6 +13,7 @@
 #include "kit_fixture.hpp"
 #include "ui/code_input.hpp"
 #include "ui/keypad_keys.hpp"
+#include "ui/layout.hpp"
 #include "ui/state_style.hpp"
 #include "ui/theme.hpp"
 
@@ -234,6 +235,71 @@ TEST_F(KeypadTest, CodeInputMarksTheBoxUnderTheCaretOfItsRealField) {
   EXPECT_EQ(boxes[0].get_height(), 72);
   EXPECT_EQ(boxes[1].get_x() - boxes[0].get_x(), boxes[0].get_width() + 6);
   EXPECT_EQ(boxes[4].get_x() - boxes[3].get_x(), boxes[0].get_width() + 6 + 14 + 6);
+}
+
+// The parts stand 8 px apart, and the error's line 4 px under whatever is
+// above it, the hint or the boxes.
+TEST_F(KeypadTest, CodeInputPullsItsErrorLine4PxUp) {
+  CodeInput code("Kód pro spárování");
+  code.set_size_request(520, -1);
+  code.setError("Kód má osm znaků.");
+  show(code);
+  const auto top = [&](const Gtk::Widget& part) {
+    int x = 0;
+    int y = 0;
+    const_cast<Gtk::Widget&>(part).translate_coordinates(code, 0, 0, x, y);
+    return y;
+  };
+  const auto bottom = [&](const Gtk::Widget& part) {
+    return top(part) + part.get_allocated_height();
+  };
+  for (const char* hint : {"Najdete ho na tabuli.", ""}) {
+    SCOPED_TRACE(hint);
+    code.setHint(hint);
+    const bool hinted = hint[0] != '\0';
+    const Gtk::Widget& above =
+        hinted ? static_cast<const Gtk::Widget&>(code.hintLabel()) : code.field();
+    // Laid out again: as high as it asks to be now.
+    ASSERT_TRUE(pumpUntil([&] {
+      int minimum = 0;
+      int natural = 0;
+      code.get_preferred_height_for_width(code.get_allocated_width(), minimum, natural);
+      return code.hintLabel().get_mapped() == hinted && code.get_allocated_height() == natural;
+    }));
+    drain();
+    if (hinted) EXPECT_EQ(top(code.hintLabel()) - bottom(code.field()), 8);
+    EXPECT_EQ(top(code.errorLine()) - bottom(above), 4);
+  }
+}
+
+// On a phone the boxes are 52 px high and 4 px apart with an 8 px dash, and
+// they follow the window as it turns into one and back.
+TEST_F(KeypadTest, CodeInputBoxesFollowThePhoneQuery) {
+  velto::ui::WindowMedia media(window_, window_);
+  CodeInput code("Kód pro spárování");
+  code.set_size_request(360, -1);
+  show(code);
+  struct Case {
+    int width, height;
+    int boxHeight, gap, dash;
+  };
+  for (const Case& c : {Case{800, 600, 72, 6, 14}, Case{390, 700, 52, 4, 8},
+                        Case{844, 390, 52, 4, 8}, Case{800, 600, 72, 6, 14}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    window_.resize(c.width, c.height);
+    // Room for the marked box's 3 px ring above and below.
+    ASSERT_TRUE(pumpUntil([&] {
+      return code.boxRects().front().get_height() == c.boxHeight &&
+             code.field().get_allocated_height() == c.boxHeight + 6;
+    }));
+    EXPECT_EQ(media.matches(PHONE_QUERY), c.boxHeight == 52);
+    const std::vector<Gdk::Rectangle> boxes = code.boxRects();
+    ASSERT_EQ(boxes.size(), 8u);
+    const int w = boxes[0].get_width();
+    EXPECT_EQ(boxes[1].get_x() - boxes[0].get_x(), w + c.gap);
+    EXPECT_EQ(boxes[4].get_x() - boxes[3].get_x(), w + c.gap + c.dash + c.gap);
+    EXPECT_EQ(boxes[7].get_height(), c.boxHeight);
+  }
 }
 
 TEST_F(KeypadTest, CodeInputFieldIsInvalidAndDescribedOnlyWhileAnErrorStands) {
