@@ -91,6 +91,10 @@ SuspendLayers::SuspendLayers() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
   set_data(SUSPEND_KEY, this);
 }
 
+SuspendLayers::~SuspendLayers() {
+  for (ModalLayer* layer : layers_) layer->region_ = nullptr;
+}
+
 SuspendLayers* SuspendLayers::of(Gtk::Widget& widget) {
   for (Gtk::Widget* w = &widget; w; w = w->get_parent()) {
     if (auto* region = static_cast<SuspendLayers*>(w->get_data(SUSPEND_KEY))) return region;
@@ -100,11 +104,15 @@ SuspendLayers* SuspendLayers::of(Gtk::Widget& widget) {
 
 void SuspendLayers::setSuspended(bool suspended) {
   suspended_ = suspended;
-  if (!suspended) return;
-  // A copy: closing a layer changes the stack.
-  const std::vector<ModalLayer*> layers = layerStack();
+  // A copy: closing a layer changes the list.
+  const std::vector<ModalLayer*> layers = layers_;
   for (ModalLayer* layer : layers) {
-    if (layer->anchor_ && SuspendLayers::of(*layer->anchor_) == this) layer->suspend();
+    if (std::find(layers_.begin(), layers_.end(), layer) == layers_.end()) continue;
+    if (suspended) {
+      layer->suspend();
+    } else {
+      layer->resume();
+    }
   }
 }
 
@@ -162,31 +170,45 @@ bool ModalLayer::show(Gtk::Widget& anchor) {
   if (host_) return true;
   LayerHost* host = LayerHost::of(anchor);
   if (!host) return false;
-  open_ = true;
-  anchor_ = &anchor;
-  if (SuspendLayers* region = SuspendLayers::of(anchor); region && region->suspended()) {
-    suspend();
+  if (!open_) {
+    open_ = true;
+    region_ = SuspendLayers::of(anchor);
+    if (region_) region_->layers_.push_back(this);
+  }
+  // Drawn while its region is suspended: not shown, and asked (again) to close.
+  if (region_ && region_->suspended()) {
+    if (onClose_) onClose_();
     return true;
   }
-  host_ = host;
+  present(*host);
+  return true;
+}
+
+void ModalLayer::present(LayerHost& host) {
+  host_ = &host;
   layerStack().push_back(this);
-  auto* window = dynamic_cast<Gtk::Window*>(host->get_toplevel());
+  auto* window = dynamic_cast<Gtk::Window*>(host.get_toplevel());
   opener_ = window ? window->get_focus() : nullptr;
   if (opener_) opener_->add_destroy_notify_callback(this, &ModalLayer::openerGone);
-  host->add_overlay(scrim_);
+  host.add_overlay(scrim_);
   scrim_.show_all();
   focusFirst();
-  return true;
 }
 
 void ModalLayer::suspend() {
   // Off the stack and out of sight, focus back; the owner is asked to close.
-  if (host_) {
-    const bool wasOpen = open_;
-    hide();
-    open_ = wasOpen;
-  }
+  if (host_) withdraw();
   if (onClose_) onClose_();
+}
+
+void ModalLayer::resume() {
+  // The owner kept it open through the suspension: it is shown again.
+  if (!open_ || host_) return;
+  if (LayerHost* host = region_ ? LayerHost::of(*region_) : nullptr) {
+    present(*host);
+  } else if (onClose_) {
+    onClose_();
+  }
 }
 
 void ModalLayer::askAgain() {
@@ -195,8 +217,18 @@ void ModalLayer::askAgain() {
 
 void ModalLayer::hide() {
   open_ = false;
-  anchor_ = nullptr;
-  if (!host_) return;
+  leaveRegion();
+  if (host_) withdraw();
+}
+
+void ModalLayer::leaveRegion() {
+  if (!region_) return;
+  auto& layers = region_->layers_;
+  layers.erase(std::remove(layers.begin(), layers.end(), this), layers.end());
+  region_ = nullptr;
+}
+
+void ModalLayer::withdraw() {
   auto& layers = layerStack();
   layers.erase(std::remove(layers.begin(), layers.end(), this), layers.end());
   static_cast<Gtk::Container*>(host_)->remove(scrim_);

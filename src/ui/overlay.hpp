@@ -44,10 +44,13 @@ class LayerHost : public Gtk::Overlay {
 // Wraps a region of the screen. While suspended, no layer opened inside it is
 // shown, and each open one is asked to close, as Escape would ask, so nothing
 // in it is ever confirmed (the frame suspends the working surface while the
-// device cannot store anything).
+// device cannot store anything). A layer whose owner kept it open (a dialog
+// busy with its work) waits unseen and is asked again whenever it would be
+// drawn; if the region comes back first, it is shown again.
 class SuspendLayers : public Gtk::Box {
  public:
   SuspendLayers();
+  ~SuspendLayers() override;
 
   void setSuspended(bool suspended);
   bool suspended() const { return suspended_; }
@@ -55,7 +58,10 @@ class SuspendLayers : public Gtk::Box {
   static SuspendLayers* of(Gtk::Widget& widget);
 
  private:
+  friend class ModalLayer;
   bool suspended_ = false;
+  // The layers open inside, shown or waiting, in the order they opened.
+  std::vector<ModalLayer*> layers_;
 };
 
 // How a layer places its box over the scrim.
@@ -72,7 +78,8 @@ class ModalLayer {
   ModalLayer(const ModalLayer&) = delete;
   ModalLayer& operator=(const ModalLayer&) = delete;
 
-  // Opens the layer over the host `anchor` stands in; false where there is none.
+  // Opens the layer over the host `anchor` stands in; false where there is
+  // none. Inside a suspended region it is asked to close instead, each time.
   bool show(Gtk::Widget& anchor);
   void hide();
   bool shown() const { return host_ != nullptr; }
@@ -103,7 +110,11 @@ class ModalLayer {
 
  private:
   friend class SuspendLayers;
+  void present(LayerHost& host);
+  void withdraw();
   void suspend();
+  void resume();
+  void leaveRegion();
   void focusFirst();
   void tab(bool backwards);
   bool onScrimPress(GdkEventButton* event);
@@ -116,7 +127,8 @@ class ModalLayer {
   Gtk::EventBox scrim_;
   LayerHost* host_ = nullptr;
   bool open_ = false;
-  Gtk::Widget* anchor_ = nullptr;
+  // The region it opened in, while it is open.
+  SuspendLayers* region_ = nullptr;
   Gtk::Widget* opener_ = nullptr;
   Gtk::Widget* primary_ = nullptr;
   std::function<bool(GdkEventKey*)> onEnter_;

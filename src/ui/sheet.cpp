@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/a11y.hpp"
+#include "ui/focus.hpp"
 #include "ui/fonts.hpp"
 #include "ui/layout.hpp"
 #include "ui/state_style.hpp"
@@ -173,6 +174,8 @@ bool Sheet::beforeDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
 }
 
 bool Sheet::afterDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  // The box itself holds the keyboard focus when nothing inside can.
+  if (card_.has_visible_focus()) drawFocusRing(card_, cr);
   if (translated_) {
     cr->restore();
     translated_ = false;

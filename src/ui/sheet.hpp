@@ -55,6 +55,8 @@ class Sheet {
   ModalLayer& layer() { return layer_; }
   Gtk::Box& box() { return card_; }
   Button& closeButton() { return close_; }
+  // The body's own scrolling.
+  Gtk::ScrolledWindow& scroller() { return scroll_; }
   SheetSide placedSide() const { return placed_; }
   // While the sheet slides in; none once it stands.
   std::optional<SheetSlide> sliding() const;

@@ -2,6 +2,7 @@
 
 #include <gtkmm/stylecontext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <sstream>
@@ -252,8 +253,20 @@ void layers(std::string& out, int ru) {
         {"font-size", px(type::T_SM.px(ru))},
         {"font-weight", "600"}});
   rule(out, cls(css::SHEET), {{"background-color", color::SHEET.css()}, {"box-shadow", shadow}});
-  rule(out, cls(css::SHEET) + cls(css::SHEET_RIGHT), {{"border-radius", "12px 0 0 12px"}});
-  rule(out, cls(css::SHEET) + cls(css::SHEET_BOTTOM), {{"border-radius", "12px 12px 0 0"}});
+  // The box's own focus ring lies inside its edge, following its corners;
+  // the sheet draws it (GTK draws none on a box).
+  const int ringRadius = std::max(0, radius::XL + focus::OFFSET_INSET);
+  rule(out, cls(css::SHEET),
+       {{"outline-color", focus::COLOR.css()},
+        {"outline-style", "solid"},
+        {"outline-width", px(focus::WIDTH)},
+        {"outline-offset", px(focus::OFFSET_INSET)}});
+  rule(out, cls(css::SHEET) + cls(css::SHEET_RIGHT),
+       {{"border-radius", "12px 0 0 12px"},
+        {"-gtk-outline-radius", px(ringRadius) + " 0 0 " + px(ringRadius)}});
+  rule(out, cls(css::SHEET) + cls(css::SHEET_BOTTOM),
+       {{"border-radius", "12px 12px 0 0"},
+        {"-gtk-outline-radius", px(ringRadius) + " " + px(ringRadius) + " 0 0"}});
   rule(out, cls(css::SHEET_HEAD),
        {{"min-height", "56px"},
         {"padding", "8px 8px 8px 24px"},

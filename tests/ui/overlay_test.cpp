@@ -2,8 +2,10 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
@@ -11,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "fakes/virtual_executor.hpp"
@@ -22,6 +25,14 @@
 #include "ui/theme.hpp"
 #include "ui/tokens.hpp"
 #include "ui_support.hpp"
+
+// Last: Xlib defines words that clash with the test framework.
+#include <gdk/gdkx.h>
+#undef None
+#undef Bool
+#undef Status
+#undef True
+#undef False
 
 using namespace velto::ui;
 using velto::testing::accessibleAttribute;
@@ -249,6 +260,118 @@ TEST_F(OverlayTest, ASheetSlidesInOrStandsAtOnceUnderReducedMotion) {
   settings->property_gtk_enable_animations() = true;
 }
 
+// The wheel turned over the widget at (x, y), through the X server.
+void wheel(Gtk::Widget& widget, int x, int y, const char* button, int times) {
+  Gtk::Widget* top = widget.get_toplevel();
+  int wx = 0;
+  int wy = 0;
+  ASSERT_TRUE(widget.translate_coordinates(*top, x, y, wx, wy));
+  const std::string id = std::to_string(gdk_x11_window_get_xid(top->get_window()->gobj()));
+  std::vector<std::string> args = {"xdotool", "mousemove",        "--window",
+                                   id,        std::to_string(wx), std::to_string(wy),
+                                   "click",   "--repeat",         std::to_string(times),
+                                   button};
+  std::vector<gchar*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int status = 0;
+  ASSERT_TRUE(g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                           nullptr, nullptr, &status, nullptr));
+  gdk_display_sync(gdk_display_get_default());
+  const gint64 until = g_get_monotonic_time() + 200 * 1000;
+  pumpUntil([&] { return g_get_monotonic_time() > until; }, 1000);
+  drain();
+}
+
+// A sheet's body scrolls inside and never hands a scroll to the page behind,
+// whether it is at its end or has nothing to scroll.
+TEST_F(OverlayTest, ASheetBodyNeverHandsItsScrollingToThePage) {
+  Gtk::ScrolledWindow pageScroll;
+  Gtk::Box tall(Gtk::ORIENTATION_VERTICAL, 0);
+  tall.set_size_request(-1, 3000);
+  pageScroll.set_size_request(-1, 400);
+  pageScroll.add(tall);
+  page_.pack_start(pageScroll, Gtk::PACK_EXPAND_WIDGET);
+  pageScroll.show_all();
+  Glib::RefPtr<Gtk::Adjustment> pageAt = pageScroll.get_vadjustment();
+  ASSERT_TRUE(pumpUntil([&] { return pageAt->get_upper() > pageAt->get_page_size(); }));
+
+  for (const int bodyHeight : {2000, 50}) {
+    SCOPED_TRACE(bodyHeight);
+    Gtk::Box body(Gtk::ORIENTATION_VERTICAL, 0);
+    body.set_size_request(-1, bodyHeight);
+    std::unique_ptr<Sheet> sheet;
+    sheet = std::make_unique<Sheet>([&] { sheet->setOpen(false, opener_); }, SheetSide::Right);
+    sheet->setTitle("Upozornění");
+    sheet->setContent(body);
+    sheet->setOpen(true, opener_);
+    settle(sheet->box());
+    Glib::RefPtr<Gtk::Adjustment> bodyAt = sheet->scroller().get_vadjustment();
+    const double end = bodyAt->get_upper() - bodyAt->get_page_size();
+    bodyAt->set_value(end);
+    drain();
+    Gtk::Widget& inside = sheet->scroller();
+    const int x = inside.get_allocated_width() / 2;
+    const int y = inside.get_allocated_height() / 2;
+    // Down past its end, then up, then down again past the end.
+    wheel(inside, x, y, "5", 6);
+    EXPECT_EQ(bodyAt->get_value(), end);
+    EXPECT_EQ(pageAt->get_value(), 0);
+    wheel(inside, x, y, "4", 2);
+    if (end > 0) EXPECT_LT(bodyAt->get_value(), end);
+    wheel(inside, x, y, "5", 6);
+    EXPECT_EQ(pageAt->get_value(), 0);
+    pressKey(window_, GDK_KEY_Escape);
+    EXPECT_FALSE(sheet->shown());
+  }
+  // The same wheel on the page itself does scroll it.
+  wheel(pageScroll, 100, 100, "5", 2);
+  EXPECT_GT(pageAt->get_value(), 0);
+}
+
+// The keyboard's focus ring of a sheet's own box is drawn inside its edge.
+TEST_F(OverlayTest, ASheetBoxWithTheKeyboardFocusShowsItsRingInsideItsEdge) {
+  for (const SheetSide side : {SheetSide::Right, SheetSide::Bottom}) {
+    SCOPED_TRACE(side == SheetSide::Right ? "right" : "bottom");
+    std::unique_ptr<Sheet> sheet;
+    sheet = std::make_unique<Sheet>([&] { sheet->setOpen(false, opener_); }, side);
+    sheet->setTitle("Upozornění");
+    sheet->setOpen(true, opener_);
+    settle(sheet->box());
+    Gtk::Box& box = sheet->box();
+    // `depth` px in from the middle of the edge that faces the page.
+    const auto pixel = [&](int depth) {
+      const int w = box.get_allocated_width();
+      const int h = box.get_allocated_height();
+      auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, w, h);
+      auto cr = Cairo::Context::create(surface);
+      cr->set_source_rgb(1, 0, 1);  // neither the sheet nor the ring
+      cr->paint();
+      gtk_widget_draw(GTK_WIDGET(box.gobj()), cr->cobj());
+      surface->flush();
+      const int x = side == SheetSide::Right ? depth : w / 2;
+      const int y = side == SheetSide::Right ? h / 2 : depth;
+      const unsigned char* p = surface->get_data() + y * surface->get_stride() + x * 4;
+      return Rgba{p[2], p[1], p[0], 1.0};
+    };
+    box.grab_focus();
+    ASSERT_TRUE(box.has_focus());
+    struct Case {
+      bool visible;
+      int depth;
+      Rgba color;
+    };
+    // The ring is 3 px wide, from the edge inwards; the face goes on beyond.
+    for (const Case& c : {Case{true, 0, focus::COLOR}, Case{true, 2, focus::COLOR},
+                          Case{true, 4, color::SHEET}, Case{false, 1, color::SHEET}}) {
+      SCOPED_TRACE(std::to_string(c.visible) + " at " + std::to_string(c.depth));
+      window_.set_focus_visible(c.visible);
+      EXPECT_EQ(pixel(c.depth), c.color);
+    }
+    pressKey(window_, GDK_KEY_Escape);
+  }
+}
+
 TEST_F(OverlayTest, AnOpenerRemovedMeanwhileLeavesTheFocusWhereItIs) {
   auto doomed = std::make_unique<Gtk::Button>("Na chvíli");
   page_.pack_start(*doomed, Gtk::PACK_SHRINK);
@@ -429,6 +552,55 @@ TEST_F(OverlayTest, StorageFailingWhileTheWorkRunsClosesOnlyOnceTheWorkFailed) {
   EXPECT_EQ(answer, false);
   EXPECT_FALSE(inner.dialog().shown());
   EXPECT_FALSE(inner.dialog().layer().open());
+}
+
+// A region that comes back before the work it interrupted settled shows that
+// work's dialog again, still busy; a new question then is the person's to
+// answer, however the old work ends.
+TEST_F(OverlayTest, ARegionThatComesBackMidWorkShowsTheDialogAgainAndTakesNewQuestions) {
+  SuspendLayers region;
+  ConfirmProvider inner;
+  Gtk::Button inside("Uvnitř");
+  inner.pack_start(inside, Gtk::PACK_SHRINK);
+  region.pack_start(inner, Gtk::PACK_SHRINK);
+  page_.pack_start(region, Gtk::PACK_SHRINK);
+  region.show_all();
+  Dialog& dialog = inner.dialog();
+  std::vector<ConfirmSettle> work;
+  std::optional<bool> first;
+  ConfirmOptions options;
+  options.title = "Uložit?";
+  options.onConfirm = [&](ConfirmSettle settle) { work.push_back(std::move(settle)); };
+  inner.confirm(options, [&](bool yes) { first = yes; });
+  settle(dialog.box());
+  dialog.confirmButton().control().clicked();
+  ASSERT_EQ(work.size(), 1u);
+
+  region.setSuspended(true);
+  EXPECT_FALSE(dialog.shown());
+  EXPECT_TRUE(dialog.layer().suspended());
+  region.setSuspended(false);
+  EXPECT_TRUE(dialog.shown());
+  EXPECT_FALSE(dialog.layer().suspended());
+  EXPECT_TRUE(dialog.busy());
+  EXPECT_TRUE(!modalLayerStack().empty() && modalLayerStack().back() == &dialog.layer());
+  EXPECT_FALSE(first.has_value());
+
+  // The next question replaces it and waits for the person.
+  std::optional<bool> second;
+  ConfirmOptions next;
+  next.title = "Druhá";
+  inner.confirm(next, [&](bool yes) { second = yes; });
+  EXPECT_EQ(first, false);
+  EXPECT_FALSE(second.has_value());
+  EXPECT_TRUE(dialog.shown());
+  EXPECT_EQ(dialog.title().get_text(), "Druhá");
+  work[0](std::make_exception_ptr(std::runtime_error("pozdě")));
+  EXPECT_FALSE(dialog.errorShown());
+  dialog.confirmButton().control().clicked();
+  EXPECT_EQ(second, true);
+  EXPECT_FALSE(dialog.shown());
+  EXPECT_TRUE(modalLayerStack().empty());
 }
 
 TEST_F(OverlayTest, AskingWithoutAProviderFailsAtOnce) {
