@@ -2,6 +2,9 @@
 // the surface states. A development tool; it is not part of the shipped window.
 //
 //   kit-gallery-2 [--size WxH] [--reduced-motion] [--keypads] [--dialog] [--sheet]
+//                 [--sheet-focus]
+//
+// --sheet-focus opens the sheet with the keyboard focus on its own box.
 //
 // The bars fill the window, so run it at each width the bar folds at.
 
@@ -51,9 +54,10 @@ struct Options {
   int width = 1280;
   int height = 800;
   bool reducedMotion = false;
-  bool keypads = false;  // the keypads and code inputs instead of the bar
-  bool dialog = false;   // a confirmation over the page, its work failed once
-  bool sheet = false;    // a sheet over the page
+  bool keypads = false;     // the keypads and code inputs instead of the bar
+  bool dialog = false;      // a confirmation over the page, its work failed once
+  bool sheet = false;       // a sheet over the page
+  bool sheetFocus = false;  // ...with the keyboard focus on the sheet's own box
 };
 
 class Gallery : public Gtk::Window {
@@ -171,9 +175,11 @@ class Gallery : public Gtk::Window {
     flow.add(make<SendState>(1, 5));
     flow.add(make<SendState>(0, 2));
     flow.add(make<SendState>(0, 0));
-    auto& narrow = make<SendState>(3, 0);
-    narrow.setNarrow(true);
-    flow.add(narrow);
+    for (int saved : {3, 123}) {
+      auto& narrow = make<SendState>(0, saved);
+      narrow.setNarrow(true);
+      flow.add(narrow);
+    }
     page_.pack_start(flow, Gtk::PACK_SHRINK);
   }
 
@@ -226,6 +232,13 @@ class Gallery : public Gtk::Window {
         []() -> std::unique_ptr<Gtk::Widget> { throw std::runtime_error("obrazovka spadla"); });
     row.add(boundary);
     page_.pack_start(row, Gtk::PACK_SHRINK);
+    heading("Dlouhý nadpis a text se lámou na 36 em svého písma");
+    auto& wide = make<Empty>(
+        "V této kategorii zatím nikdo není přihlášený, protože přihlášky se otevřou až po "
+        "schválení rozpisu hlavním rozhodčím a ředitelem soutěže",
+        "Jakmile se první tanečník přihlásí, objeví se tady i s číslem a klubem. Do té doby "
+        "není co odbavovat ani kontrolovat; seznam se obnoví sám.");
+    page_.pack_start(wide, Gtk::PACK_SHRINK);
   }
 
   void keypads() {
@@ -325,6 +338,10 @@ class Gallery : public Gtk::Window {
       list.show_all();
       sheet.setContent(list);
       sheet.setOpen(true, page_);
+      if (options.sheetFocus) {
+        sheet.box().grab_focus();
+        set_focus_visible(true);
+      }
     }
   }
 
@@ -347,6 +364,9 @@ Options parse(int argc, char** argv) {
       }
     } else if (std::strcmp(argv[i], "--dialog") == 0) {
       o.dialog = true;
+    } else if (std::strcmp(argv[i], "--sheet-focus") == 0) {
+      o.sheet = true;
+      o.sheetFocus = true;
     } else if (std::strcmp(argv[i], "--sheet") == 0) {
       o.sheet = true;
     } else if (std::strcmp(argv[i], "--keypads") == 0) {
