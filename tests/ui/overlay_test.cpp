@@ -527,14 +527,26 @@ TEST_F(OverlayTest, ASuspendedRegionClosesItsLayersUnconfirmed) {
   EXPECT_FALSE(dialog->shown());
 }
 
-TEST_F(OverlayTest, StorageFailingWhileTheWorkRunsClosesOnlyOnceTheWorkFailed) {
+// A region of the page that can be suspended, with a confirmation provider
+// of its own and a control inside.
+struct ConfirmingRegion {
+  explicit ConfirmingRegion(Gtk::Box& page) {
+    inner.pack_start(inside, Gtk::PACK_SHRINK);
+    region.pack_start(inner, Gtk::PACK_SHRINK);
+    page.pack_start(region, Gtk::PACK_SHRINK);
+    region.show_all();
+  }
+
   SuspendLayers region;
   ConfirmProvider inner;
-  Gtk::Button inside("Uvnitř");
-  inner.pack_start(inside, Gtk::PACK_SHRINK);
-  region.pack_start(inner, Gtk::PACK_SHRINK);
-  page_.pack_start(region, Gtk::PACK_SHRINK);
-  region.show_all();
+  Gtk::Button inside{"Uvnitř"};
+};
+
+TEST_F(OverlayTest, StorageFailingWhileTheWorkRunsClosesOnlyOnceTheWorkFailed) {
+  ConfirmingRegion confirming(page_);
+  SuspendLayers& region = confirming.region;
+  ConfirmProvider& inner = confirming.inner;
+  Gtk::Button& inside = confirming.inside;
   ConfirmSettle work;
   std::optional<bool> answer;
   ConfirmOptions options;
@@ -558,13 +570,9 @@ TEST_F(OverlayTest, StorageFailingWhileTheWorkRunsClosesOnlyOnceTheWorkFailed) {
 // work's dialog again, still busy; a new question then is the person's to
 // answer, however the old work ends.
 TEST_F(OverlayTest, ARegionThatComesBackMidWorkShowsTheDialogAgainAndTakesNewQuestions) {
-  SuspendLayers region;
-  ConfirmProvider inner;
-  Gtk::Button inside("Uvnitř");
-  inner.pack_start(inside, Gtk::PACK_SHRINK);
-  region.pack_start(inner, Gtk::PACK_SHRINK);
-  page_.pack_start(region, Gtk::PACK_SHRINK);
-  region.show_all();
+  ConfirmingRegion confirming(page_);
+  SuspendLayers& region = confirming.region;
+  ConfirmProvider& inner = confirming.inner;
   Dialog& dialog = inner.dialog();
   std::vector<ConfirmSettle> work;
   std::optional<bool> first;
