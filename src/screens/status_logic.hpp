@@ -6,7 +6,6 @@
 // state; these functions only put it into words. No GTK, and no clock of
 // their own: `nowMs` is passed in.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,9 +31,6 @@ inline constexpr int64_t STATUS_CLOCK_MS = 1'000;
 // How long an unacknowledged command waits before the frame says so.
 inline constexpr int64_t WAITING_WARN_MS = 3'000;
 inline constexpr int64_t WAITING_ERR_MS = 10'000;
-
-// The vibration of a refused command, in ms: on, off, on.
-inline constexpr std::array<int, 3> REFUSAL_BUZZ{90, 60, 90};
 
 // ------------------------------------------------------ connection light ---
 
