@@ -52,15 +52,13 @@ App::App(live::KV& store, platform::Executor& executor, platform::Http& http,
 }
 
 App::~App() {
-  *alive_ = false;
   clear();
 }
 
 void App::schedule() {
   if (scheduled_) return;
   scheduled_ = true;
-  executor_.post([this, alive = std::weak_ptr<bool>(alive_)] {
-    if (!alive.lock()) return;
+  lifetime_.post(executor_, [this] {
     scheduled_ = false;
     route();
   });

@@ -17,6 +17,7 @@
 #include "live/store.hpp"
 #include "platform/executor.hpp"
 #include "platform/http.hpp"
+#include "platform/lifetime.hpp"
 #include "screens/pairing_screen.hpp"
 #include "screens/status_screen.hpp"
 #include "screens/wait_screen.hpp"
@@ -86,7 +87,7 @@ class App : public Gtk::Box {
   Shown shown_;
   int starts_ = 0;
   bool scheduled_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Lifetime lifetime_;
   std::unique_ptr<AppLoading> loading_;
   std::unique_ptr<screens::PairingScreen> pairingScreen_;
   std::unique_ptr<screens::WaitScreen> waitScreen_;

@@ -49,7 +49,6 @@ PairedDevice::PairedDevice(live::KV& store, platform::Executor& executor, platfo
 }
 
 PairedDevice::~PairedDevice() {
-  *alive_ = false;
   subscription_.reset();
   if (load_) load_->cancel();
   client_->stop();
@@ -101,9 +100,7 @@ platform::Task<void> PairedDevice::forgetThenUnpaired() {
 
 void PairedDevice::later(std::function<void()> fn) {
   if (!fn) return;
-  executor_.post([alive = std::weak_ptr<bool>(alive_), fn = std::move(fn)] {
-    if (auto a = alive.lock(); a && *a) fn();
-  });
+  lifetime_.post(executor_, std::move(fn));
 }
 
 }  // namespace velto::app

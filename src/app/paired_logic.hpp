@@ -13,6 +13,7 @@
 #include "live/store.hpp"
 #include "platform/executor.hpp"
 #include "platform/http.hpp"
+#include "platform/lifetime.hpp"
 #include "platform/task.hpp"
 
 namespace velto::app {
@@ -60,7 +61,7 @@ class PairedDevice {
   std::optional<live::ClientState> state_;
   live::Subscription subscription_;
   bool leaving_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Lifetime lifetime_;
   // Declared last: destroyed first, so no task of the client's outlives it.
   std::unique_ptr<Retry> load_;
   platform::TaskScope scope_;

@@ -39,7 +39,6 @@ LiveReadCore::LiveReadCore(platform::Executor& executor, LiveReader& reader, std
 
 LiveReadCore::~LiveReadCore() {
   executor_.cancelTimer(refresh_);
-  *alive_ = false;
   scope_.reset();
 }
 
@@ -109,10 +108,7 @@ Task<void> LiveReadCore::readOnce(CancelToken token) {
 }
 
 void LiveReadCore::notify() {
-  executor_.post([this, alive = std::weak_ptr<bool>(alive_)] {
-    const auto stillAlive = alive.lock();
-    if (stillAlive && *stillAlive) listeners_.notify();
-  });
+  lifetime_.post(executor_, [this] { listeners_.notify(); });
 }
 
 // ---------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "live/client.hpp"
 #include "platform/cancel.hpp"
 #include "platform/executor.hpp"
+#include "platform/lifetime.hpp"
 #include "platform/task.hpp"
 #include "shared/live/protocol.hpp"
 
@@ -90,8 +91,7 @@ class LiveReadCore {
   platform::Executor::TimerId refresh_ = 0;
   std::optional<platform::CancelSource> current_;
   Listeners listeners_;
-  // Posted notifications find this false once the read is gone.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Lifetime lifetime_;
   // Last, so that it goes first: no read frame outlives the members it uses.
   std::unique_ptr<platform::TaskScope> scope_;
 };

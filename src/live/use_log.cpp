@@ -83,7 +83,6 @@ EventLog::EventLog(platform::Executor& executor, LiveReader& reader, std::string
 }
 
 EventLog::~EventLog() {
-  *alive_ = false;
   scope_.reset();
 }
 
@@ -179,10 +178,7 @@ platform::Task<void> EventLog::olderPage(platform::CancelToken token, LogFilter 
 }
 
 void EventLog::notify() {
-  executor_.post([this, alive = std::weak_ptr<bool>(alive_)] {
-    const auto stillAlive = alive.lock();
-    if (stillAlive && *stillAlive) listeners_.notify();
-  });
+  lifetime_.post(executor_, [this] { listeners_.notify(); });
 }
 
 }  // namespace velto::live

@@ -23,6 +23,7 @@
 #include "live/live_read.hpp"
 #include "platform/cancel.hpp"
 #include "platform/executor.hpp"
+#include "platform/lifetime.hpp"
 #include "platform/task.hpp"
 #include "shared/live/protocol.hpp"
 
@@ -112,7 +113,7 @@ class EventLog {
   std::optional<platform::CancelSource> newestRead_;
   std::optional<platform::CancelSource> olderRead_;
   Listeners listeners_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Lifetime lifetime_;
   // Last, so that it goes first: no read frame outlives the members it uses.
   std::unique_ptr<platform::TaskScope> scope_;
 };

@@ -370,7 +370,6 @@ PairingCodeIssuer::PairingCodeIssuer(live::LiveClient& client, std::string serve
     : client_(client), server_(std::move(server)), executor_(executor) {}
 
 PairingCodeIssuer::~PairingCodeIssuer() {
-  *alive_ = false;
   stopTicking();
 }
 
@@ -443,10 +442,7 @@ void PairingCodeIssuer::tick() {
 }
 
 void PairingCodeIssuer::notify() {
-  executor_.post([this, alive = std::weak_ptr<bool>(alive_)] {
-    const auto stillAlive = alive.lock();
-    if (stillAlive && *stillAlive) listeners_.notify();
-  });
+  lifetime_.post(executor_, [this] { listeners_.notify(); });
 }
 
 void PairingCodeIssuer::stopTicking() {

@@ -22,6 +22,7 @@
 #include "live/client.hpp"
 #include "live/live_read.hpp"
 #include "platform/executor.hpp"
+#include "platform/lifetime.hpp"
 #include "platform/task.hpp"
 #include "screens/command_draft.hpp"
 #include "shared/live/labels.hpp"
@@ -285,8 +286,7 @@ class PairingCodeIssuer {
   bool issuing_ = false;
   platform::Executor::TimerId timer_ = 0;
   live::Listeners listeners_;
-  // Posted notifications find this false once the holder is gone.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Lifetime lifetime_;
 };
 
 }  // namespace velto::screens

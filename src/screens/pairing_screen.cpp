@@ -84,7 +84,6 @@ PairingScreen::PairingScreen(live::KV& store, platform::Executor& executor, plat
 }
 
 PairingScreen::~PairingScreen() {
-  *alive_ = false;
   scope_.reset();
 }
 
@@ -128,10 +127,7 @@ platform::Task<void> PairingScreen::pairWith(std::string target, std::string cod
   if (!identity || !onPaired_) co_return;
   // Whoever is told may drop this screen, which must not happen from inside
   // the screen's own task.
-  executor_.post([this, identity = std::move(*identity), alive = std::weak_ptr<bool>(alive_)] {
-    const auto stillAlive = alive.lock();
-    if (stillAlive && *stillAlive) onPaired_(identity);
-  });
+  lifetime_.post(executor_, [this, identity = std::move(*identity)] { onPaired_(identity); });
 }
 
 void PairingScreen::redraw() {

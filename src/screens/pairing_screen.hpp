@@ -16,6 +16,7 @@
 #include "live/store.hpp"
 #include "platform/executor.hpp"
 #include "platform/http.hpp"
+#include "platform/lifetime.hpp"
 #include "platform/task.hpp"
 #include "screens/pairing_logic.hpp"
 #include "screens/setup_frame.hpp"
@@ -83,8 +84,7 @@ class PairingScreen : public Gtk::Box {
   ui::Banner failure_;
   ui::Button pair_;
 
-  // Posted calls find this false once the screen is gone.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Lifetime lifetime_;
   // Last, so that it goes first: a pairing under way never outlives the screen.
   std::unique_ptr<platform::TaskScope> scope_;
 };

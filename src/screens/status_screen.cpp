@@ -558,9 +558,7 @@ void StatusScreen::dismiss(NoticeKind kind) {
 
 void StatusScreen::later(std::function<void()> fn) {
   if (!fn) return;
-  clock_.post([alive = std::weak_ptr<bool>(alive_), fn = std::move(fn)] {
-    if (alive.lock()) fn();
-  });
+  lifetime_.post(clock_, std::move(fn));
 }
 
 void StatusScreen::on_hierarchy_changed(Gtk::Widget* previous) {

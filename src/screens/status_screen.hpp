@@ -27,6 +27,7 @@
 #include "live/client.hpp"
 #include "live/device.hpp"
 #include "platform/executor.hpp"
+#include "platform/lifetime.hpp"
 #include "screens/status_logic.hpp"
 #include "screens/status_report.hpp"
 #include "ui/banner.hpp"
@@ -238,7 +239,7 @@ class StatusScreen : public Gtk::Box {
   sigc::connection media_;
   sigc::connection reported_;
   platform::Executor::TimerId timer_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Lifetime lifetime_;
 };
 
 }  // namespace velto::screens

@@ -96,7 +96,6 @@ WaitAsking::WaitAsking(platform::Executor& executor, platform::Http& http, live:
 }
 
 WaitAsking::~WaitAsking() {
-  *alive_ = false;
   scope_.reset();
 }
 
@@ -144,10 +143,7 @@ platform::Task<void> WaitAsking::ask(platform::CancelToken token) {
 // The one told may destroy this asking, which it must not do from inside the
 // asking's own task.
 void WaitAsking::later(std::function<void()> fn) {
-  executor_.post([fn = std::move(fn), alive = std::weak_ptr<bool>(alive_)] {
-    const auto stillAlive = alive.lock();
-    if (stillAlive && *stillAlive) fn();
-  });
+  lifetime_.post(executor_, std::move(fn));
 }
 
 }  // namespace velto::screens

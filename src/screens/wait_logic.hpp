@@ -20,6 +20,7 @@
 #include "live/live_read.hpp"
 #include "platform/executor.hpp"
 #include "platform/http.hpp"
+#include "platform/lifetime.hpp"
 #include "platform/task.hpp"
 #include "shared/live/protocol.hpp"
 #include "shared/tone.hpp"
@@ -121,8 +122,7 @@ class WaitAsking {
   WaitState state_;
   bool asking_ = true;
   live::Listeners listeners_;
-  // Posted calls find this false once the asking is gone.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Lifetime lifetime_;
   // Last, so that it goes first: no question outlives the members it uses.
   std::unique_ptr<platform::TaskScope> scope_;
 };

@@ -64,7 +64,6 @@ WaitScreen::WaitScreen(platform::Executor& executor, platform::Http& http, live:
 }
 
 WaitScreen::~WaitScreen() {
-  *alive_ = false;
   told_.reset();
   asking_.reset();
 }
@@ -129,10 +128,7 @@ void WaitScreen::setConfirming(bool confirming) {
 
 void WaitScreen::later(std::function<void()> fn) {
   if (!fn) return;
-  executor_.post([fn = std::move(fn), alive = std::weak_ptr<bool>(alive_)] {
-    const auto stillAlive = alive.lock();
-    if (stillAlive && *stillAlive) fn();
-  });
+  lifetime_.post(executor_, std::move(fn));
 }
 
 }  // namespace velto::screens

@@ -16,6 +16,7 @@
 #include "live/device.hpp"
 #include "platform/executor.hpp"
 #include "platform/http.hpp"
+#include "platform/lifetime.hpp"
 #include "screens/setup_frame.hpp"
 #include "screens/wait_logic.hpp"
 #include "ui/banner.hpp"
@@ -85,7 +86,7 @@ class WaitScreen : public Gtk::Box {
   ui::Button confirmUnpair_;
   ui::Button keep_;
 
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Lifetime lifetime_;
   // Last, so that it goes first: no answer reaches a screen half gone.
   std::unique_ptr<WaitAsking> asking_;
   live::Subscription told_;

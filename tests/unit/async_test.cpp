@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "fakes/virtual_executor.hpp"
 #include "platform/async.hpp"
 #include "platform/glib_executor.hpp"
+#include "platform/lifetime.hpp"
 
 using namespace velto::platform;
 using velto::fakes::drive;
@@ -367,6 +369,23 @@ TEST(GlibExecutorTest, TimersPostsFromOtherThreadsAndCancellationOnARealLoop) {
   }
   g_main_context_pop_thread_default(context);
   g_main_context_unref(context);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Lifetime, WorkPostedByAnOwnerRunsOnlyWhileTheOwnerLives) {
+  VirtualExecutor ex;
+  std::vector<int> ran;
+  auto kept = std::make_unique<Lifetime>();
+  auto gone = std::make_unique<Lifetime>();
+  kept->post(ex, [&] { ran.push_back(1); });
+  gone->post(ex, [&] { ran.push_back(2); });
+  EXPECT_TRUE(ran.empty()) << "posted work waits for a later turn";
+  gone.reset();
+  ex.runUntilIdle();
+  EXPECT_EQ(ran, std::vector<int>{1});
 }
 
 }  // namespace
