@@ -11,19 +11,6 @@ namespace velto::platform {
 
 namespace {
 
-// Reads a fixed number of digits at `pos`, moving past them.
-std::optional<std::int64_t> digits(std::string_view text, std::size_t& pos, std::size_t count) {
-  if (pos + count > text.size()) return std::nullopt;
-  std::int64_t n = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const char c = text[pos + i];
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
-  }
-  pos += count;
-  return n;
-}
-
 bool expect(std::string_view text, std::size_t& pos, std::string_view one_of) {
   if (pos >= text.size() || one_of.find(text[pos]) == std::string_view::npos) return false;
   ++pos;
@@ -34,22 +21,22 @@ bool expect(std::string_view text, std::size_t& pos, std::string_view one_of) {
 
 std::optional<IsoTime> parseIsoTime(std::string_view iso) {
   std::size_t pos = 0;
-  const auto year = digits(iso, pos, 4);
+  const auto year = readDigits(iso, pos, 4);
   if (!year || !expect(iso, pos, "-")) return std::nullopt;
-  const auto month = digits(iso, pos, 2);
+  const auto month = readDigits(iso, pos, 2);
   if (!month || !expect(iso, pos, "-")) return std::nullopt;
-  const auto day = digits(iso, pos, 2);
+  const auto day = readDigits(iso, pos, 2);
   if (!day || !expect(iso, pos, "Tt ")) return std::nullopt;
-  const auto hour = digits(iso, pos, 2);
+  const auto hour = readDigits(iso, pos, 2);
   if (!hour || !expect(iso, pos, ":")) return std::nullopt;
-  const auto minute = digits(iso, pos, 2);
+  const auto minute = readDigits(iso, pos, 2);
   if (!minute || *month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59) {
     return std::nullopt;
   }
   std::int64_t second = 0;
   if (pos < iso.size() && iso[pos] == ':') {
     ++pos;
-    const auto s = digits(iso, pos, 2);
+    const auto s = readDigits(iso, pos, 2);
     if (!s || *s > 60) return std::nullopt;
     second = std::min<std::int64_t>(*s, 59);  // a leap second reads as the one before
     if (pos < iso.size() && (iso[pos] == '.' || iso[pos] == ',')) {
@@ -67,10 +54,10 @@ std::optional<IsoTime> parseIsoTime(std::string_view iso) {
   } else if (iso[pos] == '+' || iso[pos] == '-') {
     const std::int64_t sign = iso[pos] == '-' ? -1 : 1;
     ++pos;
-    const auto oh = digits(iso, pos, 2);
+    const auto oh = readDigits(iso, pos, 2);
     if (!oh) return std::nullopt;
     if (pos < iso.size() && iso[pos] == ':') ++pos;
-    const auto om = digits(iso, pos, 2);
+    const auto om = readDigits(iso, pos, 2);
     if (!om || *oh > 23 || *om > 59) return std::nullopt;
     out.offsetMinutes = sign * (*oh * 60 + *om);
   }

@@ -7,11 +7,25 @@
 
 namespace velto::platform {
 
-namespace {
-bool isTrimmed(UChar32 c) {
+bool isTrimmedSpace(std::int32_t c) {
   return c >= 0 && (u_isUWhiteSpace(c) || c == 0xFEFF);
 }
-}  // namespace
+
+std::optional<std::int64_t> readDigits(std::string_view text, std::size_t& pos, std::size_t count) {
+  if (pos + count > text.size()) return std::nullopt;
+  std::int64_t n = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const char c = text[pos + i];
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  pos += count;
+  return n;
+}
+
+std::string twoDigits(std::int64_t n) {
+  return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+}
 
 std::string trimmedText(std::string_view text, std::size_t limit) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -23,7 +37,7 @@ std::string trimmedText(std::string_view text, std::size_t limit) {
     UChar32 c = 0;
     U8_NEXT(s, i, length, c);
     chars.emplace_back(begin, i);
-    space.push_back(isTrimmed(c));
+    space.push_back(isTrimmedSpace(c));
   }
   std::size_t first = 0;
   std::size_t last = chars.size();

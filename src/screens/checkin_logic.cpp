@@ -8,12 +8,12 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
-#include <unicode/timezone.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include "live/holds.hpp"
+#include "platform/iso_time.hpp"
 #include "platform/text.hpp"
 
 namespace velto::screens {
@@ -101,38 +101,10 @@ EntryState entryState(const CheckInEntry& entry) {
   return {"V pořádku", "circle-check", shared::Tone::Ok};
 }
 
-std::string twoDigits(std::int64_t n) {
-  return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
-}
-
-std::int64_t pragueOffsetMs(std::int64_t utcMs) {
-  static const std::unique_ptr<const icu::TimeZone> prague(
-      icu::TimeZone::createTimeZone("Europe/Prague"));
-  std::int32_t raw = 0;
-  std::int32_t dst = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  prague->getOffset(static_cast<UDate>(utcMs), false, raw, dst, status);
-  return U_FAILURE(status) ? 0 : raw + dst;
-}
-
 std::int64_t daysInMonth(std::int64_t y, std::int64_t m) {
   static constexpr std::int64_t days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
   return m == 2 && leap ? 29 : days[m - 1];
-}
-
-std::optional<std::int64_t> digitsAt(std::string_view text, std::size_t from, std::size_t count) {
-  std::int64_t n = 0;
-  for (std::size_t i = from; i < from + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    n = n * 10 + (text[i] - '0');
-  }
-  return n;
-}
-
-// JavaScript's trim: Unicode white space and the byte order mark.
-bool isTrimmed(UChar32 c) {
-  return c >= 0 && (u_isUWhiteSpace(c) || c == 0xFEFF);
 }
 
 const icu::Collator& czechCollator() {
@@ -168,7 +140,7 @@ std::vector<std::string> wordsOf(const std::string& folded) {
     const std::int32_t begin = i;
     UChar32 c = 0;
     U8_NEXT(s, i, length, c);
-    if (isTrimmed(c)) {
+    if (platform::isTrimmedSpace(c)) {
       if (!word.empty()) words.push_back(std::exchange(word, {}));
       continue;
     }
@@ -435,11 +407,8 @@ std::optional<std::string> unscratchRefusal(const CheckInEntry& entry) {
 std::string handoffTime(const CheckInEntry& entry) {
   const std::int64_t ms = entry.handoff_at_ms.value_or(0);
   if (ms == 0) return "";
-  constexpr std::int64_t dayMs = 86'400'000;
-  std::int64_t ofDay = (ms + pragueOffsetMs(ms)) % dayMs;
-  if (ofDay < 0) ofDay += dayMs;
-  const std::int64_t minutes = ofDay / 60'000;
-  return twoDigits(minutes / 60) + ":" + twoDigits(minutes % 60);
+  const std::int64_t minutes = platform::msOfDay(ms, platform::pragueOffsetMs(ms)) / 60'000;
+  return platform::twoDigits(minutes / 60) + ":" + platform::twoDigits(minutes % 60);
 }
 
 // ------------------------------------------------------------------- days ---
@@ -453,9 +422,10 @@ std::string dayOf(const CheckInView& view) {
 
 std::string dayLabel(std::string_view date) {
   if (date.size() != 10 || date[4] != '-' || date[7] != '-') return "";
-  const auto y = digitsAt(date, 0, 4);
-  const auto m = digitsAt(date, 5, 2);
-  const auto d = digitsAt(date, 8, 2);
+  std::size_t pos = 0;
+  const auto y = platform::readDigits(date, pos, 4);
+  const auto m = platform::readDigits(date, ++pos, 2);
+  const auto d = platform::readDigits(date, ++pos, 2);
   if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1 || *d > daysInMonth(*y, *m)) return "";
   // Noon UTC is the same calendar day in Prague, so the weekday is the date's.
   static constexpr std::string_view weekdays[] = {"po", "út", "st", "čt", "pá", "so", "ne"};

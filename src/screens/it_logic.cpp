@@ -20,10 +20,6 @@ namespace {
 using shared::ItDevice;
 using shared::Station;
 
-std::string twoDigits(std::int64_t n) {
-  return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
-}
-
 // Math.round of a non-negative number of milliseconds in seconds, clamped at
 // 0: a time after the server's clock reads 0 s.
 std::int64_t roundedSeconds(std::int64_t ms) {
@@ -50,8 +46,8 @@ bool revoked(const ItDevice& device) {
 }
 
 std::string hms(std::int64_t secondOfDay) {
-  return twoDigits(secondOfDay / 3600) + ":" + twoDigits(secondOfDay / 60 % 60) + ":" +
-         twoDigits(secondOfDay % 60);
+  return platform::twoDigits(secondOfDay / 3600) + ":" +
+         platform::twoDigits(secondOfDay / 60 % 60) + ":" + platform::twoDigits(secondOfDay % 60);
 }
 
 // An actor's `station`, when it has the shape of one.
@@ -358,7 +354,7 @@ std::int64_t secondsLeft(std::int64_t expiresAtMs, std::int64_t nowMs) {
 
 std::string formatLeft(std::int64_t seconds) {
   const std::int64_t s = std::max<std::int64_t>(seconds, 0);
-  return std::to_string(s / 60) + ":" + twoDigits(s % 60);
+  return std::to_string(s / 60) + ":" + platform::twoDigits(s % 60);
 }
 
 CommandDraft pairingCreateCommand(std::string_view code) {

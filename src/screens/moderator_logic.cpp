@@ -97,23 +97,6 @@ std::string currentOf(const shared::FlowPanel* panel, const shared::FlowView& vi
   return number.empty() ? "předchozí start" : number;
 }
 
-std::string twoDigits(std::int64_t n) {
-  return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
-}
-
-// Reads a fixed number of digits at `pos`, moving past them.
-std::optional<std::int64_t> digits(std::string_view text, std::size_t& pos, std::size_t count) {
-  if (pos + count > text.size()) return std::nullopt;
-  std::int64_t n = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const char c = text[pos + i];
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
-  }
-  pos += count;
-  return n;
-}
-
 }  // namespace
 
 std::string_view stripStateText(StripState state) {
@@ -318,24 +301,24 @@ std::string clock(std::string_view iso) {
     const std::int64_t utcMs = platform::utcMsOf(*time);
     minutes = platform::msOfDay(utcMs, platform::pragueOffsetMs(utcMs)) / 60'000;
   }
-  return twoDigits(minutes / 60) + ":" + twoDigits(minutes % 60);
+  return platform::twoDigits(minutes / 60) + ":" + platform::twoDigits(minutes % 60);
 }
 
 std::string nextDayLine(const shared::FlowNextDay& day) {
   std::size_t pos = 0;
-  const auto year = digits(day.date, pos, 4);
+  const auto year = platform::readDigits(day.date, pos, 4);
   std::string date;
   if (year && pos < day.date.size() && day.date[pos++] == '-') {
-    const auto month = digits(day.date, pos, 2);
+    const auto month = platform::readDigits(day.date, pos, 2);
     if (month && pos < day.date.size() && day.date[pos++] == '-') {
-      if (const auto d = digits(day.date, pos, 2)) {
+      if (const auto d = platform::readDigits(day.date, pos, 2)) {
         date = std::to_string(*d) + ". " + std::to_string(*month) + ". ";
       }
     }
   }
   const std::int64_t minutes = std::max<std::int64_t>(day.start_seconds, 0) / 60;
   return "Další soutěžní den (" + date + "od " + std::to_string(minutes / 60) + ":" +
-         twoDigits(minutes % 60) + ") zahájí pořadatel.";
+         platform::twoDigits(minutes % 60) + ") zahájí pořadatel.";
 }
 
 std::optional<std::string> floorContext(const shared::FlowView& view) {
@@ -506,7 +489,8 @@ StartByNumber startByNumber(const shared::FlowView& view, std::string_view typed
     typed.remove_suffix(1);
   }
   std::size_t pos = 0;
-  const auto number = typed.size() <= 9 ? digits(typed, pos, typed.size()) : std::nullopt;
+  const auto number =
+      typed.size() <= 9 ? platform::readDigits(typed, pos, typed.size()) : std::nullopt;
   // Text that is no number finds nothing, as the empty text does.
   found.number = number.value_or(0);
   if (found.number <= 0) return found;
