@@ -247,6 +247,18 @@ void StatusBar::setWho(const Glib::ustring& who) {
 void StatusBar::setOnWho(std::function<void()> onWho) {
   Gtk::Widget& before = whoWidget();
   onWho_ = std::move(onWho);
+  moveWho(before);
+}
+
+void StatusBar::setDebug(bool debug) {
+  if (debug == debug_) return;
+  Gtk::Widget& before = whoWidget();
+  debug_ = debug;
+  moveWho(before);
+  queue_draw();
+}
+
+void StatusBar::moveWho(Gtk::Widget& before) {
   Gtk::Widget& after = whoWidget();
   if (&before != &after) {
     // The same content moves between a plain box and a button.
@@ -258,23 +270,6 @@ void StatusBar::setOnWho(std::function<void()> onWho) {
   }
   refreshWho();
   queue_resize();
-}
-
-void StatusBar::setDebug(bool debug) {
-  if (debug == debug_) return;
-  Gtk::Widget& before = whoWidget();
-  debug_ = debug;
-  Gtk::Widget& after = whoWidget();
-  if (&before != &after) {
-    before.unparent();
-    static_cast<Gtk::Container&>(before).remove(whoContent_);
-    static_cast<Gtk::Container&>(after).add(whoContent_);
-    after.set_parent(*this);
-    after.show();
-  }
-  refreshWho();
-  queue_resize();
-  queue_draw();
 }
 
 void StatusBar::setContext(const Glib::ustring& markup) {

@@ -127,6 +127,8 @@ class StatusBar : public Gtk::Container {
  private:
   void applyFolding(const BarFolding& folding);
   void refreshWho();
+  // After who turned between plain text and a button: its content follows.
+  void moveWho(Gtk::Widget& before);
   void place(Gtk::Widget& child, int x, int width, int height, int dy = 0);
   int windowWidth(int fallback) const;
   std::vector<Gtk::Widget*> parts();
