@@ -1,4 +1,5 @@
 #include "ui/input.hpp"
+#include "ui/draw.hpp"
 
 #include <gtk/gtk-a11y.h>
 #include <gtk/gtk.h>
@@ -18,14 +19,6 @@ void entryClassInit(void* klass, void*) {
 
 void comboClassInit(void* klass, void*) {
   a11y::install(klass, GTK_TYPE_COMBO_BOX_ACCESSIBLE);
-}
-
-void setClass(Gtk::Widget& widget, const char* name, bool on) {
-  if (on) {
-    widget.get_style_context()->add_class(name);
-  } else {
-    widget.get_style_context()->remove_class(name);
-  }
 }
 
 }  // namespace
@@ -117,7 +110,7 @@ void FieldFrame::describe() {
     }
   }
   a11y::setState(control, ATK_STATE_INVALID_ENTRY, !error_.empty());
-  setClass(control, css::INVALID, !error_.empty());
+  toggleClass(control, css::INVALID, !error_.empty());
 }
 
 Input::Input(const Glib::ustring& label, InputVariant variant) : variant_(variant) {
@@ -178,14 +171,14 @@ void Input::setError(const Glib::ustring& error) {
 }
 
 void Input::setMono(bool mono) {
-  setClass(entry_, css::MONO, mono);
+  toggleClass(entry_, css::MONO, mono);
 }
 
 void Input::setValueSize(std::optional<TextSize> size) {
   if (valueSize_) entry_.get_style_context()->remove_class(sizeClass(*valueSize_));
   valueSize_ = size;
   if (valueSize_) entry_.get_style_context()->add_class(sizeClass(*valueSize_));
-  setClass(entry_, css::CODE, size == TextSize::X2l);
+  toggleClass(entry_, css::CODE, size == TextSize::X2l);
 }
 
 void Input::setDisabled(bool disabled) {

@@ -138,30 +138,24 @@ ModalLayer::~ModalLayer() {
 
 void ModalLayer::setPlacement(LayerPlacement placement) {
   placement_ = placement;
+  // A dialog keeps 16 px free at every edge; a sheet stands against its edge.
+  const int margin = placement == LayerPlacement::Centre ? space::S_4 : 0;
+  box_.set_margin_start(margin);
+  box_.set_margin_end(margin);
+  box_.set_margin_top(margin);
+  box_.set_margin_bottom(margin);
   switch (placement) {
     case LayerPlacement::Centre:
       box_.set_halign(Gtk::ALIGN_CENTER);
       box_.set_valign(Gtk::ALIGN_CENTER);
-      box_.set_margin_start(space::S_4);
-      box_.set_margin_end(space::S_4);
-      box_.set_margin_top(space::S_4);
-      box_.set_margin_bottom(space::S_4);
       break;
     case LayerPlacement::Right:
       box_.set_halign(Gtk::ALIGN_END);
       box_.set_valign(Gtk::ALIGN_FILL);
-      box_.set_margin_start(0);
-      box_.set_margin_end(0);
-      box_.set_margin_top(0);
-      box_.set_margin_bottom(0);
       break;
     case LayerPlacement::Bottom:
       box_.set_halign(Gtk::ALIGN_FILL);
       box_.set_valign(Gtk::ALIGN_END);
-      box_.set_margin_start(0);
-      box_.set_margin_end(0);
-      box_.set_margin_top(0);
-      box_.set_margin_bottom(0);
       break;
   }
 }

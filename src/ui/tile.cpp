@@ -1,4 +1,5 @@
 #include "ui/tile.hpp"
+#include "ui/draw.hpp"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/adjustment.h>
@@ -15,14 +16,6 @@ namespace velto::ui {
 namespace {
 
 constexpr const char* REGION_NAME = "Obsah: ";
-
-void setClass(Gtk::Widget& widget, const char* name, bool on) {
-  if (on) {
-    widget.get_style_context()->add_class(name);
-  } else {
-    widget.get_style_context()->remove_class(name);
-  }
-}
 
 }  // namespace
 
@@ -194,8 +187,8 @@ void Tile::refresh() {
   a11y::setRole(*this, ATK_ROLE_LANDMARK);
   a11y::setName(*this, titleText_);
 
-  setClass(frame_, css::TILE_WARN, tone_ == TileTone::Warn);
-  setClass(frame_, css::TILE_ERR, tone_ == TileTone::Err);
+  toggleClass(frame_, css::TILE_WARN, tone_ == TileTone::Warn);
+  toggleClass(frame_, css::TILE_ERR, tone_ == TileTone::Err);
   if (!opens) setHover(false);
   onOverflowChanged();
 }
@@ -210,7 +203,7 @@ void Tile::onOverflowChanged() {
 
 void Tile::setHover(bool hover) {
   const bool sunk = hover && onOpen_;
-  setClass(frame_, css::TILE_HOVER, sunk);
+  toggleClass(frame_, css::TILE_HOVER, sunk);
   // Only a pointer that can hover sinks the face (see the style sheet).
   const WindowMedia* media = WindowMedia::of(*this);
   const bool shown = sunk && media && media->matches(HOVER_QUERY);
