@@ -64,10 +64,7 @@ bool runUntil(const std::function<bool()>& done, int64_t limitMs) {
 }
 
 json commandData(int n) {
-  gchar* hex = g_compute_checksum_for_string(G_CHECKSUM_SHA256, std::to_string(n).c_str(), -1);
-  json data = {{"code_hash", hex}};
-  g_free(hex);
-  return data;
+  return {{"code_hash", fakes::sha256Hex(std::to_string(n))}};
 }
 
 // A client on the real store, pointed at `server` (empty: nobody answers).

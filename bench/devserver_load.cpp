@@ -28,52 +28,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string sha256(const std::string& text) {
-  gchar* hex = g_compute_checksum_for_string(G_CHECKSUM_SHA256, text.data(),
-                                             static_cast<gssize>(text.size()));
-  std::string result(hex);
-  g_free(hex);
-  return result;
-}
-
-// One device's connection, kept alive between requests as the app's is.
-class Session {
- public:
-  Session() : session_(soup_session_new_with_options("timeout", 30, nullptr)) {}
-  ~Session() { g_object_unref(session_); }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-
-  fakes::HttpAnswer post(const std::string& url, const fakes::Headers& headers,
-                         const std::string& body) {
-    SoupMessage* msg = soup_message_new("POST", url.c_str());
-    for (const auto& [name, value] : headers) {
-      soup_message_headers_append(soup_message_get_request_headers(msg), name.c_str(),
-                                  value.c_str());
-    }
-    GBytes* bytes = g_bytes_new(body.data(), body.size());
-    soup_message_set_request_body_from_bytes(msg, "application/json", bytes);
-    g_bytes_unref(bytes);
-    fakes::HttpAnswer answer;
-    GError* error = nullptr;
-    if (GBytes* out = soup_session_send_and_read(session_, msg, nullptr, &error)) {
-      answer.status = static_cast<int>(soup_message_get_status(msg));
-      gsize size = 0;
-      const auto* data = static_cast<const char*>(g_bytes_get_data(out, &size));
-      answer.body.assign(data ? data : "", size);
-      g_bytes_unref(out);
-    } else {
-      answer.error = error ? error->message : "no answer";
-      g_clear_error(&error);
-    }
-    g_object_unref(msg);
-    return answer;
-  }
-
- private:
-  SoupSession* session_;
-};
-
 struct DeviceRun {
   std::vector<double> latenciesMs;  // one per request
   std::vector<std::string> commandIds;
@@ -84,22 +38,23 @@ struct DeviceRun {
 
 void runDevice(const std::string& base, const fakes::DevServer::Device& device, int commands,
                DeviceRun& run) {
-  Session session;
+  fakes::HttpSession session(30'000);
   for (int i = 0; i < commands; ++i) {
     const std::string id = shared::newCommandId();
     // One in four is refused (its domain comes later): a refusal must be
     // logged exactly once as well.
     const bool refused = i % 4 == 3;
-    const json body = {{"command_id", id},
-                       {"type", refused ? "score.submit" : "device.pairing_create"},
-                       {"data", refused ? json::object() : json{{"code_hash", sha256(id)}}}};
+    const json body = {
+        {"command_id", id},
+        {"type", refused ? "score.submit" : "device.pairing_create"},
+        {"data", refused ? json::object() : json{{"code_hash", fakes::sha256Hex(id)}}}};
     const int sends = i % 5 == 0 ? 2 : 1;  // a resend after the answer, as after a restart
     std::string firstAnswer;
     for (int s = 0; s < sends; ++s) {
       fakes::HttpAnswer answer;
       do {
         const auto started = Clock::now();
-        answer = session.post(base + "/commands", device.headers(), body.dump());
+        answer = session.request("POST", base + "/commands", device.headers(), body.dump());
         run.latenciesMs.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - started).count());
         ++run.requests;

@@ -17,6 +17,14 @@
 
 namespace velto::fakes {
 
+std::string sha256Hex(std::string_view text) {
+  gchar* hex = g_compute_checksum_for_string(G_CHECKSUM_SHA256, text.data(),
+                                             static_cast<gssize>(text.size()));
+  std::string out = hex;
+  g_free(hex);
+  return out;
+}
+
 namespace {
 
 using nlohmann::json;
@@ -63,10 +71,15 @@ nlohmann::json HttpAnswer::json() const {
   return parsed.is_discarded() ? nlohmann::json() : parsed;
 }
 
-HttpAnswer httpRequest(const std::string& method, const std::string& url, const Headers& headers,
-                       const std::string& body, int timeoutMs) {
-  SoupSession* session =
-      soup_session_new_with_options("timeout", std::max(1, timeoutMs / 1000), nullptr);
+HttpSession::HttpSession(int timeoutMs)
+    : session_(soup_session_new_with_options("timeout", std::max(1, timeoutMs / 1000), nullptr)) {}
+
+HttpSession::~HttpSession() {
+  g_object_unref(session_);
+}
+
+HttpAnswer HttpSession::request(const std::string& method, const std::string& url,
+                                const Headers& headers, const std::string& body) {
   SoupMessage* msg = newMessage(method, url, headers);
   if (!body.empty() || method == "POST") {
     GBytes* bytes = g_bytes_new(body.data(), body.size());
@@ -75,7 +88,7 @@ HttpAnswer httpRequest(const std::string& method, const std::string& url, const 
   }
   HttpAnswer answer;
   GError* error = nullptr;
-  GBytes* out = soup_session_send_and_read(session, msg, nullptr, &error);
+  GBytes* out = soup_session_send_and_read(session_, msg, nullptr, &error);
   if (out) {
     answer.status = static_cast<int>(soup_message_get_status(msg));
     gsize size = 0;
@@ -87,8 +100,12 @@ HttpAnswer httpRequest(const std::string& method, const std::string& url, const 
     g_clear_error(&error);
   }
   g_object_unref(msg);
-  g_object_unref(session);
   return answer;
+}
+
+HttpAnswer httpRequest(const std::string& method, const std::string& url, const Headers& headers,
+                       const std::string& body, int timeoutMs) {
+  return HttpSession(timeoutMs).request(method, url, headers, body);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <libsoup/soup.h>
 #include <sys/types.h>
 
 #include <condition_variable>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -31,6 +33,22 @@ struct HttpAnswer {
 };
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// Blocking requests on one connection, kept alive between them as the app's
+// is. One thread at a time.
+class HttpSession {
+ public:
+  explicit HttpSession(int timeoutMs = 10'000);
+  ~HttpSession();
+  HttpSession(const HttpSession&) = delete;
+  HttpSession& operator=(const HttpSession&) = delete;
+
+  HttpAnswer request(const std::string& method, const std::string& url, const Headers& headers = {},
+                     const std::string& body = {});
+
+ private:
+  SoupSession* session_;
+};
 
 // A blocking request on a connection of its own; safe from any thread.
 HttpAnswer httpRequest(const std::string& method, const std::string& url,
@@ -90,6 +108,9 @@ inline DevServerOptions devServerDefaults() {
   return options;
 }
 #endif
+
+// The lower-case hex SHA-256 of `text`, as a pairing code's hash is sent.
+std::string sha256Hex(std::string_view text);
 
 // A real velto-devserver on a free loopback port, with its control interface
 // as methods. The process is stopped and its temporary data removed with the

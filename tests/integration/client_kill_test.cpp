@@ -36,8 +36,8 @@ class Runner {
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     GError* error = nullptr;
-    if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD,
-                                  nullptr, nullptr, &pid_, nullptr, &out_, nullptr, &error)) {
+    if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                  nullptr, &pid_, nullptr, &out_, nullptr, &error)) {
       ADD_FAILURE() << error->message;
       g_error_free(error);
     }
@@ -111,11 +111,9 @@ TEST(LiveClientKill, EveryStoredCommandReachesTheLogOnceInOrderAcrossKills) {
   const std::string store = std::string(dir) + "/velto-hall.db";
 
   auto runnerArgs = [&](long long first, long long count) {
-    return std::vector<std::string>{CLIENT_RUNNER,          server.baseUrl(),
-                                    server.competitionId(), device.token,
-                                    device.assignment,      device.id,
-                                    store,                  std::to_string(first),
-                                    std::to_string(count)};
+    return std::vector<std::string>{CLIENT_RUNNER, server.baseUrl(),      server.competitionId(),
+                                    device.token,  device.assignment,     device.id,
+                                    store,         std::to_string(first), std::to_string(count)};
   };
 
   const unsigned seed = std::random_device{}();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fakes/dev_server.hpp"
+#include "fakes/it_device.hpp"
 #include "fakes/main_loop.hpp"
 #include "live/act_as.hpp"
 #include "live/client.hpp"
@@ -37,63 +38,14 @@ using nlohmann::json;
 
 namespace {
 
-std::string sha256(const std::string& text) {
-  gchar* hex = g_compute_checksum_for_string(G_CHECKSUM_SHA256, text.c_str(), -1);
-  std::string out = hex;
-  g_free(hex);
-  return out;
-}
+using fakes::sha256Hex;
 
 // IT's laptop: a device of the demo competition with the function "it", its
-// own store and its live client.
-struct Laptop {
-  explicit Laptop(fakes::DevServer& server)
-      : dir(fakes::tempDir("velto-it-XXXXXX")),
-        paired(server.pairDevice({{"function", "it"}})),
-        executor(loop.context()),
-        http(executor),
-        store(executor, dir + "/velto-hall.db") {
-    live::ClientOptions options;
-    options.server = server.baseUrl();
-    options.competitionId = server.competitionId();
-    options.token = paired.token;
-    options.assignment = paired.assignment;
-    options.store = &store;
-    options.keyPrefix = paired.id;
-    client = std::make_unique<live::LiveClient>(options, executor, http);
-    subscription = client->subscribe([this](const live::ClientState& s) { last = s; });
-    scope = std::make_unique<platform::TaskScope>();
-    bool loaded = false;
-    scope->spawn([](live::LiveClient& c, bool& done) -> platform::Task<void> {
-      co_await c.load();
-      done = true;
-      co_await c.run();
-    }(*client, loaded));
-    EXPECT_TRUE(loop.runUntil([&] { return loaded; }));
+// own store and its live client, running and live.
+struct Laptop : fakes::PairedItDevice {
+  explicit Laptop(fakes::DevServer& server) : PairedItDevice(server) {
+    start();
     EXPECT_TRUE(loop.runUntil([&] { return last.connection == live::Connection::Live; }));
-  }
-  ~Laptop() {
-    scope.reset();
-    client.reset();
-    for (const char* name : {"/velto-hall.db", "/velto-hall.db-wal", "/velto-hall.db-shm"}) {
-      g_remove((dir + name).c_str());
-    }
-    g_rmdir(dir.c_str());
-  }
-
-  // Submits and waits until the server's log shows the command.
-  void submitThrough(const std::string& type, json data) {
-    std::optional<std::string> id;
-    bool done = false;
-    scope->spawn([](live::LiveClient& c, std::string t, json d, std::optional<std::string>& out,
-                    bool& finished) -> platform::Task<void> {
-      out = co_await c.submit(std::move(t), std::move(d));
-      finished = true;
-    }(*client, type, std::move(data), id, done));
-    ASSERT_TRUE(loop.runUntil([&] { return done; }));
-    ASSERT_TRUE(id);
-    ASSERT_TRUE(loop.runUntil([&] { return !live::commandWaiting(last.outbox, *id); }));
-    ASSERT_FALSE(live::commandRefused(last.lastRefusal, *id)) << last.lastRefusal->message;
   }
 
   shared::ItView itView() {
@@ -107,17 +59,6 @@ struct Laptop {
     EXPECT_TRUE(loop.runUntil([&] { return done; }));
     return body ? body->get<shared::ItView>() : shared::ItView{};
   }
-
-  fakes::MainLoop loop;
-  std::string dir;
-  fakes::DevServer::Device paired;
-  platform::GlibExecutor executor;
-  platform::SoupHttp http;
-  live::SqliteStore store;
-  std::unique_ptr<live::LiveClient> client;
-  live::Subscription subscription;
-  std::unique_ptr<platform::TaskScope> scope;
-  live::ClientState last;
 };
 
 const shared::ItDevice* deviceById(const shared::ItView& view, const std::string& id) {
@@ -238,7 +179,7 @@ TEST(ItWithServer, TheLogLoaderFollowsTheRealLog) {
   Laptop laptop(server);
   for (int i = 0; i < 60; ++i) {
     laptop.submitThrough("device.pairing_create",
-                         {{"code_hash", sha256("LOG" + std::to_string(i))}});
+                         {{"code_hash", sha256Hex("LOG" + std::to_string(i))}});
   }
   const std::int64_t head = shared::parseRef(laptop.last.position)->seq;
   ASSERT_GT(head, 60);
@@ -273,7 +214,7 @@ TEST(ItWithServer, TheLogLoaderFollowsTheRealLog) {
       "UPDATE events SET data = '{\"forged\":true}' WHERE seq = " + std::to_string(changed);
   ASSERT_EQ(sqlite3_exec(db, forge.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
-  laptop.submitThrough("device.pairing_create", {{"code_hash", sha256("LOG-after")}});
+  laptop.submitThrough("device.pairing_create", {{"code_hash", sha256Hex("LOG-after")}});
   log.setPosition(laptop.last.position);
   ASSERT_TRUE(laptop.loop.runUntil([&] { return log.events().front().seq == head + 1; }));
   EXPECT_EQ(log.events().size(), static_cast<std::size_t>(head + 1));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fakes/dev_server.hpp"
+#include "fakes/it_device.hpp"
 #include "fakes/main_loop.hpp"
 #include "live/client.hpp"
 #include "live/store.hpp"
@@ -66,78 +67,18 @@ std::vector<std::string> loggedCommandIds(const std::string& path, const std::st
 }
 
 std::string codeHash(int i) {
-  gchar* hex = g_compute_checksum_for_string(G_CHECKSUM_SHA256, std::to_string(i).c_str(), -1);
-  std::string out = hex;
-  g_free(hex);
-  return out;
+  return fakes::sha256Hex(std::to_string(i));
 }
 
-// An IT device of the demo competition with its own store and client.
-struct Device {
+// An IT device whose client gives up and heals faster than in the hall, so
+// that faults heal within the test.
+struct Device : fakes::PairedItDevice {
   explicit Device(fakes::DevServer& server)
-      : dir(fakes::tempDir("velto-client-XXXXXX")),
-        storePath(dir + "/velto-hall.db"),
-        paired(server.pairDevice({{"function", "it"}})),
-        executor(loop.context()),
-        http(executor),
-        store(executor, storePath) {
-    live::ClientOptions options;
-    options.server = server.baseUrl();
-    options.competitionId = server.competitionId();
-    options.token = paired.token;
-    options.assignment = paired.assignment;
-    options.store = &store;
-    options.keyPrefix = paired.id;
-    // Shorter than in the hall, so that faults heal within the test.
-    options.backoffMs = {50, 400};
-    options.silenceMs = 1'500;
-    options.requestTimeoutMs = 2'000;
-    client = std::make_unique<live::LiveClient>(options, executor, http);
-    subscription = client->subscribe([this](const live::ClientState& s) { last = s; });
-  }
-  ~Device() {
-    scope.reset();
-    client.reset();
-    for (const char* name : {"/velto-hall.db", "/velto-hall.db-wal", "/velto-hall.db-shm"}) {
-      g_remove((dir + name).c_str());
-    }
-    g_rmdir(dir.c_str());
-  }
-
-  void start() {
-    bool loaded = false;
-    scope = std::make_unique<platform::TaskScope>();
-    scope->spawn([](live::LiveClient& c, bool& done) -> platform::Task<void> {
-      co_await c.load();
-      done = true;
-      co_await c.run();
-    }(*client, loaded));
-    ASSERT_TRUE(loop.runUntil([&] { return loaded; }, 5'000));
-  }
-
-  std::string submit(const std::string& type, json data) {
-    std::optional<std::string> id;
-    bool done = false;
-    scope->spawn([](live::LiveClient& c, std::string t, json d, std::optional<std::string>& out,
-                    bool& finished) -> platform::Task<void> {
-      out = co_await c.submit(std::move(t), std::move(d));
-      finished = true;
-    }(*client, type, std::move(data), id, done));
-    EXPECT_TRUE(loop.runUntil([&] { return done; }, 5'000));
-    return id.value_or("");
-  }
-
-  fakes::MainLoop loop;
-  std::string dir;
-  std::string storePath;
-  fakes::DevServer::Device paired;
-  platform::GlibExecutor executor;
-  platform::SoupHttp http;
-  live::SqliteStore store;
-  std::unique_ptr<live::LiveClient> client;
-  live::Subscription subscription;
-  std::unique_ptr<platform::TaskScope> scope;
-  live::ClientState last;
+      : PairedItDevice(server, [](live::ClientOptions& options) {
+          options.backoffMs = {50, 400};
+          options.silenceMs = 1'500;
+          options.requestTimeoutMs = 2'000;
+        }) {}
 };
 
 fakes::DevServerOptions serverOptions() {

@@ -42,14 +42,6 @@ DevServerOptions serverOptions() {
   return options;
 }
 
-std::string sha256(const std::string& text) {
-  gchar* hex = g_compute_checksum_for_string(G_CHECKSUM_SHA256, text.data(),
-                                             static_cast<gssize>(text.size()));
-  std::string result(hex);
-  g_free(hex);
-  return result;
-}
-
 const json kIt = {{"function", "it"}};
 const json kModerator = {{"function", "moderator"}};
 
@@ -275,7 +267,8 @@ TEST_F(ServerStartTest, RefusesABusyPort) {
 
 TEST_F(ServerTest, ARestartKeepsTheLogTheDevicesAndTheEpoch) {
   const auto it = server_.pairDevice(kIt);
-  ASSERT_EQ(command(it, "device.pairing_create", {{"code_hash", sha256("ABCDEFGH")}}).status, 200);
+  ASSERT_EQ(command(it, "device.pairing_create", {{"code_hash", sha256Hex("ABCDEFGH")}}).status,
+            200);
   server_.handover();
   const std::string before = head();
 
@@ -284,7 +277,7 @@ TEST_F(ServerTest, ARestartKeepsTheLogTheDevicesAndTheEpoch) {
   EXPECT_EQ(head(), before);
   EXPECT_EQ(server_.state().at("epoch"), 2);
   const HttpAnswer again =
-      command(it, "device.pairing_create", {{"code_hash", sha256("ABCDEFGJ")}});
+      command(it, "device.pairing_create", {{"code_hash", sha256Hex("ABCDEFGJ")}});
   ASSERT_EQ(again.status, 200) << again.body;
   EXPECT_EQ(again.json().at("id"), "2:" + std::to_string(parseRef(before)->seq + 1));
   const auto events = allEvents(it);
@@ -354,7 +347,7 @@ TEST_F(ServerTest, ACodeExpiresTenMinutesAfterItWasIssued) {
 TEST_F(ServerTest, ITIssuesCodesByTheirHashAndTheServerKeepsNoCodeOrToken) {
   const auto it = server_.pairDevice(kIt);
   const std::string wire = "7K3M9QX2";
-  const HttpAnswer issued = command(it, "device.pairing_create", {{"code_hash", sha256(wire)}});
+  const HttpAnswer issued = command(it, "device.pairing_create", {{"code_hash", sha256Hex(wire)}});
   ASSERT_EQ(issued.status, 200) << issued.body;
   EXPECT_EQ(lastEvent(it).at("type"), "device.pairing_created");
   const auto view = parseBody<ItView>(get("it", it.headers()).body);
@@ -377,7 +370,7 @@ TEST_F(ServerTest, ITIssuesCodesByTheirHashAndTheServerKeepsNoCodeOrToken) {
   const std::string id = paired.json().at("id");
   sqlite3_bind_text(st, 1, id.c_str(), -1, SQLITE_TRANSIENT);
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-  EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sha256(token));
+  EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sha256Hex(token));
   sqlite3_finalize(st);
   sqlite3_close(db);
   std::string everything;
@@ -471,7 +464,7 @@ TEST_F(ServerTest, RequestsOfDevicesThatMayNotActAreRefusedByCode) {
       const std::string base = c.base.empty() ? server_.liveBase() : c.base;
       const HttpAnswer answer = endpoint == "commands"
                                     ? command(c.headers, newCommandId(), "device.pairing_create",
-                                              {{"code_hash", sha256("ABCDEFGH")}}, base)
+                                              {{"code_hash", sha256Hex("ABCDEFGH")}}, base)
                                     : httpRequest("GET", base + "/" + endpoint, c.headers);
       EXPECT_EQ(answer.status, c.status) << answer.body;
       EXPECT_EQ(answer.json().value("code", ""), c.code);
@@ -543,7 +536,11 @@ TEST_F(ServerTest, EveryJudgedCommandLeavesItsEventsOrOneRefusal) {
        {{"fleet_device", "t7"}, {"function", "checkin"}},
        "not_supported"},
       {"unassign without a role", &it, "device.unassign", {{"device", waiting.id}}, "no_role"},
-      {"pairing code", &it, "device.pairing_create", {{"code_hash", sha256("QQQQ1111")}}, nullptr},
+      {"pairing code",
+       &it,
+       "device.pairing_create",
+       {{"code_hash", sha256Hex("QQQQ1111")}},
+       nullptr},
       {"assign", &it, "device.assign", {{"device", waiting.id}, {"function", "checkin"}}, nullptr},
       {"unassign", &it, "device.unassign", {{"device", waiting.id}}, nullptr},
   };
@@ -579,7 +576,7 @@ TEST_F(ServerTest, EveryJudgedCommandLeavesItsEventsOrOneRefusal) {
   // A competition that does not run takes no device commands.
   server_.setStatus("finished");
   const HttpAnswer closed =
-      command(it, "device.pairing_create", {{"code_hash", sha256("QQQQ2222")}});
+      command(it, "device.pairing_create", {{"code_hash", sha256Hex("QQQQ2222")}});
   EXPECT_EQ(closed.json().value("code", ""), "not_running");
 }
 
@@ -642,7 +639,7 @@ TEST_F(ServerTest, TenConcurrentSendsOfOneCommandLeaveOneOutcome) {
   for (const bool refused : {false, true}) {
     SCOPED_TRACE(refused ? "refused" : "accepted");
     const std::string id = newCommandId();
-    const json data = refused ? json{{"code_hash", "x"}} : json{{"code_hash", sha256(id)}};
+    const json data = refused ? json{{"code_hash", "x"}} : json{{"code_hash", sha256Hex(id)}};
     std::vector<HttpAnswer> answers(10);
     std::vector<std::thread> senders;
     for (auto& answer : answers) {
@@ -669,10 +666,11 @@ TEST_F(ServerTest, ACommandIdBelongsToTheDeviceThatFirstSentIt) {
   const auto it = server_.pairDevice(kIt);
   const auto other = server_.pairDevice(kIt);
   const std::string id = newCommandId();
-  ASSERT_EQ(command(it.headers(), id, "device.pairing_create", {{"code_hash", sha256(id)}}).status,
-            200);
+  ASSERT_EQ(
+      command(it.headers(), id, "device.pairing_create", {{"code_hash", sha256Hex(id)}}).status,
+      200);
   const HttpAnswer answer =
-      command(other.headers(), id, "device.pairing_create", {{"code_hash", sha256(id)}});
+      command(other.headers(), id, "device.pairing_create", {{"code_hash", sha256Hex(id)}});
   EXPECT_EQ(answer.status, 409);
   EXPECT_EQ(answer.json().value("code", ""), "command_id_taken");
 }
@@ -688,10 +686,10 @@ std::vector<std::string> buildThreeEpochLog(DevServer& server, const DevServer::
     httpRequest("POST", server.liveBase() + "/commands", it.headers(),
                 json{{"command_id", newCommandId()}, {"type", type}, {"data", data}}.dump());
   };
-  send("device.pairing_create", {{"code_hash", sha256("EPOCH001")}});
+  send("device.pairing_create", {{"code_hash", sha256Hex("EPOCH001")}});
   server.handover();
   send("score.submit", json::object());
-  send("device.pairing_create", {{"code_hash", sha256("EPOCH002")}});
+  send("device.pairing_create", {{"code_hash", sha256Hex("EPOCH002")}});
   server.handover();
   send("device.assign", {{"device", moderator.id}, {"function", "checkin"}});
   std::vector<std::string> ids;
@@ -779,7 +777,8 @@ TEST_F(ServerTest, TheStreamOpensWithAKeepaliveAndFollowsTheLog) {
     ASSERT_TRUE(m);
     EXPECT_EQ(m->event, "keepalive");
   }
-  const HttpAnswer sent = command(it, "device.pairing_create", {{"code_hash", sha256("LIVE0001")}});
+  const HttpAnswer sent =
+      command(it, "device.pairing_create", {{"code_hash", sha256Hex("LIVE0001")}});
   const std::string id = sent.json().at("id");
   std::optional<velto::live::SseMessage> m;
   while ((m = stream.next()) && m->event == "keepalive") {
@@ -813,7 +812,7 @@ std::string chainHash(const json& event) {
                           "data", "at", "prev_hash"}) {
     fields[key] = event.at(key);
   }
-  return sha256(fields.dump());
+  return sha256Hex(fields.dump());
 }
 
 TEST_F(ServerTest, TheHashChainIsIntactAndBreaksWhereTheLogWasChanged) {
@@ -847,7 +846,7 @@ TEST_F(ServerTest, TheEventsViewPagesAndFilters) {
   const auto it = server_.pairDevice(kIt);
   const auto moderator = server_.pairDevice(kModerator);
   for (int i = 0; i < 3; ++i) {
-    command(it, "device.pairing_create", {{"code_hash", sha256("PAGE" + std::to_string(i))}});
+    command(it, "device.pairing_create", {{"code_hash", sha256Hex("PAGE" + std::to_string(i))}});
   }
   command(moderator, "entry.call", {{"entries", {"e-001"}}});
   const auto all = allEvents(it, 200);
@@ -969,7 +968,7 @@ TEST_F(ServerTest, AHandoverRaisesTheEpochAndClosesStreams) {
 
   EXPECT_TRUE(stream.ended());
   const HttpAnswer answer =
-      command(it, "device.pairing_create", {{"code_hash", sha256("HAND0001")}});
+      command(it, "device.pairing_create", {{"code_hash", sha256Hex("HAND0001")}});
   const auto result = parseBody<CommandResult>(answer.body);
   EXPECT_EQ(result.epoch, 2);
   EXPECT_EQ(*parseRef(result.id), (Ref{2, before.seq + 1}));
@@ -990,7 +989,7 @@ TEST_F(ServerTest, AStaleInstanceAnswersUnderTheEpochBeforeAndWritesNothing) {
   EXPECT_EQ(parseBody<Snapshot>(get("snapshot", it.headers()).body).epoch, 1);
   const std::string id = newCommandId();
   const HttpAnswer refused =
-      command(it.headers(), id, "device.pairing_create", {{"code_hash", sha256("STALE001")}});
+      command(it.headers(), id, "device.pairing_create", {{"code_hash", sha256Hex("STALE001")}});
   EXPECT_EQ(refused.status, 409);
   EXPECT_EQ(refused.json().value("code", ""), "stale_epoch");
   EXPECT_EQ(verdictOf(parseRefusal(refused.body)), Verdict::Stale);
@@ -998,7 +997,7 @@ TEST_F(ServerTest, AStaleInstanceAnswersUnderTheEpochBeforeAndWritesNothing) {
 
   server_.setStale(false);
   const HttpAnswer accepted =
-      command(it.headers(), id, "device.pairing_create", {{"code_hash", sha256("STALE001")}});
+      command(it.headers(), id, "device.pairing_create", {{"code_hash", sha256Hex("STALE001")}});
   EXPECT_EQ(parseBody<CommandResult>(accepted.body).epoch, 2);
   EXPECT_FALSE(parseBody<CommandResult>(accepted.body).duplicate);
 }
@@ -1019,7 +1018,7 @@ TEST_F(ServerTest, DroppedStreamsCloseAndSilencedOnesStayOpenSayingNothing) {
   EventStream silent(server_.liveBase() + "/stream", it.headers());
   ASSERT_TRUE(silent.next());
   EXPECT_EQ(server_.silenceStreams(), 1);
-  command(it, "device.pairing_create", {{"code_hash", sha256("SILENT01")}});
+  command(it, "device.pairing_create", {{"code_hash", sha256Hex("SILENT01")}});
   // Drain what was on its way before the silence; then nothing comes.
   while (silent.next(static_cast<int>(kKeepaliveMs) * 3)) {
   }
@@ -1046,7 +1045,8 @@ TEST_F(ServerTest, FailuresAnswerTheNextRequestsOfTheirKindOnly) {
        [&] {
          const std::string id = newCommandId();
          return std::function<HttpAnswer()>([this, &it, id] {
-           return command(it.headers(), id, "device.pairing_create", {{"code_hash", sha256(id)}});
+           return command(it.headers(), id, "device.pairing_create",
+                          {{"code_hash", sha256Hex(id)}});
          });
        }},
       {"snapshot",
@@ -1112,7 +1112,7 @@ TEST_F(ServerTest, ALostAnswerLeavesTheCommandAppliedAndTheResendADuplicate) {
     server_.delay("commands", delayMs);
     server_.loseAnswers(1);
     const std::string id = newCommandId();
-    const json data = {{"code_hash", sha256(id)}};
+    const json data = {{"code_hash", sha256Hex(id)}};
     const HttpAnswer lost = command(it.headers(), id, "device.pairing_create", data);
     EXPECT_EQ(lost.status, 0) << lost.body;
     const json applied = lastEvent(it);
