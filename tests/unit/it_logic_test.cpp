@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <unicode/timezone.h>
-
+#include "fakes/device_zone.hpp"
 #include "screens/it_logic.hpp"
 #include "screens/qr_logic.hpp"
 #include "shared/live/pairing.hpp"
@@ -23,17 +21,7 @@ using shared::Tone;
 
 namespace {
 
-// Sets the device's time zone for one test.
-class DeviceZone {
- public:
-  explicit DeviceZone(const char* id) : saved_(icu::TimeZone::createDefault()) {
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(id));
-  }
-  ~DeviceZone() { icu::TimeZone::adoptDefault(saved_.release()); }
-
- private:
-  std::unique_ptr<icu::TimeZone> saved_;
-};
+using velto::fakes::DeviceZone;
 
 Station station(std::int64_t table, const std::string& kind, std::int64_t position) {
   return {table, kind, position};

@@ -7,13 +7,11 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <unicode/timezone.h>
-
+#include "fakes/device_zone.hpp"
 #include "flow_fixture.hpp"
 #include "platform/preferences.hpp"
 #include "screens/moderator_logic.hpp"
@@ -140,17 +138,7 @@ TEST(ModeratorNaming, DelayInWholeMinutesHalfUp) {
   for (const auto& c : cases) EXPECT_EQ(delayLabel(c.seconds), c.text) << c.seconds;
 }
 
-// Sets the device's time zone for one test and puts the old one back.
-class DeviceZone {
- public:
-  explicit DeviceZone(const char* id) : saved_(icu::TimeZone::createDefault()) {
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(id));
-  }
-  ~DeviceZone() { icu::TimeZone::adoptDefault(saved_.release()); }
-
- private:
-  std::unique_ptr<icu::TimeZone> saved_;
-};
+using velto::fakes::DeviceZone;
 
 TEST(ModeratorNaming, ClockIsPraguesWhateverTheDevicesZone) {
   struct Case {

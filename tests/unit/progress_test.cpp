@@ -3,12 +3,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include <unicode/timezone.h>
-
+#include "fakes/device_zone.hpp"
 #include "judge/progress.hpp"
 #include "judge/rank.hpp"
 
@@ -112,17 +110,7 @@ TEST(Progress, NamesAStart) {
   EXPECT_EQ(startName(view, "nobody"), "Start");
 }
 
-// Sets the device's time zone for one test and puts the old one back.
-class DeviceZone {
- public:
-  explicit DeviceZone(const char* id) : saved_(icu::TimeZone::createDefault()) {
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(id));
-  }
-  ~DeviceZone() { icu::TimeZone::adoptDefault(saved_.release()); }
-
- private:
-  std::unique_ptr<icu::TimeZone> saved_;
-};
+using velto::fakes::DeviceZone;
 
 TEST(Progress, ClockTimeFollowsTheDevicesZone) {
   // 2026-04-26 12:33:00 UTC and 2026-01-10 08:05:59 UTC.
