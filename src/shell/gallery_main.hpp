@@ -8,11 +8,29 @@
 #include <gtkmm/settings.h>
 
 #include <cstdio>
+#include <deque>
 #include <exception>
+#include <memory>
+#include <utility>
 
 #include "ui/fonts.hpp"
 
 namespace velto::shell {
+
+// Owns the widgets a gallery builds, for as long as the gallery lives.
+class Keep {
+ public:
+  template <typename T, typename... Args>
+  T& make(Args&&... args) {
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *owned;
+    kept_.push_back(std::shared_ptr<void>(std::move(owned)));
+    return ref;
+  }
+
+ private:
+  std::deque<std::shared_ptr<void>> kept_;
+};
 
 // Runs `Gallery` made from the options `parse` reads off the command line.
 template <typename Gallery, typename Parse>

@@ -87,7 +87,7 @@ class Clamp : public Gtk::Box {
   int width_;
 };
 
-class Gallery : public Gtk::Window {
+class Gallery : public Gtk::Window, private velto::shell::Keep {
  public:
   static constexpr int SETTLE_MS = 400;
 
@@ -127,14 +127,6 @@ class Gallery : public Gtk::Window {
   }
 
  private:
-  template <typename T, typename... Args>
-  T& make(Args&&... args) {
-    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
-    T& ref = *owned;
-    keep_.push_back(std::shared_ptr<void>(std::move(owned)));
-    return ref;
-  }
-
   // A width that still fits a phone's page.
   int fit(int px) const { return std::min(px, options_.width - 2 * space::S_6 - space::S_4); }
 
@@ -573,7 +565,6 @@ class Gallery : public Gtk::Window {
   std::vector<Attention*> frozenPlays_;
   Button* focused_ = nullptr;
   Tile* focusedTile_ = nullptr;
-  std::deque<std::shared_ptr<void>> keep_;
 };
 
 Options parse(int argc, char** argv) {

@@ -60,7 +60,7 @@ struct Options {
   bool sheetFocus = false;  // ...with the keyboard focus on the sheet's own box
 };
 
-class Gallery : public Gtk::Window {
+class Gallery : public Gtk::Window, private velto::shell::Keep {
  public:
   explicit Gallery(const Options& options)
       : theme_(Gdk::Screen::get_default(), rootUnitFor(options.width, options.height)),
@@ -92,14 +92,6 @@ class Gallery : public Gtk::Window {
   }
 
  private:
-  template <typename T, typename... Args>
-  T& make(Args&&... args) {
-    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
-    T& ref = *owned;
-    keep_.push_back(std::shared_ptr<void>(std::move(owned)));
-    return ref;
-  }
-
   void heading(const Glib::ustring& title) {
     auto& t = make<Text>(title, TextVariant::Eyebrow);
     t.setTone(TextTone::Ink2);
@@ -352,7 +344,6 @@ class Gallery : public Gtk::Window {
   Gtk::ScrolledWindow scroller_;
   Gtk::Box page_;
   WindowMedia media_;
-  std::vector<std::shared_ptr<void>> keep_;
 };
 
 Options parse(int argc, char** argv) {
