@@ -101,10 +101,13 @@ struct DevServerOptions {
 #if defined(DEVSERVER_BIN) && defined(HALL_SOURCE_DIR)
 // The binary this build made and the demo competition, for suites built with
 // DEVSERVER_BIN.
-inline DevServerOptions devServerDefaults() {
+// A test that waits for keepalives gives a shorter interval.
+inline DevServerOptions devServerDefaults(
+    std::int64_t keepaliveMs = DevServerOptions{}.keepaliveMs) {
   DevServerOptions options;
   options.binary = DEVSERVER_BIN;
   options.seed = HALL_SOURCE_DIR "/server/seeds/demo.json";
+  options.keepaliveMs = keepaliveMs;
   return options;
 }
 #endif

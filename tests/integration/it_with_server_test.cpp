@@ -68,14 +68,8 @@ const shared::ItDevice* deviceById(const shared::ItView& view, const std::string
   return nullptr;
 }
 
-fakes::DevServerOptions serverOptions() {
-  auto options = fakes::devServerDefaults();
-  options.keepaliveMs = 300;
-  return options;
-}
-
 TEST(ItWithServer, ACodeIssuedOnThisScreenPairsANewDevice) {
-  fakes::DevServer server(serverOptions());
+  fakes::DevServer server(fakes::devServerDefaults(300));
   Laptop laptop(server);
   screens::PairingCodeIssuer issuer(*laptop.client, server.baseUrl(), laptop.executor);
 
@@ -129,7 +123,7 @@ TEST(ItWithServer, ACodeIssuedOnThisScreenPairsANewDevice) {
 }
 
 TEST(ItWithServer, TheRoleFormAssignsAPlaceAndTheServerMovesIt) {
-  fakes::DevServer server(serverOptions());
+  fakes::DevServer server(fakes::devServerDefaults(300));
   Laptop laptop(server);
   const auto first = server.pairDevice();
   const auto second = server.pairDevice();
@@ -175,7 +169,7 @@ TEST(ItWithServer, TheRoleFormAssignsAPlaceAndTheServerMovesIt) {
 }
 
 TEST(ItWithServer, TheLogLoaderFollowsTheRealLog) {
-  fakes::DevServer server(serverOptions());
+  fakes::DevServer server(fakes::devServerDefaults(300));
   Laptop laptop(server);
   for (int i = 0; i < 60; ++i) {
     laptop.submitThrough("device.pairing_create",

@@ -81,14 +81,8 @@ struct Device : fakes::PairedItDevice {
         }) {}
 };
 
-fakes::DevServerOptions serverOptions() {
-  auto options = fakes::devServerDefaults();
-  options.keepaliveMs = 300;
-  return options;
-}
-
 TEST(LiveClientWithServer, EveryCommandReachesTheLogOnceInOrderThroughHandoversAndFaults) {
-  fakes::DevServer server(serverOptions());
+  fakes::DevServer server(fakes::devServerDefaults(300));
   Device device(server);
   device.start();
 
@@ -126,7 +120,7 @@ TEST(LiveClientWithServer, EveryCommandReachesTheLogOnceInOrderThroughHandoversA
 }
 
 TEST(LiveClientWithServer, AStaleInstanceShowsStaleUntilTheCurrentOneAnswers) {
-  fakes::DevServer server(serverOptions());
+  fakes::DevServer server(fakes::devServerDefaults(300));
   Device device(server);
   device.start();
   ASSERT_TRUE(device.loop.runUntil([&] { return device.last.connection == live::Connection::Live; },
@@ -147,7 +141,7 @@ TEST(LiveClientWithServer, AStaleInstanceShowsStaleUntilTheCurrentOneAnswers) {
 }
 
 TEST(LiveClientWithServer, ARevokedDeviceStopsWipesItsOutboxAndWritesNothingMore) {
-  fakes::DevServer server(serverOptions());
+  fakes::DevServer server(fakes::devServerDefaults(300));
   Device device(server);
   device.start();
   ASSERT_TRUE(device.loop.runUntil([&] { return device.last.connection == live::Connection::Live; },

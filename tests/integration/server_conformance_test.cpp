@@ -36,12 +36,6 @@ namespace {
 constexpr std::int64_t kKeepaliveMs = 100;
 constexpr int kTenMinutesMs = 600'000;
 
-DevServerOptions serverOptions() {
-  DevServerOptions options = devServerDefaults();
-  options.keepaliveMs = kKeepaliveMs;
-  return options;
-}
-
 const json kIt = {{"function", "it"}};
 const json kModerator = {{"function", "moderator"}};
 
@@ -56,7 +50,7 @@ json station(int table, const std::string& kind, int position) {
 
 class ServerTest : public ::testing::Test {
  protected:
-  DevServer server_{serverOptions()};
+  DevServer server_{devServerDefaults(kKeepaliveMs)};
 
   HttpAnswer get(const std::string& path, const Headers& headers) {
     return httpRequest("GET", server_.liveBase() + "/" + path, headers);
@@ -257,7 +251,7 @@ TEST_F(ServerStartTest, RefusesToStartWithAClearReason) {
 }
 
 TEST_F(ServerStartTest, RefusesABusyPort) {
-  DevServer running(serverOptions());
+  DevServer running(devServerDefaults(kKeepaliveMs));
   const std::string port = running.baseUrl().substr(running.baseUrl().rfind(':') + 1);
   const Exit exit =
       runServer({"--data", dir_ + "/data", "--seed", devServerDefaults().seed, "--port", port});
