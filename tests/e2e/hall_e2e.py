@@ -266,7 +266,9 @@ def screen_kept_on(session, held=True):
     if not asked:
         raise StepFailed("the session manager was never asked to keep the session from idling")
     last = asked[-1]
-    if last["app_id"] != APPLICATION_ID or not last["flags"] & INHIBIT_IDLE:
+    # A portal learns who asks from the caller itself.
+    ours = last["via"] == "portal" or last["app_id"] == APPLICATION_ID
+    if not ours or not last["flags"] & INHIBIT_IDLE:
         raise StepFailed(f"the last inhibition is not the hall's idle one: {last}")
     withdrawn = any(e["call"] == "Uninhibit" and e["cookie"] == last["cookie"] for e in entries)
     if withdrawn == held:
@@ -284,14 +286,20 @@ def storage(session):
     aside = session.tempdir("storage-aside")
     files = [os.path.basename(db) + suffix for suffix in ("", "-wal", "-shm")]
 
+    with run.step("a desktop without a session manager: only the desktop portal keeps it awake",
+                  "session_manager.py --portal up"):
+        session.start_session_manager(portal=True)
+
     with run.step("start the server and the app, pair with a code carrying the check-in",
-                  "the status frame with „Připojeno“"):
+                  "the status frame with „Připojeno“, and the portal asked to keep the "
+                  "session from idling"):
         server.start()
         run.start_app()
         run.screen.wait([t.pairing, t.code_field], 30)
         before = run.pair_by_code("--function", "checkin")
         run.screen.wait(run.frame() + [t.checkin], 30)
         device = run.new_device(before)
+        screen_kept_on(session)
 
     with run.step("SIGKILL the app, move its database files aside and put a directory where "
                   "the database was", "the files exist to move"):
@@ -337,6 +345,7 @@ def storage(session):
         server.ctl("revoke", device)
         run.screen.wait([t.revoked_page, t.pair_again], 30)
         run.screen.hold(4, present=[t.revoked_page], absent=[t.waiting, t.pairing])
+        screen_kept_on(session, held=False)
 
     with run.step(f"press „{PAIR_AGAIN}“",
                   f"the pairing screen, without the banner „{REVOKED_BANNER}“"):

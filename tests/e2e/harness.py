@@ -236,6 +236,7 @@ class Session:
         self.steps = 0
         self.runtime_dir = self.tempdir("runtime")
         self.inhibit_log = None
+        self.session_manager = None
         os.makedirs(args.artifacts, exist_ok=True)
 
     def passed_step(self):
@@ -330,20 +331,28 @@ class Session:
         os.environ["DISPLAY"] = self.display
         self.log("accessibility bus up")
 
-    def start_session_manager(self):
-        """A session manager of ours (session_manager.py) on this D-Bus
-        session, before any app: GTK asks it to keep the session from going
+    def start_session_manager(self, portal=False):
+        """What keeps the session awake (session_manager.py) on this D-Bus
+        session, before any app: its session manager, or with portal=True,
+        in place of the one running, the desktop portal of a desktop without
+        a session manager. The app asks it to keep the session from going
         idle, which is how the hall keeps its screen on."""
-        self.inhibit_log = os.path.join(self.tmp, "session-manager.jsonl")
-        proc = self.spawn([PYTHON, os.path.join(os.path.dirname(__file__), "session_manager.py"),
-                           self.inhibit_log], log="session-manager", stdout=subprocess.PIPE)
+        if self.session_manager:
+            self.end(self.session_manager)
+        kind = "portal" if portal else "session-manager"
+        self.inhibit_log = os.path.join(self.tmp, f"{kind}.jsonl")
+        argv = [PYTHON, os.path.join(os.path.dirname(__file__), "session_manager.py"),
+                self.inhibit_log] + (["--portal"] if portal else [])
+        proc = self.spawn(argv, log=kind, stdout=subprocess.PIPE)
         line = read_line(proc.stdout, proc, 20, "session_manager.py")
         if line != "ready":
             raise StepFailed(f"session_manager.py said {line!r} instead of 'ready'")
-        self.log("session manager up")
+        self.session_manager = proc
+        self.log(f"{kind} up")
 
     def inhibitions(self):
-        """Every Inhibit and Uninhibit the session manager was asked for, oldest first."""
+        """Every Inhibit and Uninhibit asked of what keeps the session awake
+        now, oldest first."""
         try:
             with open(self.inhibit_log, encoding="utf-8") as fh:
                 return [json.loads(line) for line in fh if line.strip()]
