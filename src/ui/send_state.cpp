@@ -132,6 +132,9 @@ void SendState::get_preferred_width_vfunc(int& minimum, int& natural) const {
   }
   auto& label = const_cast<Gtk::Label&>(text_);
   auto layout = label.create_pango_layout("");
+  // The style's font as it is now: the label's own drawing context takes a
+  // new font only once it has been restyled, a frame later.
+  layout->set_font_description(label.get_style_context()->get_font());
   Pango::AttrList attributes = label.get_attributes();
   layout->set_attributes(attributes);
   int words = 0;
