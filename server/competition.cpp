@@ -112,7 +112,7 @@ void addRole(json& data, const DeviceRow& d) {
 }  // namespace
 
 Competition::Competition(Seed seed, const std::string& dbPath, std::string instance)
-    : seed_(std::move(seed)), store_(dbPath), instance_(std::move(instance)) {
+    : seed_(std::move(seed)), model_(seed_), store_(dbPath), instance_(std::move(instance)) {
   if (auto id = store_.meta("competition_id"); id && *id != seed_.competitionId) {
     throw SeedError(dbPath + " holds competition \"" + *id + "\", not \"" + seed_.competitionId +
                     "\"");
@@ -136,6 +136,14 @@ Competition::Competition(Seed seed, const std::string& dbPath, std::string insta
     devices_[d.id] = std::move(d);
   }
   for (auto& p : store_.pairings()) pairings_[p.codeHash] = std::move(p);
+  // The model is the log read again from the seed: a restart keeps it all.
+  constexpr std::int64_t kPage = 1000;
+  for (std::int64_t after = 0; after < headSeq_;) {
+    const auto page = store_.eventsAfter(after, kPage);
+    if (page.empty()) break;
+    for (const auto& e : page) model_.apply(e.type, e.data);
+    after = page.back().seq;
+  }
 }
 
 std::int64_t Competition::nowMs() const {
@@ -412,6 +420,15 @@ Competition::Change Competition::judge(const Caller& caller, const std::string& 
                                        const json& data) {
   const bool device = type == "device.pairing_create" || type == "device.assign" ||
                       type == "device.unassign" || type == "device.revoke";
+  if (Model::handles(type)) {
+    requireRunning("Soutěž neprobíhá, server změny nepřijímá.");
+    Actor actor{caller.function, caller.station};
+    Change change;
+    for (auto& draft : model_.decide(actor, type, data, nowMs())) {
+      change.events.push_back({std::move(draft.type), std::move(draft.data), {}});
+    }
+    return change;
+  }
   if (!device) {
     if (std::find(kCommandTypes.begin(), kCommandTypes.end(), type) != kCommandTypes.end()) {
       throw Rejected("not_supported", "Tento příkaz server zatím neumí.");
@@ -421,7 +438,7 @@ Competition::Change Competition::judge(const Caller& caller, const std::string& 
   if (caller.function != "it") {
     throw Rejected("not_allowed", "Zařízení a párování spravuje jen IT.");
   }
-  requireRunning();
+  requireRunning("Soutěž neprobíhá. Zařízení se párují v administraci soutěže.");
   if (!data.is_object()) throw badData("data must be an object");
   if (type == "device.pairing_create") {
     auto hash = data.find("code_hash");
@@ -441,10 +458,8 @@ Competition::Change Competition::judge(const Caller& caller, const std::string& 
   return type == "device.unassign" ? unassign(d.id) : revoke(d.id);
 }
 
-void Competition::requireRunning() const {
-  if (status_ != "running") {
-    throw Rejected("not_running", "Soutěž neprobíhá. Zařízení se párují v administraci soutěže.");
-  }
+void Competition::requireRunning(const char* message) const {
+  if (status_ != "running") throw Rejected("not_running", message);
 }
 
 const DeviceRow& Competition::target(const json& data) const {
@@ -647,6 +662,7 @@ std::vector<shared::LiveEvent> Competition::commit(const Cause& cause, Change ch
     devices_[d.id] = std::move(d);
   }
   for (auto& p : change.pairings) pairings_[p.codeHash] = std::move(p);
+  for (const auto& e : written) model_.apply(e.type, e.data);
   if (listener_) {
     listener_->eventsWritten(written);
     for (const auto& [before, now] : changed) listener_->deviceChanged(before, now);

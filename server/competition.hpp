@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "model.hpp"
 #include "refusal.hpp"
 #include "seed.hpp"
 #include "shared/live/protocol.hpp"
@@ -64,6 +65,8 @@ class Competition {
 
   void setListener(CompetitionListener* listener) { listener_ = listener; }
   const Seed& seed() const { return seed_; }
+  // The competition the log has made, for the views.
+  const Model& model() const { return model_; }
   const std::string& instance() const { return instance_; }
 
   // The server's clock; tests move it forward to expire codes without waiting.
@@ -143,7 +146,7 @@ class Competition {
   Change revoke(const std::string& device);
   const DeviceRow& target(const nlohmann::json& data) const;
   const DeviceRow& liveDevice(const std::string& id) const;
-  void requireRunning() const;
+  void requireRunning(const char* message) const;
 
   // Writes the change in one transaction, and the command's first answer
   // with it; only then updates memory and tells the listener.
@@ -153,6 +156,7 @@ class Competition {
   std::string hashBefore(std::int64_t seq);
 
   Seed seed_;
+  Model model_;
   Store store_;
   std::string instance_;
   CompetitionListener* listener_ = nullptr;

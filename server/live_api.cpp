@@ -1,5 +1,6 @@
 #include "live_api.hpp"
 
+#include <charconv>
 #include <functional>
 #include <memory>
 
@@ -169,11 +170,85 @@ bool LiveApi::serveLive(SoupServerMessage* msg, const Route& route) {
         }
         return true;
       }
-      throw Refused(501, "not_supported", "Tento pohled server zatím neumí.");
+      return serveModelView(msg, caller, endpoint);
     }
     default:
       throw refuse::notFound();
   }
+}
+
+bool LiveApi::serveModelView(SoupServerMessage* msg, const Caller& caller,
+                             const std::string& endpoint) {
+  const auto may = [&](std::initializer_list<const char*> functions) {
+    if (caller.debug) return;
+    for (const char* f : functions) {
+      if (caller.function == f) return;
+    }
+    throw Refused(403, "not_allowed", "Tento pohled pro vaši roli není.");
+  };
+  const auto query = queryParams(msg);
+  const Model& model = competition_.model();
+  if (endpoint == "flow") {
+    may({"moderator", "head_judge", "it"});
+    answerJson(msg, 200, json(model.flowView(placesOf(competition_, streams_.onlineDevices()))));
+    return true;
+  }
+  if (endpoint == "results") {
+    may({"head_judge", "it"});
+    answerJson(msg, 200, json(model.resultsView()));
+    return true;
+  }
+  if (endpoint == "checkin") {
+    may({"checkin", "it", "head_judge"});
+    std::string day;
+    if (auto it = query.find("day"); it != query.end()) {
+      day = it->second;
+      if (!model.hasDay(day)) {
+        throw Refused(400, "bad_query", "Takový soutěžní den v soutěži není.");
+      }
+    }
+    answerJson(msg, 200, json(model.checkInView(day)));
+    return true;
+  }
+  // "seat": the device's own place, or the place the head judge acts for.
+  if (!query.count("table") && !query.count("kind") && !query.count("position")) {
+    if (!caller.station) {
+      throw Refused(403, "not_a_place", "Toto zařízení nemá místo u stolu.");
+    }
+    answerJson(msg, 200, json(model.seatView(*caller.station, std::nullopt)));
+    return true;
+  }
+  may({"head_judge"});
+  shared::Station station;
+  const auto whole = [&](const char* name) {
+    auto it = query.find(name);
+    std::int64_t value = 0;
+    if (it == query.end()) return std::optional<std::int64_t>();
+    const char* end = it->second.data() + it->second.size();
+    auto [ptr, ec] = std::from_chars(it->second.data(), end, value);
+    if (it->second.empty() || ec != std::errc() || ptr != end) return std::optional<std::int64_t>();
+    return std::optional<std::int64_t>(value);
+  };
+  const auto table = whole("table"), position = whole("position");
+  auto kind = query.find("kind");
+  if (!table || !position || kind == query.end()) {
+    throw Refused(400, "bad_query", "Dotaz na místo má neplatné parametry.");
+  }
+  station.table = *table;
+  station.seat_kind = kind->second;
+  station.seat_position = *position;
+  if (!competition_.seed().hasStation(station)) {
+    throw Refused(400, "bad_query", "Takové místo u stolů není.");
+  }
+  std::optional<std::string> category;
+  if (auto it = query.find("category"); it != query.end()) {
+    if (!model.hasCategory(it->second)) {
+      throw Refused(400, "bad_query", "Taková kategorie v soutěži není.");
+    }
+    category = it->second;
+  }
+  answerJson(msg, 200, json(model.seatView(station, category)));
+  return true;
 }
 
 void LiveApi::loseAnswer(SoupServerMessage* msg) {

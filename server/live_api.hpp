@@ -35,6 +35,7 @@ class LiveApi {
   bool dispatch(SoupServerMessage* msg, const Route& route);
   bool serve(SoupServerMessage* msg, const Route& route);
   bool serveLive(SoupServerMessage* msg, const Route& route);
+  bool serveModelView(SoupServerMessage* msg, const Caller& caller, const std::string& endpoint);
   void loseAnswer(SoupServerMessage* msg);
 
   Competition& competition_;

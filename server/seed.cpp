@@ -268,11 +268,15 @@ Seed parseSeed(const json& root) {
     if (!categories.count(category)) C::fail(p + ".category", "no category \"" + category + "\"");
     const std::string day = C::text(e, p, "day");
     checkKnown(days, day, p + ".day", "day");
-    const std::string panel = C::text(e, p, "panel");
-    auto pn = panels.find(panel);
-    if (pn == panels.end()) C::fail(p + ".panel", "no panel \"" + panel + "\"");
-    if (!pn->second.count(category)) {
-      C::fail(p + ".panel", "panel \"" + panel + "\" does not judge \"" + category + "\"");
+    // A block the organizer has not given a panel yet has none: the queue
+    // stops at it.
+    const std::string panel = e.contains("panel") ? C::text(e, p, "panel") : std::string();
+    if (!panel.empty()) {
+      auto pn = panels.find(panel);
+      if (pn == panels.end()) C::fail(p + ".panel", "no panel \"" + panel + "\"");
+      if (!pn->second.count(category)) {
+        C::fail(p + ".panel", "panel \"" + panel + "\" does not judge \"" + category + "\"");
+      }
     }
     C::text(e, p, "planned_at");
     const json& members = C::list(e, p, "members");

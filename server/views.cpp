@@ -24,6 +24,7 @@ shared::Snapshot snapshotOf(const Competition& competition) {
   snapshot.epoch = competition.answeringEpoch();
   snapshot.status = competition.status();
   snapshot.lease_holder = competition.instance();
+  snapshot.performances = competition.model().performances();
   return snapshot;
 }
 
@@ -54,6 +55,16 @@ shared::ItView itViewOf(const Competition& competition, const std::set<std::stri
     view.pairings.push_back({p.id, p.expiresAtMs});
   }
   return view;
+}
+
+std::vector<PlaceDevice> placesOf(const Competition& competition,
+                                  const std::set<std::string>& online) {
+  std::vector<PlaceDevice> places;
+  for (const auto& d : competition.devices()) {
+    if (d.revoked() || !d.assignmentId || !d.station) continue;
+    places.push_back({*d.station, online.count(d.id) > 0});
+  }
+  return places;
 }
 
 EventFilter eventFilterOf(const std::map<std::string, std::string>& query) {

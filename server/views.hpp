@@ -13,6 +13,10 @@ shared::Snapshot snapshotOf(const Competition& competition);
 // `online`: the devices with a stream open in this process.
 shared::ItView itViewOf(const Competition& competition, const std::set<std::string>& online);
 
+// The places devices hold, for the flow view's panels.
+std::vector<PlaceDevice> placesOf(const Competition& competition,
+                                  const std::set<std::string>& online);
+
 // The events view's query: limit (1 to 200, default 50), type, device, before.
 EventFilter eventFilterOf(const std::map<std::string, std::string>& query);
 

@@ -500,7 +500,13 @@ TEST_F(ServerTest, EveryJudgedCommandLeavesItsEventsOrOneRefusal) {
   };
   const std::vector<Case> cases = {
       {"unknown type", &it, "score.guess", json::object(), "unknown_command"},
-      {"a type modelled later", &it, "score.submit", {{"entry", "e-001"}}, "not_supported"},
+      {"a type this server does not model", &it, "startlist.reorder_entries", json::object(),
+       "not_supported"},
+      {"a score from IT",
+       &it,
+       "score.submit",
+       {{"entry", "e-001"}, {"areas", json::object()}},
+       "not_allowed"},
       {"device command from a moderator",
        &moderator,
        "device.revoke",
@@ -896,10 +902,11 @@ TEST_F(ServerTest, ViewsAnswerTheirReadersOrSayWhyNot) {
       {&debug, "it", 200, ""},
       {&moderator, "it", 403, "not_allowed"},
       {&moderator, "events", 403, "not_allowed"},
-      {&it, "flow", 501, "not_supported"},
-      {&it, "seat", 501, "not_supported"},
-      {&it, "results", 501, "not_supported"},
-      {&it, "checkin", 501, "not_supported"},
+      {&it, "flow", 200, ""},
+      {&it, "seat", 403, "not_a_place"},
+      {&it, "results", 200, ""},
+      {&it, "checkin", 200, ""},
+      {&moderator, "results", 403, "not_allowed"},
       {&it, "nothing", 404, "not_found"},
   };
   for (const auto& c : cases) {
