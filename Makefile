@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: demo test build setup format clean
+.PHONY: demo test build setup package format clean
 
 setup:
 	@bash scripts/setup
@@ -19,6 +19,10 @@ demo: build
 test: build
 	@cd $(BUILD) && xvfb-run -a -s "-screen 0 1600x1000x24" \
 	  ctest --output-on-failure -j $(JOBS)
+
+# The Debian packages velto-hall and velto-devserver, written to $(BUILD).
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.hpp')
