@@ -72,8 +72,13 @@ clean_env=(env -i "HOME=$home" "XDG_DATA_HOME=$home/.local/share" "XDG_CONFIG_HO
 
 # An X screen of our own: the window search sees only this app's windows.
 Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.err" &
-pids+=($!)
-wait_for 10 "Xvfb's display number" test -s "$tmp/display"
+xvfb=$!
+pids+=("$xvfb")
+x_ready() {
+  kill -0 "$xvfb" 2>/dev/null || { cat "$tmp/xvfb.err" >&2; fail "Xvfb ended"; }
+  test -s "$tmp/display"
+}
+wait_for 10 "Xvfb's display number" x_ready
 display=:$(head -n1 "$tmp/display")
 
 "${clean_env[@]}" "DISPLAY=$display" "DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-}" \
@@ -87,9 +92,12 @@ window() {
 }
 wait_for 30 'the window "ORSAV IS Hala"' window
 # The desktop ties the window to its entry, and so to its name and icon, by
-# the window's class.
-DISPLAY=$display xprop -id "$win" WM_CLASS | grep -q "\"$(field StartupWMClass)\"" ||
-  fail "the window's class $(DISPLAY=$display xprop -id "$win" WM_CLASS) is not the entry's StartupWMClass"
+# the window's class or by its application id.
+property() { DISPLAY=$display xprop -id "$win" "$1"; }
+property WM_CLASS | grep -q "\"$(field StartupWMClass)\"" ||
+  fail "the window's $(property WM_CLASS) is not the entry's StartupWMClass"
+property _GTK_APPLICATION_ID | grep -q '"cz.orsav.VeltoHall"' ||
+  fail "the window's $(property _GTK_APPLICATION_ID) does not name the entry"
 wait_for 10 "the device store in the fresh home" test -f "$home/.local/share/velto-hall/velto-hall.db"
 ended() { ! kill -0 "$1" 2>/dev/null; }
 kill -TERM "$hall"
