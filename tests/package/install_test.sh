@@ -42,9 +42,9 @@ fi
 debs=("$tmp"/pkg/velto-hall_*.deb "$tmp"/pkg/velto-devserver_*.deb)
 for deb in "${debs[@]}"; do [[ -f $deb ]] || fail "no package $deb"; done
 
-if ! lintian --fail-on error "${debs[@]}" >"$tmp/lintian.log" 2>&1; then
+if ! lintian --fail-on error,warning "${debs[@]}" >"$tmp/lintian.log" 2>&1; then
   cat "$tmp/lintian.log" >&2
-  fail "lintian reports errors"
+  fail "lintian reports errors or warnings"
 fi
 
 root=$tmp/root
