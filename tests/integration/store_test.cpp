@@ -489,6 +489,13 @@ TEST_F(StoreTest, KillingTheWriterAtAnyMomentLosesNoAcknowledgedWrite) {
     auto check = raw.prepare("PRAGMA integrity_check");
     ASSERT_TRUE(check.step());
     EXPECT_EQ(check.columnText(0), "ok");
+    // A writer killed before its first open completed leaves no table, and
+    // then nothing was acknowledged either.
+    auto table = raw.prepare("SELECT 1 FROM sqlite_master WHERE name = 'kv'");
+    if (!table.step()) {
+      EXPECT_TRUE(acknowledged.empty()) << "acknowledged writes without a table";
+      continue;
+    }
     std::map<std::string, int64_t> stored;
     auto rows = raw.prepare("SELECT key, value FROM kv");
     while (rows.step()) {
