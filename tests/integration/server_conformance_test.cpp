@@ -921,7 +921,7 @@ TEST_F(ServerTest, ViewsAnswerTheirReadersOrSayWhyNot) {
   EXPECT_EQ(view.state.epoch, 1);
   EXPECT_EQ(view.state.head, head());
   EXPECT_EQ(view.state.protocol, PROTOCOL_VERSION);
-  EXPECT_EQ(view.tables, (std::vector<JudgingTable>{{1, 4, 2}, {2, 3, 1}}));
+  EXPECT_EQ(view.tables, (std::vector<JudgingTable>{{1, 4, 2}, {2, 3, 1}, {3, 3, 1}}));
   ASSERT_EQ(view.devices.size(), 3u);
   std::map<std::string, ItDevice> byId;
   for (const auto& d : view.devices) byId[d.id] = d;
