@@ -180,6 +180,22 @@ const DeviceRow& Competition::authenticate(std::string_view authorization) const
   return device;
 }
 
+bool Competition::knowsToken(std::string_view authorization) const {
+  constexpr std::string_view kScheme = "Bearer ";
+  if (authorization.size() <= kScheme.size() ||
+      g_ascii_strncasecmp(authorization.data(), kScheme.data(), kScheme.size()) != 0) {
+    return false;
+  }
+  return byToken_.count(sha256Hex(authorization.substr(kScheme.size()))) > 0;
+}
+
+std::optional<shared::Role> Competition::fleetRole(const std::string& tablet) const {
+  for (const auto& [id, d] : devices_) {
+    if (d.fleetDeviceId == tablet && !d.revoked() && d.assignmentId) return roleOf(d);
+  }
+  return std::nullopt;
+}
+
 void Competition::touch(const std::string& device) {
   lastSeen_[device] = nowMs();
 }
@@ -449,7 +465,10 @@ Competition::Change Competition::judge(const Caller& caller, const std::string& 
   }
   if (type == "device.assign") {
     if (data.contains("fleet_device")) {
-      throw Rejected("not_supported", "Zařízení federace server zatím nepodporuje.");
+      if (data.contains("device")) throw badData("give one of device and fleet_device");
+      auto tablet = data.find("fleet_device");
+      if (!tablet->is_string()) throw badData("fleet_device must be a text");
+      return assignFleet(tablet->get<std::string>(), parseRole(data, false));
     }
     const DeviceRow& d = target(data);
     return assign(d.id, parseRole(data, false), std::nullopt);
@@ -533,6 +552,36 @@ Competition::Change Competition::assign(const std::string& id, const RoleChoice&
   json data = {{"device", id}};
   addRole(data, d);
   change.events.push_back({"device.assigned", data, id});
+  change.devices.push_back(d);
+  return change;
+}
+
+Competition::Change Competition::assignFleet(const std::string& tablet, const RoleChoice& role) {
+  const FleetTablet* t = fleet_ ? fleet_->byId(tablet) : nullptr;
+  if (!t) throw Rejected("unknown_device", "Takový tablet flotily server nezná.");
+  for (const auto& [id, d] : devices_) {
+    if (d.fleetDeviceId == tablet) return assign(id, role, std::nullopt);
+  }
+  // The tablet's first role here gives it a row of this competition, which
+  // it reaches with its fleet token.
+  std::int64_t number = 1;
+  for (const auto& [id, d] : devices_) number = std::max(number, d.number + 1);
+  DeviceRow d;
+  d.number = number;
+  d.id = "dev-" + std::to_string(number);
+  d.name = t->name;
+  d.label = t->name;
+  d.tokenHash = t->tokenHash;
+  d.pairedAtMs = nowMs();
+  d.fleetDeviceId = tablet;
+  d.assignmentId = newRandomId("as-");
+  d.station = role.station;
+  d.function = role.function;
+  Change change;
+  if (role.station) freePlace(change, *role.station, d.id);
+  json data = {{"device", d.id}, {"fleet_device", tablet}};
+  addRole(data, d);
+  change.events.push_back({"device.assigned", data, d.id});
   change.devices.push_back(d);
   return change;
 }

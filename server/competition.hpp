@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fleet.hpp"
 #include "model.hpp"
 #include "refusal.hpp"
 #include "seed.hpp"
@@ -64,6 +65,8 @@ class Competition {
   Competition(Seed seed, const std::string& dbPath, std::string instance);
 
   void setListener(CompetitionListener* listener) { listener_ = listener; }
+  // The fleet whose tablets IT may give roles here; none without one.
+  void setFleet(const Fleet* fleet) { fleet_ = fleet; }
   const Seed& seed() const { return seed_; }
   // The competition the log has made, for the views.
   const Model& model() const { return model_; }
@@ -91,6 +94,14 @@ class Competition {
   Caller authorize(std::string_view authorization, std::string_view competitionId,
                    std::optional<std::string_view> assignment,
                    std::optional<std::string_view> actAs);
+
+  // Whether the bearer token is a device's here (a tablet of the fleet has a
+  // row once it got a role here).
+  bool knowsToken(std::string_view authorization) const;
+  // Whether a pairing code with this hash was issued here.
+  bool holdsCode(const std::string& codeHash) const { return pairings_.count(codeHash) > 0; }
+  // The role a tablet of the fleet holds here.
+  std::optional<shared::Role> fleetRole(const std::string& tablet) const;
 
   // A device's command, judged once however often it comes.
   CommandAnswer command(const Caller& caller, std::string_view body);
@@ -142,6 +153,7 @@ class Competition {
   Change assign(const std::string& device, const RoleChoice& role,
                 const std::optional<std::string>& label);
   void freePlace(Change& change, const shared::Station& place, const std::string& taker) const;
+  Change assignFleet(const std::string& tablet, const RoleChoice& role);
   Change unassign(const std::string& device);
   Change revoke(const std::string& device);
   const DeviceRow& target(const nlohmann::json& data) const;
@@ -160,6 +172,7 @@ class Competition {
   Store store_;
   std::string instance_;
   CompetitionListener* listener_ = nullptr;
+  const Fleet* fleet_ = nullptr;
   std::int64_t clockOffsetMs_ = 0;
   std::int64_t epoch_ = 1;
   bool stale_ = false;

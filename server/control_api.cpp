@@ -61,13 +61,8 @@ json eventsJson(const std::vector<std::string>& ids) {
 
 }  // namespace
 
-ControlApi::ControlApi(Competition& competition, StreamHub& streams, Faults& faults,
-                       std::string secret, std::string liveUrl)
-    : competition_(competition),
-      streams_(streams),
-      faults_(faults),
-      secret_(std::move(secret)),
-      liveUrl_(std::move(liveUrl)) {}
+ControlApi::ControlApi(Hall& hall, Faults& faults, std::string secret, std::string liveUrl)
+    : hall_(hall), faults_(faults), secret_(std::move(secret)), liveUrl_(std::move(liveUrl)) {}
 
 void ControlApi::attach(SoupServer* server) {
   soup_server_add_handler(server, nullptr, &ControlApi::onRequest, this, nullptr);
@@ -104,21 +99,35 @@ void ControlApi::onRequest(SoupServer*, SoupServerMessage* msg, const char*, GHa
   }
 }
 
+Hall::Entry ControlApi::target(const json& body) const {
+  if (!body.contains("competition")) return hall_.primary();
+  auto found = hall_.find(textField(body, "competition"));
+  if (!found) throw ControlError("no such competition");
+  return *found;
+}
+
 json ControlApi::state() {
+  Competition& competition = *hall_.primary().competition;
+  StreamHub& streams = *hall_.primary().streams;
+  json competitions = json::array();
+  for (const auto& e : hall_.competitions()) {
+    competitions.push_back(e.competition->seed().competitionId);
+  }
   json devices = json::array();
-  for (const auto& d : itViewOf(competition_, streams_.onlineDevices()).devices) {
+  for (const auto& d : itViewOf(competition, streams.onlineDevices()).devices) {
     devices.push_back(d);
   }
-  return {{"competition", competition_.seed().competitionId},
-          {"status", competition_.status()},
-          {"epoch", competition_.epoch()},
-          {"answering_epoch", competition_.answeringEpoch()},
-          {"stale", competition_.stale()},
-          {"head", shared::formatRef(competition_.head())},
-          {"streams", streams_.size()},
+  return {{"competition", competition.seed().competitionId},
+          {"status", competition.status()},
+          {"epoch", competition.epoch()},
+          {"answering_epoch", competition.answeringEpoch()},
+          {"stale", competition.stale()},
+          {"head", shared::formatRef(competition.head())},
+          {"streams", streams.size()},
           {"live_url", liveUrl_},
           {"faults", faults_.describe()},
-          {"devices", devices}};
+          {"devices", devices},
+          {"competitions", competitions}};
 }
 
 json ControlApi::handle(const std::string& method, const std::vector<std::string>& path,
@@ -127,13 +136,25 @@ json ControlApi::handle(const std::string& method, const std::vector<std::string
   const std::string sub = path.size() > 1 ? path[1] : "";
   if (path.size() == 1 && action == "state" && method == "GET") return state();
   if (method != "POST" || path.size() > 2) throw ControlError("no such control action");
+  Competition& competition = *target(body).competition;
+  StreamHub& streams = *target(body).streams;
+
+  if (action == "fleet" && sub == "pairings") {
+    if (!hall_.fleet()) throw ControlError("this server has no fleet");
+    const auto issued = hall_.fleet()->issueCode(competition.nowMs());
+    return {{"code", issued.shown},
+            {"wire", issued.wire},
+            {"url", liveUrl_},
+            {"qr", shared::pairingQrText(liveUrl_, issued.wire)},
+            {"expires_at_ms", issued.expiresAtMs}};
+  }
 
   if (action == "pairings" && sub.empty()) {
     RoleChoice role;
     if (body.contains("station") || body.contains("function")) {
-      role = competition_.parseRole(body, true);
+      role = competition.parseRole(body, true);
     }
-    const IssuedCode issued = competition_.issuePairing(role, optionalText(body, "label"));
+    const IssuedCode issued = competition.issuePairing(role, optionalText(body, "label"));
     return {{"id", issued.pairing.id},
             {"code", issued.shown},
             {"wire", issued.wire},
@@ -143,32 +164,31 @@ json ControlApi::handle(const std::string& method, const std::vector<std::string
             {"event", issued.event}};
   }
   if (action == "assign" && sub.empty()) {
-    return eventsJson(competition_.organizerAssign(textField(body, "device"),
-                                                   competition_.parseRole(body, true),
-                                                   optionalText(body, "label")));
+    return eventsJson(competition.organizerAssign(
+        textField(body, "device"), competition.parseRole(body, true), optionalText(body, "label")));
   }
   if (action == "unassign" && sub.empty()) {
-    return eventsJson(competition_.organizerUnassign(textField(body, "device")));
+    return eventsJson(competition.organizerUnassign(textField(body, "device")));
   }
   if (action == "revoke" && sub.empty()) {
-    return eventsJson(competition_.organizerRevoke(textField(body, "device")));
+    return eventsJson(competition.organizerRevoke(textField(body, "device")));
   }
   if (action == "status" && sub.empty()) {
-    competition_.setStatus(textField(body, "status"));
-    return {{"status", competition_.status()}};
+    competition.setStatus(textField(body, "status"));
+    return {{"status", competition.status()}};
   }
   if (action == "handover" && sub.empty()) {
-    const auto epoch = competition_.handover();
+    const auto epoch = competition.handover();
     // The streams belonged to the instance that handed over.
-    return {{"epoch", epoch}, {"closed", streams_.closeAll()}};
+    return {{"epoch", epoch}, {"closed", streams.closeAll()}};
   }
   if (action == "stale" && sub.empty()) {
     if (!body.contains("on") || !body["on"].is_boolean()) throw ControlError("on must be a bool");
-    competition_.setStale(body["on"].get<bool>());
-    return {{"stale", competition_.stale()}, {"answering_epoch", competition_.answeringEpoch()}};
+    competition.setStale(body["on"].get<bool>());
+    return {{"stale", competition.stale()}, {"answering_epoch", competition.answeringEpoch()}};
   }
-  if (action == "streams" && sub == "drop") return {{"closed", streams_.closeAll()}};
-  if (action == "streams" && sub == "silence") return {{"silenced", streams_.silenceAll()}};
+  if (action == "streams" && sub == "drop") return {{"closed", streams.closeAll()}};
+  if (action == "streams" && sub == "silence") return {{"silenced", streams.silenceAll()}};
   if (action == "fail" && sub.empty()) {
     InjectedFailure failure;
     failure.status = static_cast<int>(intField(body, "status", 503, 100, 599));
@@ -192,8 +212,10 @@ json ControlApi::handle(const std::string& method, const std::vector<std::string
     return {{"faults", faults_.describe()}};
   }
   if (action == "clock" && sub.empty()) {
-    competition_.advanceClock(intField(body, "advance_ms", 0, 0, INT64_C(1) << 40));
-    return {{"now_ms", competition_.nowMs()}};
+    // One clock for the whole server.
+    const auto ms = intField(body, "advance_ms", 0, 0, INT64_C(1) << 40);
+    for (const auto& e : hall_.competitions()) e.competition->advanceClock(ms);
+    return {{"now_ms", competition.nowMs()}};
   }
   throw ControlError("no such control action");
 }

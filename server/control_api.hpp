@@ -9,6 +9,7 @@
 
 #include "competition.hpp"
 #include "faults.hpp"
+#include "hall.hpp"
 #include "stream_hub.hpp"
 
 namespace velto::server {
@@ -22,8 +23,7 @@ inline constexpr const char* CONTROL_HEADER = "X-Velto-Control";
 // never grants).
 class ControlApi {
  public:
-  ControlApi(Competition& competition, StreamHub& streams, Faults& faults, std::string secret,
-             std::string liveUrl);
+  ControlApi(Hall& hall, Faults& faults, std::string secret, std::string liveUrl);
 
   void attach(SoupServer* server);
 
@@ -33,9 +33,10 @@ class ControlApi {
   nlohmann::json handle(const std::string& method, const std::vector<std::string>& path,
                         const nlohmann::json& body);
   nlohmann::json state();
+  // The competition a body names ("competition"), else the first one.
+  Hall::Entry target(const nlohmann::json& body) const;
 
-  Competition& competition_;
-  StreamHub& streams_;
+  Hall& hall_;
   Faults& faults_;
   std::string secret_;
   std::string liveUrl_;

@@ -21,8 +21,7 @@ struct Delayed {
 
 }  // namespace
 
-LiveApi::LiveApi(Competition& competition, StreamHub& streams, Faults& faults)
-    : competition_(competition), streams_(streams), faults_(faults) {}
+LiveApi::LiveApi(Hall& hall, Faults& faults) : hall_(hall), faults_(faults) {}
 
 void LiveApi::attach(SoupServer* server) {
   soup_server_add_handler(server, "/api/live", &LiveApi::onRequest, this, nullptr);
@@ -108,7 +107,7 @@ bool LiveApi::serve(SoupServerMessage* msg, const Route& route) {
       } catch (const json::parse_error&) {
         throw refuse::badRequest("the body is not JSON");
       }
-      answerJson(msg, 200, json(competition_.pair(body)));
+      answerJson(msg, 200, json(hall_.pair(body)));
       return true;
     }
     case RequestKind::Me: {
@@ -116,7 +115,7 @@ bool LiveApi::serve(SoupServerMessage* msg, const Route& route) {
       std::optional<std::string> protocol;
       if (auto it = query.find("protocol"); it != query.end()) protocol = it->second;
       const auto auth = requestHeader(msg, "Authorization");
-      answerJson(msg, 200, json(competition_.me(auth.value_or(""), protocol)));
+      answerJson(msg, 200, json(hall_.me(auth.value_or(""), protocol)));
       return true;
     }
     default:
@@ -128,7 +127,10 @@ bool LiveApi::serveLive(SoupServerMessage* msg, const Route& route) {
   const auto auth = requestHeader(msg, "Authorization");
   const auto assignment = requestHeader(msg, "X-Live-Assignment");
   const auto actAs = requestHeader(msg, "X-Act-As");
-  const Caller caller = competition_.authorize(
+  const Hall::Entry at = hall_.resolve(auth.value_or(""), route.segments[0]);
+  Competition& competition = *at.competition;
+  StreamHub& streams = *at.streams;
+  const Caller caller = competition.authorize(
       auth.value_or(""), route.segments[0],
       assignment ? std::optional<std::string_view>(*assignment) : std::nullopt,
       actAs ? std::optional<std::string_view>(*actAs) : std::nullopt);
@@ -136,7 +138,7 @@ bool LiveApi::serveLive(SoupServerMessage* msg, const Route& route) {
 
   switch (route.kind) {
     case RequestKind::Snapshot:
-      answerJson(msg, 200, json(snapshotOf(competition_)));
+      answerJson(msg, 200, json(snapshotOf(competition)));
       return true;
     case RequestKind::Stream: {
       shared::Ref from;
@@ -145,12 +147,12 @@ bool LiveApi::serveLive(SoupServerMessage* msg, const Route& route) {
         if (!ref) throw refuse::resumeNotInLog();
         from = *ref;
       }
-      if (!competition_.holds(from)) throw refuse::resumeNotInLog();
-      streams_.open(msg, caller.device, from);
+      if (!competition.holds(from)) throw refuse::resumeNotInLog();
+      streams.open(msg, caller.device, from);
       return true;
     }
     case RequestKind::Commands: {
-      const CommandAnswer answer = competition_.command(caller, requestBody(msg));
+      const CommandAnswer answer = competition.command(caller, requestBody(msg));
       if (faults_.takeLoseAnswer()) {
         loseAnswer(msg);
         return false;
@@ -164,21 +166,24 @@ bool LiveApi::serveLive(SoupServerMessage* msg, const Route& route) {
           throw Refused(403, "not_allowed", "Tento pohled je jen pro IT.");
         }
         if (endpoint == "it") {
-          answerJson(msg, 200, json(itViewOf(competition_, streams_.onlineDevices())));
+          answerJson(
+              msg, 200,
+              json(itViewOf(competition, streams.onlineDevices(), hall_.fleetFor(competition))));
         } else {
-          answerJson(msg, 200, json(competition_.eventsPage(eventFilterOf(queryParams(msg)))));
+          answerJson(msg, 200, json(competition.eventsPage(eventFilterOf(queryParams(msg)))));
         }
         return true;
       }
-      return serveModelView(msg, caller, endpoint);
+      return serveModelView(msg, at, caller, endpoint);
     }
     default:
       throw refuse::notFound();
   }
 }
 
-bool LiveApi::serveModelView(SoupServerMessage* msg, const Caller& caller,
+bool LiveApi::serveModelView(SoupServerMessage* msg, const Hall::Entry& at, const Caller& caller,
                              const std::string& endpoint) {
+  const Competition& competition = *at.competition;
   const auto may = [&](std::initializer_list<const char*> functions) {
     if (caller.debug) return;
     for (const char* f : functions) {
@@ -187,10 +192,10 @@ bool LiveApi::serveModelView(SoupServerMessage* msg, const Caller& caller,
     throw Refused(403, "not_allowed", "Tento pohled pro vaši roli není.");
   };
   const auto query = queryParams(msg);
-  const Model& model = competition_.model();
+  const Model& model = competition.model();
   if (endpoint == "flow") {
     may({"moderator", "head_judge", "it"});
-    answerJson(msg, 200, json(model.flowView(placesOf(competition_, streams_.onlineDevices()))));
+    answerJson(msg, 200, json(model.flowView(placesOf(competition, at.streams->onlineDevices()))));
     return true;
   }
   if (endpoint == "results") {
@@ -237,7 +242,7 @@ bool LiveApi::serveModelView(SoupServerMessage* msg, const Caller& caller,
   station.table = *table;
   station.seat_kind = kind->second;
   station.seat_position = *position;
-  if (!competition_.seed().hasStation(station)) {
+  if (!competition.seed().hasStation(station)) {
     throw Refused(400, "bad_query", "Takové místo u stolů není.");
   }
   std::optional<std::string> category;

@@ -8,6 +8,7 @@
 
 #include "competition.hpp"
 #include "faults.hpp"
+#include "hall.hpp"
 #include "stream_hub.hpp"
 
 namespace velto::server {
@@ -16,7 +17,7 @@ namespace velto::server {
 // interface armed applied on the way.
 class LiveApi {
  public:
-  LiveApi(Competition& competition, StreamHub& streams, Faults& faults);
+  LiveApi(Hall& hall, Faults& faults);
 
   void attach(SoupServer* server);
 
@@ -35,11 +36,11 @@ class LiveApi {
   bool dispatch(SoupServerMessage* msg, const Route& route);
   bool serve(SoupServerMessage* msg, const Route& route);
   bool serveLive(SoupServerMessage* msg, const Route& route);
-  bool serveModelView(SoupServerMessage* msg, const Caller& caller, const std::string& endpoint);
+  bool serveModelView(SoupServerMessage* msg, const Hall::Entry& at, const Caller& caller,
+                      const std::string& endpoint);
   void loseAnswer(SoupServerMessage* msg);
 
-  Competition& competition_;
-  StreamHub& streams_;
+  Hall& hall_;
   Faults& faults_;
 };
 

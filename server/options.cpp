@@ -49,7 +49,7 @@ Options parseOptions(const std::vector<std::string>& args) {
     } else if (flag == "--data") {
       options.dataDir = take();
     } else if (flag == "--seed") {
-      options.seedPath = take();
+      options.seedPaths.push_back(take());
     } else if (flag == "--keepalive-ms") {
       options.keepaliveMs = number(flag, take(), 10, 600'000);
     } else if (flag == "--instance") {
@@ -60,15 +60,16 @@ Options parseOptions(const std::vector<std::string>& args) {
   }
   if (options.help) return options;
   if (options.dataDir.empty()) throw UsageError("--data DIR is required");
-  if (options.seedPath.empty()) throw UsageError("--seed FILE is required");
+  if (options.seedPaths.empty()) throw UsageError("--seed FILE is required");
   return options;
 }
 
 std::string usage() {
-  return "usage: velto-devserver --data DIR --seed FILE [options]\n"
+  return "usage: velto-devserver --data DIR --seed FILE [--seed FILE ...] [options]\n"
          "\n"
          "  --data DIR           the log and state (SQLite) and control.json live here\n"
-         "  --seed FILE          the competition to run (JSON, see server/README.md)\n"
+         "  --seed FILE          a competition to run (JSON, see server/README.md); given\n"
+         "                       again, one more competition the fleet's tablets serve\n"
          "  --port N             live endpoints' port (default 8787; 0 picks a free one)\n"
          "  --host ADDR          address of the live endpoints (default 127.0.0.1)\n"
          "  --control-port N     control interface's port on 127.0.0.1 (default 0: free)\n"

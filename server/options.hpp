@@ -18,7 +18,9 @@ struct Options {
   int port = 8787;                 // 0: any free port
   int controlPort = 0;             // always on loopback; 0: any free port
   std::string dataDir;
-  std::string seedPath;
+  // The competitions to run; the first is the one the control interface acts
+  // on unless a request names another.
+  std::vector<std::string> seedPaths;
   std::int64_t keepaliveMs = 5000;
   std::string instance = "hala";  // the lease holder the snapshot and IT view name
   bool help = false;

@@ -71,23 +71,44 @@ std::string dataDirOf(const std::string& dir) {
 }  // namespace
 
 Server::Server(const Options& options) : options_(options) {
-  Seed seed;
-  try {
-    seed = loadSeed(options.seedPath);
-  } catch (const SeedError& e) {
-    throw StartError(std::string("bad seed: ") + e.what());
+  std::vector<Seed> seeds;
+  for (const auto& path : options.seedPaths) {
+    try {
+      seeds.push_back(loadSeed(path));
+    } catch (const SeedError& e) {
+      throw StartError(std::string("bad seed: ") + e.what());
+    }
+    for (std::size_t i = 0; i + 1 < seeds.size(); ++i) {
+      if (seeds[i].competitionId == seeds.back().competitionId) {
+        throw StartError("two seeds hold competition \"" + seeds.back().competitionId + "\"");
+      }
+    }
   }
   const std::string dir = dataDirOf(options.dataDir);
-  const std::string dbPath = dir + "/" + seed.competitionId + ".sqlite";
+  const std::string fleetPath = dir + "/fleet.sqlite";
   try {
-    competition_ = std::make_unique<Competition>(std::move(seed), dbPath, options.instance);
+    fleet_ = std::make_unique<Fleet>(fleetPath);
   } catch (const platform::SqliteError& e) {
-    throw StartError("cannot open the log " + dbPath + ": " + e.what());
-  } catch (const SeedError& e) {
-    throw StartError(e.what());
+    throw StartError("cannot open the fleet " + fleetPath + ": " + e.what());
   }
-  streams_ = std::make_unique<StreamHub>(*competition_, options.keepaliveMs);
-  competition_->setListener(streams_.get());
+  std::vector<Hall::Entry> entries;
+  for (auto& seed : seeds) {
+    const std::string dbPath = dir + "/" + seed.competitionId + ".sqlite";
+    try {
+      competitions_.push_back(
+          std::make_unique<Competition>(std::move(seed), dbPath, options.instance));
+    } catch (const platform::SqliteError& e) {
+      throw StartError("cannot open the log " + dbPath + ": " + e.what());
+    } catch (const SeedError& e) {
+      throw StartError(e.what());
+    }
+    Competition& competition = *competitions_.back();
+    competition.setFleet(fleet_.get());
+    streams_.push_back(std::make_unique<StreamHub>(competition, options.keepaliveMs));
+    competition.setListener(streams_.back().get());
+    entries.push_back({&competition, streams_.back().get()});
+  }
+  hall_ = std::make_unique<Hall>(std::move(entries), fleet_.get());
 
   liveServer_ = soup_server_new("server-header", "velto-devserver ", nullptr);
   controlServer_ = soup_server_new("server-header", "velto-devserver ", nullptr);
@@ -99,9 +120,9 @@ Server::Server(const Options& options) : options_(options) {
 
   const std::string secret = newToken();
   const std::string liveUrl = "http://" + options.host + ":" + std::to_string(livePort_);
-  live_ = std::make_unique<LiveApi>(*competition_, *streams_, faults_);
+  live_ = std::make_unique<LiveApi>(*hall_, faults_);
   live_->attach(liveServer_);
-  control_ = std::make_unique<ControlApi>(*competition_, *streams_, faults_, secret, liveUrl);
+  control_ = std::make_unique<ControlApi>(*hall_, faults_, secret, liveUrl);
   control_->attach(controlServer_);
   writeControlFile(dir, secret);
 }
@@ -117,7 +138,7 @@ Server::~Server() {
     soup_server_disconnect(liveServer_);
     g_object_unref(liveServer_);
   }
-  if (competition_) competition_->setListener(nullptr);
+  for (auto& c : competitions_) c->setListener(nullptr);
 }
 
 std::string Server::listeningLine() const {

@@ -5,10 +5,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "competition.hpp"
 #include "control_api.hpp"
 #include "faults.hpp"
+#include "fleet.hpp"
+#include "hall.hpp"
 #include "live_api.hpp"
 #include "options.hpp"
 #include "stream_hub.hpp"
@@ -40,8 +43,10 @@ class Server {
   void writeControlFile(const std::string& dataDir, const std::string& secret) const;
 
   Options options_;
-  std::unique_ptr<Competition> competition_;
-  std::unique_ptr<StreamHub> streams_;
+  std::vector<std::unique_ptr<Competition>> competitions_;
+  std::vector<std::unique_ptr<StreamHub>> streams_;
+  std::unique_ptr<Fleet> fleet_;
+  std::unique_ptr<Hall> hall_;
   Faults faults_;
   std::unique_ptr<LiveApi> live_;
   std::unique_ptr<ControlApi> control_;

@@ -7,7 +7,7 @@ namespace {
 using nlohmann::json;
 using platform::Statement;
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 const char* const kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
@@ -22,7 +22,8 @@ CREATE TABLE IF NOT EXISTS devices(
   revoked_at_ms INTEGER,
   assignment_id TEXT,
   station TEXT,
-  function TEXT);
+  function TEXT,
+  fleet_device_id TEXT);
 CREATE TABLE IF NOT EXISTS pairings(
   id TEXT PRIMARY KEY,
   code_hash TEXT NOT NULL UNIQUE,
@@ -81,13 +82,15 @@ Store::Store(const std::string& path) : db_(path) {
   Statement version(db_, "PRAGMA user_version");
   version.step();
   const int found = version.columnInt(0);
-  if (found != 0 && found != kSchemaVersion) {
+  if (found != 0 && found != 1 && found != kSchemaVersion) {
     throw platform::SqliteError(SQLITE_MISMATCH, "database schema " + std::to_string(found) +
                                                      ", expected " +
                                                      std::to_string(kSchemaVersion));
   }
   platform::Transaction tx(db_, platform::Transaction::Mode::Immediate);
   db_.exec(kSchema);
+  // Version 1 knew no tablets of the fleet.
+  if (found == 1) db_.exec("ALTER TABLE devices ADD COLUMN fleet_device_id TEXT");
   db_.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
   tx.commit();
 }
@@ -109,7 +112,8 @@ void Store::setMeta(const std::string& key, const std::string& value) {
 std::vector<DeviceRow> Store::devices() {
   Statement st(db_,
                "SELECT id, number, name, label, token_hash, app_version, paired_at_ms, "
-               "revoked_at_ms, assignment_id, station, function FROM devices ORDER BY number");
+               "revoked_at_ms, assignment_id, station, function, fleet_device_id FROM devices "
+               "ORDER BY number");
   std::vector<DeviceRow> rows;
   while (st.step()) {
     DeviceRow d;
@@ -124,6 +128,7 @@ std::vector<DeviceRow> Store::devices() {
     d.assignmentId = st.columnOptionalText(8);
     if (auto s = st.columnOptionalText(9)) d.station = json::parse(*s).get<shared::Station>();
     d.function = st.columnOptionalText(10);
+    d.fleetDeviceId = st.columnOptionalText(11);
     rows.push_back(std::move(d));
   }
   return rows;
@@ -132,8 +137,8 @@ std::vector<DeviceRow> Store::devices() {
 void Store::putDevice(const DeviceRow& d) {
   Statement st(db_,
                "INSERT OR REPLACE INTO devices(id, number, name, label, token_hash, app_version, "
-               "paired_at_ms, revoked_at_ms, assignment_id, station, function) "
-               "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+               "paired_at_ms, revoked_at_ms, assignment_id, station, function, fleet_device_id) "
+               "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
   std::optional<std::string> station;
   if (d.station) station = json(*d.station).dump();
   st.bind(1, d.id)
@@ -147,6 +152,7 @@ void Store::putDevice(const DeviceRow& d) {
       .bind(9, d.assignmentId)
       .bind(10, station)
       .bind(11, d.function)
+      .bind(12, d.fleetDeviceId)
       .run();
 }
 

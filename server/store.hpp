@@ -27,6 +27,9 @@ struct DeviceRow {
   std::optional<std::string> assignmentId;
   std::optional<shared::Station> station;
   std::optional<std::string> function;
+  // The tablet of the fleet this row is, in this competition; it uses the
+  // tablet's fleet token.
+  std::optional<std::string> fleetDeviceId;
 
   bool revoked() const { return revokedAtMs.has_value(); }
 };

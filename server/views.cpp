@@ -28,7 +28,8 @@ shared::Snapshot snapshotOf(const Competition& competition) {
   return snapshot;
 }
 
-shared::ItView itViewOf(const Competition& competition, const std::set<std::string>& online) {
+shared::ItView itViewOf(const Competition& competition, const std::set<std::string>& online,
+                        std::vector<shared::FleetName> fleet) {
   shared::ItView view;
   view.state.status = competition.status();
   view.state.lease_holder = competition.instance();
@@ -44,6 +45,7 @@ shared::ItView itViewOf(const Competition& competition, const std::set<std::stri
     device.function = d.function;
     device.label = d.label;
     device.assignment_id = d.assignmentId;
+    device.fleet_device_id = d.fleetDeviceId;
     device.app_version = d.appVersion;
     device.paired_at_ms = d.pairedAtMs;
     device.revoked_at_ms = d.revokedAtMs;
@@ -54,6 +56,7 @@ shared::ItView itViewOf(const Competition& competition, const std::set<std::stri
   for (const auto& p : competition.openPairings()) {
     view.pairings.push_back({p.id, p.expiresAtMs});
   }
+  view.fleet = std::move(fleet);
   return view;
 }
 

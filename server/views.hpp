@@ -10,8 +10,10 @@ namespace velto::server {
 
 shared::Snapshot snapshotOf(const Competition& competition);
 
-// `online`: the devices with a stream open in this process.
-shared::ItView itViewOf(const Competition& competition, const std::set<std::string>& online);
+// `online`: the devices with a stream open in this process; `fleet`: the
+// tablets of the fleet roles may go to.
+shared::ItView itViewOf(const Competition& competition, const std::set<std::string>& online,
+                        std::vector<shared::FleetName> fleet = {});
 
 // The places devices hold, for the flow view's panels.
 std::vector<PlaceDevice> placesOf(const Competition& competition,

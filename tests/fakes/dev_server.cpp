@@ -223,22 +223,26 @@ DevServer::~DevServer() {
 
 void DevServer::start() {
   const std::string keepalive = std::to_string(options_.keepaliveMs);
-  const gchar* argv[] = {options_.binary.c_str(),
-                         "--port",
-                         "0",
-                         "--data",
-                         dataDir_.c_str(),
-                         "--seed",
-                         options_.seed.c_str(),
-                         "--keepalive-ms",
-                         keepalive.c_str(),
-                         nullptr};
+  std::vector<const gchar*> argv = {options_.binary.c_str(),
+                                    "--port",
+                                    "0",
+                                    "--data",
+                                    dataDir_.c_str(),
+                                    "--seed",
+                                    options_.seed.c_str(),
+                                    "--keepalive-ms",
+                                    keepalive.c_str()};
+  for (const auto& seed : options_.moreSeeds) {
+    argv.push_back("--seed");
+    argv.push_back(seed.c_str());
+  }
+  argv.push_back(nullptr);
   GError* error = nullptr;
   GPid pid = 0;
   int out = -1;
   // The server goes when its test process goes, even when that one crashed.
   const GSpawnChildSetupFunc dieWithParent = [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); };
-  if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr,
+  if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv.data()), nullptr,
                                 G_SPAWN_DO_NOT_REAP_CHILD, dieWithParent, nullptr, &pid, nullptr,
                                 &out, nullptr, &error)) {
     const std::string reason = error->message;
@@ -368,6 +372,18 @@ void DevServer::advanceClock(std::int64_t ms) {
 
 void DevServer::clearFaults() {
   control("POST", "faults/clear");
+}
+
+DevServer::Device DevServer::pairFleetTablet() {
+  const json code = control("POST", "fleet/pairings");
+  const HttpAnswer paired = httpRequest(
+      "POST", baseUrl_ + "/api/live/pair", {},
+      json{{"code", code.at("wire")}, {"protocol", 3}, {"app_version", "0.3.0"}}.dump());
+  if (paired.status != 200) {
+    throw std::runtime_error("pairing answered " + std::to_string(paired.status) + ": " +
+                             paired.body);
+  }
+  return {paired.json().at("id"), paired.json().at("token"), ""};
 }
 
 DevServer::Device DevServer::pairDevice(const json& role) {

@@ -92,8 +92,9 @@ class EventStream {
 };
 
 struct DevServerOptions {
-  std::string binary;  // the velto-devserver executable
-  std::string seed;    // the competition to start from
+  std::string binary;                  // the velto-devserver executable
+  std::string seed;                    // the competition to start from
+  std::vector<std::string> moreSeeds;  // further competitions of the same server
   std::int64_t keepaliveMs = 5000;
   std::string dataDir;  // empty: a fresh temporary directory, removed at the end
 };
@@ -178,8 +179,12 @@ class DevServer {
   void advanceClock(std::int64_t ms);
   void clearFaults();
 
-  // Issues a code with the role and pairs a device with it.
+  // Issues a code with the role and pairs a device with it; the role may
+  // name a "competition" other than the first.
   Device pairDevice(const nlohmann::json& role = nlohmann::json::object());
+  // Pairs a tablet of the fleet by a fleet code: its id ("t-1") and fleet
+  // token, with no role.
+  Device pairFleetTablet();
 
  private:
   void start();
