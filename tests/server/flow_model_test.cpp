@@ -332,3 +332,71 @@ TEST_F(ModelTest, ReplayingTheLogRebuildsTheSameModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every command of the model, fed data of every wrong shape: each is refused
+// with a code and a sentence, never anything else thrown, and nothing moves.
+TEST_F(ModelTest, DataOfAnyShapeIsRefusedNeverACrash) {
+  open("pA"), call({"a1"});
+  const auto before = model_.flowView({});
+  const std::vector<std::string> types = {"entry.call",         "entry.set_aside",
+                                          "category.switch",    "panel.set_advancer",
+                                          "day.start",          "score.submit",
+                                          "entry.confirm",      "entry.dnf",
+                                          "category.confirm",   "category.results_approve",
+                                          "checkin.mark",       "checkin.starts_without",
+                                          "checkin.handoff",    "startlist.scratch",
+                                          "startlist.unscratch"};
+  const std::vector<json> shapes = {
+      nullptr,
+      json::array(),
+      "a1",
+      7,
+      2.5,
+      true,
+      json::object(),
+      {{"entries", nullptr}},
+      {{"entries", {nullptr}}},
+      {{"entries", {{{"x", 1}}}}},
+      {{"entry", 1}},
+      {{"entry", "a1"}, {"areas", {{"tech", nullptr}}}},
+      {{"entry", "a1"}, {"areas", {{"tech", 18446744073709551615ull}, {"dojem", 0}}}},
+      {{"entry", "a1"}, {"deductions", {nullptr}}},
+      {{"entry", "a1"}, {"deductions", {{{"item", 1}}}}},
+      {{"entry", "a1"}, {"dnf", "yes"}},
+      {{"entry", "a1"}, {"seat", "plus"}},
+      {{"entry", "a1"}, {"seat", {{"kind", "plus"}, {"position", "1"}}}},
+      {{"entry", "a1"}, {"seat", {{"kind", "plus"}}}},
+      {{"panel", json::array()}},
+      {{"category", "cA"}, {"panel", "pA"}, {"seat", {{"kind", "x"}, {"position", 1}}}},
+      {{"day", "d1"}, {"memberships", {1, 2}}, {"status", "present"}},
+      {{"day", "d1"}, {"memberships", "m1"}, {"status", "present"}},
+      {{"row", nullptr}},
+      {{"row", "r-a2"}, {"note", 5}},
+      {{"day", nullptr}, {"entry", "b1"}},
+      {{"category", "cA"}, {"hash", 5}},
+      {{"advancer", nullptr}}};
+  const std::vector<Actor> actors = {kModerator, kHeadJudge,          kIt,
+                                     kDesk,      place(1, "plus", 1), place(1, "tech", 1)};
+  for (const auto& type : types) {
+    for (const auto& data : shapes) {
+      for (const auto& actor : actors) {
+        SCOPED_TRACE(type + " " + data.dump());
+        try {
+          model_.decide(actor, type, data, now_);
+          // Taken: only a shape that is whole may get here.
+          EXPECT_TRUE(data.is_object());
+        } catch (const Rejected& r) {
+          EXPECT_FALSE(r.message().empty());
+          if (!data.is_object()) EXPECT_EQ(r.code(), "bad_data");
+        } catch (const std::exception& e) {
+          ADD_FAILURE() << "threw " << e.what();
+        }
+      }
+    }
+  }
+  EXPECT_EQ(model_.flowView({}), before);
+}
+
+}  // namespace
