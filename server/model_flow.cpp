@@ -217,7 +217,9 @@ std::vector<Draft> Model::decideFlow(const Actor& actor, const std::string& type
   if (type == "category.switch") {
     const std::string p = cmd::text(data, "panel");
     checkAdvancer();
-    if (!panel(p)) throw Rejected("unknown_panel", "Taková porota v soutěži není.");
+    if (!panel(p))
+      throw Rejected("unknown_panel",
+                     "Taková porota v soutěži není. Obnovte pohled a zkuste to znovu.");
     for (const EntryInfo* e : queue()) {
       if (e->panel != p) continue;
       const PanelState& ps = panelState(p);
@@ -237,11 +239,14 @@ std::vector<Draft> Model::decideFlow(const Actor& actor, const std::string& type
     const std::string reason = cmd::optionalText(data, "reason", REASON_MAX).value_or("");
     checkAdvancer();
     const EntryInfo* e = entry(id);
-    if (!e) throw Rejected("unknown_entry", "Takový start v soutěži není.");
+    if (!e)
+      throw Rejected("unknown_entry",
+                     "Takový start v soutěži není. Obnovte pohled a zkuste to znovu.");
     const EntryState& s = state(id);
     if (s.scratched) throw Rejected("scratched", "Start je přeškrtnutý, odložit ho nejde.");
     if (s.calledAtMs) throw Rejected("already_called", "Start už byl na ploše, odložit ho nejde.");
-    if (s.setAside) throw Rejected("already_set_aside", "Start už je odložený.");
+    if (s.setAside)
+      throw Rejected("already_set_aside", "Start už je odložený; zavoláte ho ze seznamu Odložené.");
     if (!dayStarted(e->day)) {
       throw Rejected("day_not_started", "Soutěžní den tohoto startu ještě nebyl zahájen.");
     }
@@ -267,7 +272,9 @@ std::vector<Draft> Model::decideFlow(const Actor& actor, const std::string& type
   checkAdvancer();
   for (const auto& id : ids) {
     const EntryInfo* e = entry(id);
-    if (!e) throw Rejected("unknown_entry", "Takový start v soutěži není.");
+    if (!e)
+      throw Rejected("unknown_entry",
+                     "Takový start v soutěži není. Obnovte pohled a zkuste to znovu.");
     if (state(id).scratched) {
       throw Rejected("scratched", "Start je přeškrtnutý. Nejdřív ho prezence vrátí do soutěže.");
     }

@@ -163,7 +163,9 @@ std::vector<Draft> Model::decideResults(const Actor& actor, const json& data) co
   if (actor.function != "head_judge") {
     throw Rejected("not_allowed", "Výsledky schvaluje předseda poroty.");
   }
-  if (!categories_.count(c)) throw Rejected("unknown_category", "Taková kategorie v soutěži není.");
+  if (!categories_.count(c))
+    throw Rejected("unknown_category",
+                   "Taková kategorie v soutěži není. Obnovte pohled a zkuste to znovu.");
   const auto rc = resultsOf(c);
   if (rc.status == "preliminary") {
     throw Rejected("not_confirmed",

@@ -85,7 +85,8 @@ void Model::requireJudgeable(const EntryInfo& e, const Place& place, const char*
   }
   const shared::Seat seat{place.station.seat_kind, place.station.seat_position};
   if (seat.position > seatsNeeded(e.category, seat.kind)) {
-    throw Rejected("not_seated", "V této kategorii toto místo nehodnotí.");
+    throw Rejected("not_seated",
+                   "V této kategorii toto místo nehodnotí: blok potřebuje méně porotců.");
   }
   if (confirmedBy(e.panel, e.category, seat) && !place.acting) {
     throw Rejected("place_confirmed",
@@ -125,14 +126,18 @@ std::vector<Draft> Model::decideSeat(const Actor& actor, const std::string& type
     const std::string c = cmd::text(data, "category");
     const std::string p = cmd::text(data, "panel");
     const PanelInfo* info = panel(p);
-    if (!info) throw Rejected("unknown_panel", "Taková porota v soutěži není.");
+    if (!info)
+      throw Rejected("unknown_panel",
+                     "Taková porota v soutěži není. Obnovte pohled a zkuste to znovu.");
     if (std::find(info->categories.begin(), info->categories.end(), c) == info->categories.end()) {
-      throw Rejected("unknown_category", "Porota takovou kategorii nehodnotí.");
+      throw Rejected("unknown_category",
+                     "Porota takovou kategorii nehodnotí. Obnovte pohled a zkuste to znovu.");
     }
     const Place place = placeOf(actor, data, info->table);
     const shared::Seat seat{place.station.seat_kind, place.station.seat_position};
     if (seat.position > seatsNeeded(c, seat.kind)) {
-      throw Rejected("not_seated", "V této kategorii toto místo nehodnotí.");
+      throw Rejected("not_seated",
+                     "V této kategorii toto místo nehodnotí: blok potřebuje méně porotců.");
     }
     if (confirmedBy(p, c, seat)) {
       throw Rejected("already_confirmed", "Toto místo už kategorii potvrdilo.");
@@ -158,11 +163,15 @@ std::vector<Draft> Model::decideSeat(const Actor& actor, const std::string& type
     if (areas == data.end() || !areas->is_object()) throw cmd::bad("areas must be an object");
     for (const auto& [area, cp] : areas->items()) cmd::integer(cp, "areas." + area);
     const EntryInfo* e = entry(id);
-    if (!e) throw Rejected("unknown_entry", "Takový start v soutěži není.");
+    if (!e)
+      throw Rejected("unknown_entry",
+                     "Takový start v soutěži není. Obnovte pohled a zkuste to znovu.");
     const Place place = placeOf(actor, data, tableOf(*e));
     requireJudgeable(*e, place, "plus");
     if (state(id).dnf) {
-      throw Rejected("entry_dnf", "Start je nedokončený (DNF), nehodnotí se.");
+      throw Rejected("entry_dnf",
+                     "Start je nedokončený (DNF), nehodnotí se. Hodnotit ho půjde, až technický "
+                     "porotce DNF vezme zpět.");
     }
     const auto& sheet = ruleSetOf(e->category).areas;
     std::map<std::string, std::int64_t> marks;
@@ -203,7 +212,9 @@ std::vector<Draft> Model::decideSeat(const Actor& actor, const std::string& type
     auto dnf = data.find("dnf");
     if (dnf == data.end() || !dnf->is_boolean()) throw cmd::bad("dnf must be true or false");
     const EntryInfo* e = entry(id);
-    if (!e) throw Rejected("unknown_entry", "Takový start v soutěži není.");
+    if (!e)
+      throw Rejected("unknown_entry",
+                     "Takový start v soutěži není. Obnovte pohled a zkuste to znovu.");
     const Place place = placeOf(actor, data, tableOf(*e));
     requireJudgeable(*e, place, "tech");
     json d = seatData(data, place);
@@ -228,7 +239,9 @@ std::vector<Draft> Model::decideSeat(const Actor& actor, const std::string& type
     }
   }
   const EntryInfo* e = entry(id);
-  if (!e) throw Rejected("unknown_entry", "Takový start v soutěži není.");
+  if (!e)
+    throw Rejected("unknown_entry",
+                   "Takový start v soutěži není. Obnovte pohled a zkuste to znovu.");
   const Place place = placeOf(actor, data, tableOf(*e));
   requireJudgeable(*e, place, "tech");
   if (state(id).dnf) throw Rejected("entry_dnf", "Nedokončený start se nepotvrzuje.");
