@@ -288,11 +288,20 @@ TEST_F(ModelTest, AStartWithoutAPanelStopsTheQueueUntilStruckOff) {
   ASSERT_TRUE(v.next_day);
   EXPECT_EQ(v.next_day->id, "d2");
   EXPECT_EQ(v.next_day->start_seconds, 32400);
+  EXPECT_EQ(model_.seatView({1, "plus", 1}, std::nullopt).panel, "pA");
   run(kIt, "day.start", {{"day", "d2"}});
   v = model_.flowView({});
   EXPECT_FALSE(v.next_day);
   EXPECT_EQ(v.next[0].entry, "z1");
   EXPECT_EQ(model_.checkInView("").day, "d2");
+  // Table 1 is panel Z's on the second day: its places follow it.
+  auto seat = model_.seatView({1, "plus", 1}, std::nullopt);
+  EXPECT_EQ(seat.panel, "pZ");
+  EXPECT_FALSE(seat.category);
+  open("pZ");
+  seat = model_.seatView({1, "plus", 1}, std::nullopt);
+  EXPECT_EQ(seat.category, "cZ");
+  EXPECT_EQ(seat.entries.size(), 4u);
 }
 
 TEST_F(ModelTest, DelayFollowsTheLastCallAndProjectsTheRest) {
