@@ -114,7 +114,12 @@ TEST(LiveClientWithServer, EveryCommandReachesTheLogOnceInOrderThroughHandoversA
       << device.last.outbox.size() << " commands still waiting";
 
   EXPECT_EQ(loggedCommandIds(server.databasePath(), "device.pairing_create", submitted), submitted);
-  EXPECT_EQ(storedValue(device.storePath, device.paired.id + ":outbox"), json::array());
+  // The last removal is written after the state that shows it was published.
+  EXPECT_TRUE(device.loop.runUntil(
+      [&] { return storedValue(device.storePath, device.paired.id + ":outbox") == json::array(); },
+      5'000))
+      << "the stored outbox still holds "
+      << storedValue(device.storePath, device.paired.id + ":outbox").value_or(json()).dump();
   EXPECT_EQ(device.last.epoch, 6) << "five handovers";
   EXPECT_EQ(storedValue(device.storePath, device.paired.id + ":epoch"), json(6));
 }
