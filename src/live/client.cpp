@@ -224,21 +224,48 @@ Task<std::optional<std::string>> LiveClient::submit(std::string type, json data)
   const std::string id = command.id;
   outbox_.push_back(std::move(command));
   storing_[id] = true;
+  std::exception_ptr failure;
   try {
     co_await writeOutbox();
   } catch (...) {
-    storing_.erase(id);
-    std::erase_if(outbox_, [&](const Pending& p) { return p.id == id; });
-    inputLost_ = true;
-    publish();
-    senderWake_.notify();
-    throw;
+    failure = std::current_exception();
   }
   storing_.erase(id);
+  if (failure) {
+    co_await withdraw(id);
+    inputLost_ = true;
+    publish();
+    std::rethrow_exception(failure);
+  }
   inputLost_ = false;
   publish();
   senderWake_.notify();
   co_return id;
+}
+
+// A failed write may still have reached the disk: after a failed sync nobody
+// knows, and SQLite finds such a write in its WAL at the next open. So the
+// command is told as not taken only once an outbox without it has been stored;
+// until then the submit stays open and the frame shows the storage failure. A
+// device that dies first told nobody, and its restart may send the command.
+Task<void> LiveClient::withdraw(const std::string& id) {
+  std::erase_if(outbox_, [&](const Pending& p) { return p.id == id; });
+  publish();
+  senderWake_.notify();
+  const uint64_t needed = outboxIssued_ + 1;
+  int64_t pause = options_.backoffMs.min;
+  const CancelToken token = cancel_.token();
+  while (outboxStored_ < needed) {
+    // Once stopped nothing is written: the command's fate stays untold.
+    if (stopped_) throw platform::Cancelled();
+    try {
+      co_await writeOutbox();
+      continue;
+    } catch (const StoreError&) {
+    }
+    co_await platform::sleep(executor_, pause, token);
+    pause = std::min(pause * 2, options_.backoffMs.max);
+  }
 }
 
 Task<void> LiveClient::run() {
@@ -320,8 +347,10 @@ void LiveClient::voidAcks() {
 Task<void> LiveClient::durableWrite(const std::string& key, json value) {
   // After stop nothing is written: an unpair deletes these keys right after.
   if (stopped_) throw platform::Cancelled();
+  const uint64_t number = key == keys_.outbox ? ++outboxIssued_ : 0;
   try {
     co_await options_.store->set(key, std::move(value));
+    outboxStored_ = std::max(outboxStored_, number);
   } catch (const StoreError&) {
     if (!storageFailing_) {
       storageFailing_ = true;
@@ -469,7 +498,9 @@ Task<void> LiveClient::storageLoop() {
       if (token.cancelled()) continue;
       co_await options_.store->set(keys_.epoch, json(highestEpoch_));
       if (token.cancelled()) continue;
+      const uint64_t number = ++outboxIssued_;
       co_await options_.store->set(keys_.outbox, json(outbox_));
+      outboxStored_ = std::max(outboxStored_, number);
     } catch (const StoreError&) {
       pause = std::min(pause * 2, options_.backoffMs.max);
       continue;

@@ -155,8 +155,10 @@ class LiveClient final : public LiveReader {
   [[nodiscard]] Subscription subscribe(std::function<void(const ClientState&)> callback);
 
   // Completes once the command is durably stored, with its id; nothing when
-  // the client no longer sends (revoked or stopped). Fails when the command
-  // could not be stored: it was not taken.
+  // the client no longer sends (revoked or stopped). Fails with the write's
+  // StoreError when the command could not be stored, once an outbox without it
+  // has been stored: it was not taken and never will be. Fails with Cancelled
+  // when the client stops before that is known.
   platform::Task<std::optional<std::string>> submit(std::string type, nlohmann::json data);
 
   // Sends and follows the stream until stop or revocation.
@@ -193,6 +195,7 @@ class LiveClient final : public LiveReader {
   platform::Task<void> settle(std::optional<std::string> commandId);
   platform::Task<void> durableWrite(const std::string& key, nlohmann::json value);
   platform::Task<void> writeOutbox();
+  platform::Task<void> withdraw(const std::string& id);
   void voidAcks();
   void revoke();
 
@@ -237,6 +240,11 @@ class LiveClient final : public LiveReader {
   bool stopped_ = false;
   // Writes of the outbox by submit still under way: the sender waits for them.
   std::map<std::string, bool> storing_;
+  // Writes of the outbox numbered in issue order, and the latest one known to
+  // have been stored: the store applies them in that order, so what it holds
+  // is no older than that write.
+  uint64_t outboxIssued_ = 0;
+  uint64_t outboxStored_ = 0;
 
   platform::CancelSource cancel_;
   platform::CancelSource* openStream_ = nullptr;

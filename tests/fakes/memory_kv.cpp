@@ -40,7 +40,8 @@ void MemoryKV::issue(Operation operation, Completion done) {
   if (failed) {
     outcome.error =
         std::make_exception_ptr(live::StoreError("injected failure: \"" + operation.key + "\""));
-  } else {
+  }
+  if (!failed || (landFailedWrites_ && operation.kind != Kind::Get)) {
     switch (operation.kind) {
       case Kind::Get:
         if (auto it = data_.find(operation.key); it != data_.end()) outcome.value = it->second;

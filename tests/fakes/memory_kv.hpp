@@ -13,7 +13,8 @@ namespace velto::fakes {
 // A KV in memory, for tests of what is written against the KV interface.
 // Operations are applied when issued, in issue order, like the real store;
 // their completions are posted to the executor, so they arrive on a later turn.
-// A failed operation changes nothing and completes with a StoreError.
+// A failed operation changes nothing and completes with a StoreError, unless
+// failed writes are set to land.
 class MemoryKV final : public live::KV {
  public:
   using Kind = Operation::Kind;
@@ -36,6 +37,9 @@ class MemoryKV final : public live::KV {
   void failAlways(Ops which = Ops::All);
   // Ends failAlways and forgets failNext.
   void heal();
+  // A failed write is applied all the same, as a write whose sync failed may
+  // still be on the disk.
+  void landFailedWrites(bool on) { landFailedWrites_ = on; }
 
   // While holding, completions wait (the operations are already applied) until
   // released, so a test can complete them late or out of order.
@@ -64,6 +68,7 @@ class MemoryKV final : public live::KV {
   std::size_t failNext_ = 0;
   Ops failNextWhich_ = Ops::All;
   bool failAlways_ = false;
+  bool landFailedWrites_ = false;
   Ops failAlwaysWhich_ = Ops::All;
   bool holding_ = false;
   std::vector<std::pair<Completion, Outcome>> held_;

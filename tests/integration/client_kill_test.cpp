@@ -1,6 +1,8 @@
 // A hall device killed at random moments while it submits and sends, then
-// started again from the same store: every command whose submit completed
-// reaches the server's log exactly once, in the order submitted.
+// started again from the same store: every command whose submit completed as
+// stored reaches the server's log exactly once, in the order submitted, and
+// none whose submit completed as failed ever does, even when the disk's sync
+// failed under it (injected by strace) and the failed write may have landed.
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
@@ -62,14 +64,33 @@ class Runner {
     }
   }
 
-  // SIGKILL: no chance to finish anything, as in a power cut.
+  // SIGKILL: no chance to finish anything, as in a power cut. A runner under
+  // strace is killed by the pid it printed; strace ends once it is gone.
   void kill() {
-    ::kill(pid_, SIGKILL);
+    const pid_t runner = runnerPid();
+    if (runner > 0 && runner != pid_) ::kill(runner, SIGKILL);
     int status = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (runner > 0 && runner != pid_ && ::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) {
+        ADD_FAILURE() << "strace did not end after its runner was killed";
+        break;
+      }
+      g_usleep(5'000);
+    }
+    ::kill(pid_, SIGKILL);
     ::waitpid(pid_, &status, 0);
     g_spawn_close_pid(pid_);
     pid_ = -1;
     readUntil(Clock::now() + std::chrono::milliseconds(200), [] { return false; });
+  }
+
+  // The pid the runner printed first, or 0 before it did.
+  pid_t runnerPid() const {
+    for (const auto& line : lines()) {
+      if (line.rfind("pid ", 0) == 0) return static_cast<pid_t>(std::stol(line.substr(4)));
+    }
+    return 0;
   }
 
   // Only whole lines count: a line cut by the kill was never reported.
@@ -100,6 +121,36 @@ std::vector<std::string> loggedCommandIds(const std::string& path,
   sqlite3_finalize(st);
   sqlite3_close(db);
   return out;
+}
+
+std::set<std::string> storedCodeHashes(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::set<std::string> out;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT code_hash FROM pairings", -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    out.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+// The runner's command number N carries the hash of N.
+std::string codeHash(const std::string& number) {
+  gchar* hex = g_compute_checksum_for_string(G_CHECKSUM_SHA256, number.c_str(), -1);
+  std::string out = hex;
+  g_free(hex);
+  return out;
+}
+
+void removeStore(gchar* dir) {
+  for (const char* name : {"/velto-hall.db", "/velto-hall.db-wal", "/velto-hall.db-shm"}) {
+    g_remove((std::string(dir) + name).c_str());
+  }
+  g_rmdir(dir);
+  g_free(dir);
 }
 
 TEST(LiveClientKill, EveryStoredCommandReachesTheLogOnceInOrderAcrossKills) {
@@ -151,12 +202,88 @@ TEST(LiveClientKill, EveryStoredCommandReachesTheLogOnceInOrderAcrossKills) {
 
   const std::set<std::string> ours(reported.begin(), reported.end());
   EXPECT_EQ(loggedCommandIds(server.databasePath(), ours), reported);
+  removeStore(dir);
+}
 
-  for (const char* name : {"/velto-hall.db", "/velto-hall.db-wal", "/velto-hall.db-shm"}) {
-    g_remove((std::string(dir) + name).c_str());
+// After a failed sync nobody knows what the disk holds: SQLite may find the
+// "failed" write in its WAL at the next open. Each round fails a window of the
+// runner's fdatasync calls (some never end), kills it at a random moment and
+// starts the next round from the same store.
+TEST(LiveClientKill, ASubmitToldAsFailedNeverReachesTheLogAfterFailedSyncsAndKills) {
+  gchar* strace = g_find_program_in_path("strace");
+  ASSERT_NE(strace, nullptr) << "strace is missing (scripts/setup installs it)";
+  const std::string stracePath = strace;
+  g_free(strace);
+
+  auto options = velto::fakes::devServerDefaults();
+  options.keepaliveMs = 300;
+  velto::fakes::DevServer server(options);
+  const auto device = server.pairDevice({{"function", "it"}});
+  gchar* dir = g_dir_make_tmp("velto-sync-XXXXXX", nullptr);
+  const std::string store = std::string(dir) + "/velto-hall.db";
+  auto runnerArgs = [&](long long first, long long count) {
+    return std::vector<std::string>{CLIENT_RUNNER, server.baseUrl(),      server.competitionId(),
+                                    device.token,  device.assignment,     device.id,
+                                    store,         std::to_string(first), std::to_string(count)};
+  };
+
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  std::ostringstream history;
+  history << "seed " << seed << ", rounds (failing fdatasync calls, kill after ms):";
+
+  std::vector<std::string> stored;
+  std::vector<std::string> failed;
+  for (int round = 0; round < 24; ++round) {
+    const int from = std::uniform_int_distribution<int>(2, 30)(random);
+    const int length = std::uniform_int_distribution<int>(0, 6)(random);
+    const int delay = std::uniform_int_distribution<int>(150, 600)(random);
+    // A window of 0 never ends: the disk stays broken until the kill.
+    const std::string when =
+        std::to_string(from) + (length == 0 ? "+" : ".." + std::to_string(from + length - 1));
+    history << ' ' << when << '/' << delay;
+    std::vector<std::string> args{stracePath,  "-f",
+                                  "-qq",       "-o",
+                                  "/dev/null", "--seccomp-bpf",
+                                  "-e",        "trace=fdatasync",
+                                  "-e",        "inject=fdatasync:error=EIO:when=" + when};
+    const auto runner = runnerArgs((round + 1) * 100'000LL, 1'000'000);
+    args.insert(args.end(), runner.begin(), runner.end());
+    Runner traced(args);
+    traced.readUntil(Clock::now() + std::chrono::milliseconds(delay), [] { return false; });
+    traced.kill();
+    for (const auto& line : traced.lines()) {
+      std::istringstream words(line);
+      std::string word, number, id;
+      words >> word >> number >> id;
+      if (word == "submitted") stored.push_back(id);
+      if (word == "failed") failed.push_back(number);
+    }
   }
-  g_rmdir(dir);
-  g_free(dir);
+  SCOPED_TRACE(history.str());
+  ASSERT_GT(stored.size(), 20u) << "the runner hardly ran";
+  ASSERT_FALSE(failed.empty()) << "no submit was told it failed: the faults missed";
+
+  Runner last(runnerArgs(0, 0));
+  bool drained = false;
+  last.readUntil(Clock::now() + std::chrono::seconds(30), [&] {
+    const auto lines = last.lines();
+    drained = std::find(lines.begin(), lines.end(), "drained") != lines.end();
+    return drained;
+  });
+  ASSERT_TRUE(drained) << "the outbox never emptied";
+
+  const std::set<std::string> ours(stored.begin(), stored.end());
+  EXPECT_EQ(loggedCommandIds(server.databasePath(), ours), stored)
+      << "a command told as stored is missing, duplicated or out of order";
+  const auto hashes = storedCodeHashes(server.databasePath());
+  std::vector<std::string> reachedAfterFailing;
+  for (const auto& number : failed) {
+    if (hashes.contains(codeHash(number))) reachedAfterFailing.push_back(number);
+  }
+  EXPECT_EQ(reachedAfterFailing, std::vector<std::string>{})
+      << "of " << failed.size() << " submits told as failed";
+  removeStore(dir);
 }
 
 }  // namespace

@@ -173,23 +173,84 @@ TEST(Outbox, AStaleRefusalShowsStaleUntilATrustedAcknowledgement) {
   EXPECT_EQ(h.state().connection, Connection::Live);
 }
 
-TEST(Outbox, ASubmitThatCannotBeStoredIsNotTaken) {
+// A submit left running, to look at before it completes.
+struct SubmitOutcome {
+  bool done = false;
+  std::optional<std::string> id;
+  std::exception_ptr error;
+};
+
+platform::Task<void> submitInto(live::LiveClient& client, SubmitOutcome& out) {
+  try {
+    out.id = co_await client.submit("score.submit", json{{"points", 850}});
+  } catch (...) {
+    out.error = std::current_exception();
+  }
+  out.done = true;
+}
+
+// A write whose sync failed may still be on the disk, so a failed submit is
+// told only once an outbox without it has been stored.
+TEST(Outbox, ASubmitWhoseWriteFailedIsToldNotTakenOnlyOnceAnOutboxWithoutItIsStored) {
+  SubmitOutcome out;
   ClientHarness h;
   h.start();
   h.kv.failAlways(fakes::MemoryKV::Ops::Writes);
-  EXPECT_THROW(h.submit(), live::StoreError);
-  EXPECT_TRUE(h.state().outbox.empty());
-  EXPECT_TRUE(h.state().inputLost);
-  EXPECT_TRUE(h.state().storageFailing);
+  h.kv.landFailedWrites(true);
+  h.kv.clearLog();
+  h.scope->spawn(submitInto(*h.client, out));
+  h.ex.runUntilIdle();
+  ASSERT_GE(h.kv.log().size(), 2u);
+  EXPECT_EQ(h.kv.log().back().value, json::array()) << "the retry writes the outbox without it";
+  EXPECT_EQ(h.kv.log().front().value.size(), 1u) << "the failed write held the command";
   h.ex.advance(5'000);
-  EXPECT_EQ(h.times["commands"].size(), 0u) << "nothing goes out that was not stored";
+  EXPECT_FALSE(out.done) << "no write without it is known stored yet";
+  EXPECT_TRUE(h.state().outbox.empty());
   EXPECT_TRUE(h.state().storageFailing);
+  EXPECT_FALSE(h.state().inputLost);
+  EXPECT_EQ(h.times["commands"].size(), 0u) << "nothing goes out that was not stored";
 
   h.kv.heal();
-  h.ex.advance(8'000);  // the storage loop's next pass
+  h.ex.advance(8'000);  // the next retry
+  ASSERT_TRUE(out.done);
+  EXPECT_THROW(std::rethrow_exception(out.error), live::StoreError);
+  EXPECT_EQ(h.storedOutbox(), json::array());
   EXPECT_FALSE(h.state().storageFailing);
   EXPECT_TRUE(h.state().inputLost) << "stays until the screen dismissed it";
+  EXPECT_EQ(h.times["commands"].size(), 0u);
   h.client->dismissUnstored();
+  EXPECT_FALSE(h.state().inputLost);
+}
+
+TEST(Outbox, ASubmitWhoseWriteFailedOnceIsToldAtOnceWhenTheRetryIsStored) {
+  ClientHarness h;
+  h.start();
+  h.kv.failNext(1, fakes::MemoryKV::Ops::Writes);
+  h.kv.landFailedWrites(true);
+  EXPECT_THROW(h.submit(), live::StoreError);
+  EXPECT_EQ(h.ex.monotonicMs(), 0) << "no pause when the first retry is stored";
+  EXPECT_EQ(h.storedOutbox(), json::array());
+  EXPECT_TRUE(h.state().inputLost);
+  EXPECT_FALSE(h.state().storageFailing);
+  const auto next = h.submit();
+  ASSERT_TRUE(next);
+  h.ex.runUntilIdle();
+  EXPECT_EQ(h.sentIds, std::vector<std::string>{*next});
+  EXPECT_FALSE(h.state().inputLost);
+}
+
+TEST(Outbox, ASubmitStillUnknownWhenTheClientStopsIsToldNeither) {
+  SubmitOutcome out;
+  ClientHarness h;
+  h.start();
+  h.kv.failAlways(fakes::MemoryKV::Ops::Writes);
+  h.scope->spawn(submitInto(*h.client, out));
+  h.ex.advance(1'000);
+  ASSERT_FALSE(out.done);
+  h.client->stop();
+  h.ex.runUntilIdle();
+  ASSERT_TRUE(out.done);
+  EXPECT_THROW(std::rethrow_exception(out.error), platform::Cancelled);
   EXPECT_FALSE(h.state().inputLost);
 }
 

@@ -136,7 +136,7 @@ TEST(PairingCode, ARefusedCodeStaysRefused) {
 
 TEST(PairingCode, ACodeThatCannotBeStoredFailsAndTheNextAttemptClearsIt) {
   IssuerHarness h;
-  h.kv.failAlways(fakes::MemoryKV::Ops::Writes);
+  h.kv.failNext(1, fakes::MemoryKV::Ops::Writes);
   EXPECT_FALSE(h.issue());
   EXPECT_TRUE(h.issuer->failed());
   EXPECT_FALSE(h.issuer->issued());

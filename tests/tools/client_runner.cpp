@@ -1,11 +1,14 @@
 // One hall device without a screen: a live client on a real store, sending to
-// a real server. It submits commands numbered FIRST, FIRST+1, ... and prints
-// "submitted N ID" once each submit has completed (the command is stored).
-// With COUNT 0 it submits nothing and prints "drained" once its outbox is
-// empty. The kill test stops it with SIGKILL at random moments.
+// a real server. It prints "pid P" first, then submits commands numbered
+// FIRST, FIRST+1, ... and prints "submitted N ID" once a submit has completed
+// as stored, or "failed N" once it has completed as not taken; it goes on
+// with the next number either way, as a person would type again. With COUNT 0
+// it submits nothing and prints "drained" once its outbox is empty. The kill
+// tests stop it with SIGKILL at random moments.
 //
 // usage: client_runner SERVER COMPETITION TOKEN ASSIGNMENT DEVICE STORE FIRST COUNT
 #include <glib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <exception>
@@ -41,9 +44,12 @@ platform::Task<void> submitAll(platform::Executor& executor, live::LiveClient& c
   platform::TaskScope running;
   running.spawn(client.run());
   for (long long n = first; n < first + count; ++n) {
-    const auto id =
-        co_await client.submit("device.pairing_create", {{"code_hash", codeHash(n)}});
-    std::printf("submitted %lld %s\n", n, id.value_or("").c_str());
+    try {
+      const auto id = co_await client.submit("device.pairing_create", {{"code_hash", codeHash(n)}});
+      std::printf("submitted %lld %s\n", n, id.value_or("").c_str());
+    } catch (const live::StoreError&) {
+      std::printf("failed %lld\n", n);
+    }
     std::fflush(stdout);
     // A judge types: the sender is often busy when the next command comes.
     co_await platform::sleep(executor, n % 3 == 0 ? 5 : 0);
@@ -68,6 +74,8 @@ int main(int argc, char** argv) {
                  "COUNT\n");
     return 2;
   }
+  std::printf("pid %d\n", static_cast<int>(getpid()));
+  std::fflush(stdout);
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   int status = 0;
   {
