@@ -20,8 +20,10 @@ namespace {
 
 constexpr std::size_t kMaxAnswerBytes = 4 * 1024 * 1024;
 
-// Reads a body as JSON; a body that does not parse reads as none.
+// Reads a body as JSON; a body that does not parse reads as none. One nested
+// deeper than any record is refused (ProtocolError) before it is parsed.
 std::optional<json> jsonOf(const std::string& body) {
+  shared::requireJsonDepth(body);
   json parsed = json::parse(body, nullptr, false);
   if (parsed.is_discarded()) return std::nullopt;
   return parsed;

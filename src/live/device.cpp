@@ -61,10 +61,13 @@ Task<std::optional<Answer>> ask(platform::Executor& executor, platform::Http& ht
   co_return std::nullopt;
 }
 
+// None when the body is not JSON, or nests deeper than any record.
 std::optional<json> jsonOf(const std::string& body) {
-  json parsed = json::parse(body, nullptr, false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return parsed;
+  try {
+    return shared::parseJsonText(body);
+  } catch (const shared::ProtocolError&) {
+    return std::nullopt;
+  }
 }
 
 std::string textOr(const json& body, const char* name) {

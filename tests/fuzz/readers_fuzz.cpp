@@ -18,6 +18,8 @@ template <class T>
 void readAs(std::string_view text) {
   try {
     const T value = parseBody<T>(text);
+    // No record read may nest deeper than the readers allow.
+    if (!jsonDepthWithin(text)) __builtin_trap();
     // What was read writes back and reads again the same.
     const nlohmann::json written = value;
     if (parseBody<T>(written.dump()) != value) __builtin_trap();

@@ -83,6 +83,21 @@ TEST(Read, AnAcceptedAnswerGivesItsBodyAndAnUnreadableOneGivesNone) {
   EXPECT_EQ(h.read("results"), std::nullopt);
 }
 
+// A million levels fit under the read limit, and copying such a value would
+// overflow the stack: it is refused before it is parsed, and so is a
+// refusal's body.
+TEST(Read, AnAnswerNestedDeeperThanAnyRecordIsAProtocolError) {
+  ReadHarness h;
+  h.load();
+  h.http.on("GET", h.path("results"),
+            Reply::json(200, std::string(1 << 20, '[') + std::string(1 << 20, ']')));
+  EXPECT_THROW(h.read("results"), shared::ProtocolError);
+  h.http.on("GET", h.path("it"), Reply::json(409, std::string(4 << 20, '{')));
+  const ReadError refused = readErrorOf([&] { h.read("it"); });
+  EXPECT_EQ(refused.status(), 409);
+  EXPECT_EQ(refused.code(), "") << "no refusal: read as none";
+}
+
 TEST(Read, ARefusedReadFailsWithItsStatusCodeAndSentence) {
   struct Case {
     const char* name;

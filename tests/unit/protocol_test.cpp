@@ -692,6 +692,58 @@ TEST(Records, ABodyThatIsNoObjectIsAProtocolError) {
   }
 }
 
+TEST(Records, JsonNestedDeeperThanAnyRecordIsRefusedBeforeItIsParsed) {
+  auto arrays = [](int levels) {
+    return std::string(static_cast<std::size_t>(levels), '[') +
+           std::string(static_cast<std::size_t>(levels), ']');
+  };
+  auto objects = [](int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += "{\"a\":";
+    return text + "0" + std::string(static_cast<std::size_t>(levels), '}');
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    bool within;
+  };
+  const std::vector<Case> cases = {
+      {"64 arrays", arrays(64), true},
+      {"65 arrays", arrays(65), false},
+      {"64 objects", objects(64), true},
+      {"65 objects", objects(65), false},
+      {"brackets inside a text", "[\"" + std::string(1000, '[') + "\"]", true},
+      {"after an escaped quote, still inside the text", "[\"\\\"" + std::string(1000, '{') + "\"]",
+       true},
+      {"after an escaped backslash, outside the text", "[\"\\\\\"," + arrays(64) + "]", false},
+      {"4 MiB of [", std::string(4 << 20, '['), false},
+      {"an unfinished text", "\"" + std::string(100, '['), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(jsonDepthWithin(c.text), c.within);
+    if (c.within) continue;
+    try {
+      (void)parseJsonText(c.text);
+      ADD_FAILURE() << "parsed";
+    } catch (const ProtocolError& e) {
+      EXPECT_NE(std::string(e.what()).find("deeper than 64"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW((void)parseBody<ItEventsPage>(c.text), ProtocolError);
+    EXPECT_EQ(parseRefusal(c.text), std::nullopt);
+    EXPECT_EQ(parsePairingQr(c.text), std::nullopt);
+  }
+
+  // The limit counts the whole body: an event's data may nest 63 levels.
+  json event =
+      json::parse(R"({"id":"1:1","epoch":1,"seq":1,"type":"t","command_id":"c",)"
+                  R"("command_type":"t","actor":{"kind":"system"},"at":"x","prev_hash":"0"})");
+  event["data"] = json::parse(arrays(63));
+  EXPECT_NO_THROW((void)parseBody<LiveEvent>(event.dump()));
+  event["data"] = json::parse(arrays(64));
+  EXPECT_THROW((void)parseBody<LiveEvent>(event.dump()), ProtocolError);
+}
+
 // ---------------------------------------------------------------------------
 // Endpoints
 

@@ -1205,7 +1205,36 @@ void from_json(const json& j, ItEventsPage& value) {
 // ---------------------------------------------------------------------------
 // Bodies
 
+bool jsonDepthWithin(std::string_view text, int maxDepth) {
+  int depth = 0;
+  bool inText = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inText) {
+      if (c == '\\') {
+        ++i;  // an escape is one character; \u's digits hold no quote
+      } else if (c == '"') {
+        inText = false;
+      }
+    } else if (c == '"') {
+      inText = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+void requireJsonDepth(std::string_view text) {
+  if (!jsonDepthWithin(text)) {
+    throw ProtocolError("", "nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
+  }
+}
+
 json parseJsonText(std::string_view text) {
+  requireJsonDepth(text);
   try {
     return json::parse(text);
   } catch (const json::exception& e) {

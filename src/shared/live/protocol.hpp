@@ -628,7 +628,20 @@ void from_json(const nlohmann::json& j, ItEvent& value);
 void to_json(nlohmann::json& j, const ItEventsPage& value);
 void from_json(const nlohmann::json& j, ItEventsPage& value);
 
-// Parses JSON text; text that is not JSON throws ProtocolError.
+// No record nests anywhere near this deep. Deeper input is refused before it
+// is parsed: copying, comparing or writing a value recurses once per level, so
+// a deep enough one overflows the stack of whoever touches it.
+inline constexpr int MAX_JSON_DEPTH = 64;
+
+// Whether JSON text nests arrays and objects at most `maxDepth` levels deep.
+// Text that is not JSON may pass; its parser refuses it before it reaches a
+// level this scan did not count.
+bool jsonDepthWithin(std::string_view text, int maxDepth = MAX_JSON_DEPTH);
+// Throws ProtocolError when the text nests deeper than MAX_JSON_DEPTH.
+void requireJsonDepth(std::string_view text);
+
+// Parses JSON text; text that is not JSON, or nests deeper than
+// MAX_JSON_DEPTH, throws ProtocolError.
 nlohmann::json parseJsonText(std::string_view text);
 
 // Reads a body as a record. Every failure, whatever raised it, is a
