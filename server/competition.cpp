@@ -421,7 +421,7 @@ CommandAnswer Competition::command(const Caller& caller, std::string_view body) 
     refused.code = rejected.code();
     refused.message = rejected.message();
     if (!rejected.reason().empty()) refused.reason = rejected.reason();
-    refused.command = {{"command_id", commandId}, {"type", cause.commandType}, {"data", data}};
+    refused.command = refusedCommand(commandId, cause.commandType, data);
     Change change;
     change.events.push_back({std::string(shared::EVENT_COMMAND_REFUSED), json(refused), {}});
     stored.status = 422;

@@ -65,6 +65,7 @@ ControlApi::ControlApi(Hall& hall, Faults& faults, std::string secret, std::stri
     : hall_(hall), faults_(faults), secret_(std::move(secret)), liveUrl_(std::move(liveUrl)) {}
 
 void ControlApi::attach(SoupServer* server) {
+  limitRequests(server);
   soup_server_add_handler(server, nullptr, &ControlApi::onRequest, this, nullptr);
 }
 
@@ -84,7 +85,7 @@ void ControlApi::onRequest(SoupServer*, SoupServerMessage* msg, const char*, GHa
   path->erase(path->begin());
   try {
     json body = json::object();
-    const std::string text = requestBody(msg);
+    const std::string text = requestJsonText(msg);
     if (!text.empty()) body = json::parse(text);
     if (!body.is_object()) throw ControlError("the body must be a JSON object");
     answerJson(msg, 200, api->handle(soup_server_message_get_method(msg), *path, body));

@@ -1,6 +1,45 @@
 #include "http_util.hpp"
 
+#include <cstring>
+
+#include "shared/live/protocol.hpp"
+
 namespace velto::server {
+
+namespace {
+
+std::size_t headerBytes(SoupMessageHeaders* headers) {
+  std::size_t total = 0;
+  SoupMessageHeadersIter it;
+  const char* name = nullptr;
+  const char* value = nullptr;
+  soup_message_headers_iter_init(&it, headers);
+  while (soup_message_headers_iter_next(&it, &name, &value)) {
+    total += std::strlen(name) + std::strlen(value) + 4;  // ": " and CRLF
+  }
+  return total;
+}
+
+void onGotHeaders(SoupServerMessage* msg, gpointer) {
+  SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
+  if (headerBytes(headers) > kMaxRequestHeaderBytes) {
+    answerRefusal(msg, refuse::headersTooLarge());
+  } else if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
+             static_cast<std::size_t>(soup_message_headers_get_content_length(headers)) >
+                 kMaxRequestBodyBytes) {
+    answerRefusal(msg, refuse::bodyTooLarge());
+  }
+}
+
+void onRequestStarted(SoupServer*, SoupServerMessage* msg, gpointer) {
+  g_signal_connect(msg, "got-headers", G_CALLBACK(&onGotHeaders), nullptr);
+}
+
+}  // namespace
+
+void limitRequests(SoupServer* server) {
+  g_signal_connect(server, "request-started", G_CALLBACK(&onRequestStarted), nullptr);
+}
 
 void answerJson(SoupServerMessage* msg, int status, const nlohmann::json& body) {
   const std::string text = body.dump();
@@ -27,6 +66,16 @@ std::string requestBody(SoupServerMessage* msg) {
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
   std::string text(data ? data : "", size);
   g_bytes_unref(bytes);
+  if (text.size() > kMaxRequestBodyBytes) throw refuse::bodyTooLarge();
+  return text;
+}
+
+std::string requestJsonText(SoupServerMessage* msg) {
+  std::string text = requestBody(msg);
+  if (!shared::jsonDepthWithin(text)) {
+    throw refuse::badRequest("the JSON nests deeper than " +
+                             std::to_string(shared::MAX_JSON_DEPTH) + " levels");
+  }
   return text;
 }
 

@@ -24,6 +24,7 @@ struct Delayed {
 LiveApi::LiveApi(Hall& hall, Faults& faults) : hall_(hall), faults_(faults) {}
 
 void LiveApi::attach(SoupServer* server) {
+  limitRequests(server);
   soup_server_add_handler(server, "/api/live", &LiveApi::onRequest, this, nullptr);
 }
 
@@ -103,7 +104,7 @@ bool LiveApi::serve(SoupServerMessage* msg, const Route& route) {
     case RequestKind::Pair: {
       json body;
       try {
-        body = json::parse(requestBody(msg));
+        body = json::parse(requestJsonText(msg));
       } catch (const json::parse_error&) {
         throw refuse::badRequest("the body is not JSON");
       }
@@ -152,7 +153,7 @@ bool LiveApi::serveLive(SoupServerMessage* msg, const Route& route) {
       return true;
     }
     case RequestKind::Commands: {
-      const CommandAnswer answer = competition.command(caller, requestBody(msg));
+      const CommandAnswer answer = competition.command(caller, requestJsonText(msg));
       if (faults_.takeLoseAnswer()) {
         loseAnswer(msg);
         return false;

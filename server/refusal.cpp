@@ -39,6 +39,14 @@ Refused badRequest(const std::string& why) {
   return {400, "bad_request", "Požadavek nemá platný tvar.", why};
 }
 
+Refused bodyTooLarge() {
+  return {413, "body_too_large", "Požadavek je příliš velký."};
+}
+
+Refused headersTooLarge() {
+  return {431, "headers_too_large", "Hlavičky požadavku jsou příliš velké."};
+}
+
 Refused notFound() {
   return {404, "not_found", "Taková adresa na serveru není."};
 }
@@ -48,3 +56,19 @@ Refused methodNotAllowed() {
 }
 
 }  // namespace velto::server::refuse
+
+namespace velto::server {
+
+nlohmann::json refusedCommand(const std::string& commandId, const std::string& type,
+                              const nlohmann::json& data) {
+  nlohmann::json command = {{"command_id", commandId}, {"type", type}};
+  const std::size_t bytes = data.dump().size();
+  if (bytes <= kMaxRefusedDataBytes) {
+    command["data"] = data;
+  } else {
+    command["data_bytes"] = bytes;
+  }
+  return command;
+}
+
+}  // namespace velto::server

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -71,9 +72,20 @@ Refused staleEpoch();
 Refused resumeNotInLog();
 Refused busy();
 Refused badRequest(const std::string& why);
+Refused bodyTooLarge();
+Refused headersTooLarge();
 Refused notFound();
 Refused methodNotAllowed();
 
 }  // namespace refuse
+
+// A "command.refused" event keeps the command's data only up to this size, so
+// that no page of the log grows past what a device reads.
+inline constexpr std::size_t kMaxRefusedDataBytes = 4 * 1024;
+
+// The command as its "command.refused" event keeps it: a larger data is left
+// out and only its size kept, as "data_bytes".
+nlohmann::json refusedCommand(const std::string& commandId, const std::string& type,
+                              const nlohmann::json& data);
 
 }  // namespace velto::server

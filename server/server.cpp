@@ -68,6 +68,17 @@ std::string dataDirOf(const std::string& dir) {
   return dir;
 }
 
+// The logs and the fleet hold token hashes: each file is made 0600 before
+// SQLite opens it, and SQLite gives its -wal and -shm the same mode.
+void createPrivately(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+  } else if (errno != EEXIST) {
+    throw StartError("cannot create " + path + ": " + std::strerror(errno));
+  }
+}
+
 }  // namespace
 
 Server::Server(const Options& options) : options_(options) {
@@ -86,6 +97,7 @@ Server::Server(const Options& options) : options_(options) {
   }
   const std::string dir = dataDirOf(options.dataDir);
   const std::string fleetPath = dir + "/fleet.sqlite";
+  createPrivately(fleetPath);
   try {
     fleet_ = std::make_unique<Fleet>(fleetPath);
   } catch (const platform::SqliteError& e) {
@@ -94,6 +106,7 @@ Server::Server(const Options& options) : options_(options) {
   std::vector<Hall::Entry> entries;
   for (auto& seed : seeds) {
     const std::string dbPath = dir + "/" + seed.competitionId + ".sqlite";
+    createPrivately(dbPath);
     try {
       competitions_.push_back(
           std::make_unique<Competition>(std::move(seed), dbPath, options.instance));

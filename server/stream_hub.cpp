@@ -1,5 +1,8 @@
 #include "stream_hub.hpp"
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <vector>
 
 namespace velto::server {
@@ -18,6 +21,7 @@ StreamHub::StreamHub(Competition& competition, std::int64_t keepaliveMs)
 StreamHub::~StreamHub() {
   g_source_remove(tick_);
   for (auto& s : streams_) {
+    stopWatching(*s);
     g_signal_handler_disconnect(s->msg, s->finishedHandler);
     g_object_unref(s->msg);
   }
@@ -41,6 +45,13 @@ void StreamHub::open(SoupServerMessage* msg, const DeviceRow& device, const shar
   stream->finishedHandler =
       g_signal_connect(msg, "finished", G_CALLBACK(&StreamHub::onFinished), stream.get());
   streams_.push_back(stream);
+  if (GSocket* socket = soup_server_message_get_socket(msg)) {
+    stream->hangup = g_socket_create_source(
+        socket, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), nullptr);
+    g_source_set_callback(stream->hangup, reinterpret_cast<GSourceFunc>(&StreamHub::onHangup),
+                          stream.get(), nullptr);
+    g_source_attach(stream->hangup, nullptr);
+  }
 
   sendKeepalive(*stream);
   for (;;) {
@@ -55,9 +66,35 @@ void StreamHub::onFinished(SoupServerMessage*, gpointer stream) {
   s->hub->forget(s);
 }
 
+gboolean StreamHub::onHangup(GSocket* socket, GIOCondition, gpointer stream) {
+  auto* s = static_cast<Stream*>(stream);
+  // A device sends nothing on its stream's line once it has asked: what can
+  // be read there is its end of the line, or, from an odd client, more
+  // requests, which are left to the server and no longer watched for.
+  char byte = 0;
+  const ssize_t n = ::recv(g_socket_get_fd(socket), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+    return G_SOURCE_CONTINUE;
+  }
+  g_source_unref(s->hangup);
+  s->hangup = nullptr;
+  // Completing the body lets the server find the line gone and finish the
+  // message, which forgets the stream.
+  if (n <= 0) s->hub->close(*s);
+  return G_SOURCE_REMOVE;
+}
+
+void StreamHub::stopWatching(Stream& stream) {
+  if (!stream.hangup) return;
+  g_source_destroy(stream.hangup);
+  g_source_unref(stream.hangup);
+  stream.hangup = nullptr;
+}
+
 void StreamHub::forget(Stream* stream) {
   for (auto it = streams_.begin(); it != streams_.end(); ++it) {
     if (it->get() != stream) continue;
+    stopWatching(*stream);
     g_signal_handler_disconnect(stream->msg, stream->finishedHandler);
     g_object_unref(stream->msg);
     streams_.erase(it);

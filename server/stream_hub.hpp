@@ -48,9 +48,14 @@ class StreamHub final : public CompetitionListener {
     shared::Ref last;  // the last event sent, or the resume point
     bool silenced = false;
     bool closed = false;
+    // Watches the line for the device hanging up, which a stream that writes
+    // nothing for a while (or nothing at all, silenced) would not notice.
+    GSource* hangup = nullptr;
   };
 
   static void onFinished(SoupServerMessage* msg, gpointer stream);
+  static gboolean onHangup(GSocket* socket, GIOCondition condition, gpointer stream);
+  static void stopWatching(Stream& stream);
   static gboolean onTick(gpointer hub);
 
   void write(Stream& stream, const std::string& text);
