@@ -1,7 +1,5 @@
 #include "judge/points.hpp"
 
-#include <limits>
-
 namespace velto::judge {
 
 namespace {
@@ -22,6 +20,27 @@ std::string_view trimmed(std::string_view text) {
 
 std::string twoDigits(std::int64_t n) {
   return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+}
+
+// Wide enough that rounding next to either end of int64, or taking the
+// magnitude of its lowest value, cannot overflow.
+using Wide = __int128;
+
+std::string formatRounded(Wide cp, int decimals) {
+  const Wide unit = decimals == 0 ? 100 : decimals == 1 ? 10 : 1;
+  // Floor division, so that a tie goes to the larger value on either side of 0.
+  const Wide shifted = cp + unit / 2;
+  Wide units = shifted / unit;
+  if (shifted % unit != 0 && shifted < 0) --units;
+  const Wide rounded = units * unit;
+  // |rounded| is at most 2^63 + 50: a hundredth of it fits int64.
+  const std::string whole = std::to_string(static_cast<std::int64_t>(rounded / 100));
+  if (decimals == 0) return whole;
+  Wide fraction = rounded % 100;
+  if (fraction < 0) fraction = -fraction;
+  return whole + "," +
+         twoDigits(static_cast<std::int64_t>(fraction))
+             .substr(0, static_cast<std::size_t>(decimals));
 }
 
 }  // namespace
@@ -45,33 +64,31 @@ int stepDecimals(std::int64_t stepCp) {
 }
 
 std::string formatAverage(std::int64_t cp, std::int64_t stepCp) {
-  const int d = stepDecimals(stepCp);
-  const std::int64_t unit = d == 0 ? 100 : d == 1 ? 10 : 1;
-  // Floor division, so that a tie goes to the larger value on either side of 0.
-  std::int64_t shifted = cp + unit / 2;
-  std::int64_t units = shifted / unit;
-  if (shifted % unit != 0 && shifted < 0) --units;
-  const std::int64_t rounded = units * unit;
-  const std::string whole = std::to_string(rounded / 100);
-  if (d == 0) return whole;
-  std::int64_t fraction = rounded % 100;
-  if (fraction < 0) fraction = -fraction;
-  return whole + "," + twoDigits(fraction).substr(0, static_cast<std::size_t>(d));
+  return formatRounded(cp, stepDecimals(stepCp));
+}
+
+std::string formatAverageMagnitude(std::int64_t cp, std::int64_t stepCp) {
+  return formatRounded(cp < 0 ? -static_cast<Wide>(cp) : static_cast<Wide>(cp),
+                       stepDecimals(stepCp));
 }
 
 std::optional<std::int64_t> parsePoints(std::string_view typed) {
   const std::string_view text = trimmed(typed);
   std::size_t i = 0;
   std::int64_t whole = 0;
-  constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 1000;
   while (i < text.size() && isDigit(text[i])) {
-    // Beyond any real mark; refusing it keeps the arithmetic exact.
-    if (whole > limit) return std::nullopt;
-    whole = whole * 10 + (text[i] - '0');
+    // A value whose centipoints int64 cannot hold is beyond any real mark:
+    // refused, which keeps the arithmetic exact.
+    if (__builtin_mul_overflow(whole, 10, &whole) ||
+        __builtin_add_overflow(whole, text[i] - '0', &whole)) {
+      return std::nullopt;
+    }
     ++i;
   }
   if (i == 0) return std::nullopt;
-  if (i == text.size()) return whole * 100;
+  std::int64_t cp = 0;
+  if (__builtin_mul_overflow(whole, 100, &cp)) return std::nullopt;
+  if (i == text.size()) return cp;
   // The first comma counts as the point; a second separator of either kind
   // then fails as a non-digit.
   if (text[i] != ',' && text[i] != '.') return std::nullopt;
@@ -83,7 +100,8 @@ std::optional<std::int64_t> parsePoints(std::string_view typed) {
   }
   std::int64_t hundredths = (fraction[0] - '0') * 10;
   if (fraction.size() == 2) hundredths += fraction[1] - '0';
-  return whole * 100 + hundredths;
+  if (__builtin_add_overflow(cp, hundredths, &cp)) return std::nullopt;
+  return cp;
 }
 
 bool unfinished(std::string_view typed) {

@@ -21,12 +21,16 @@ std::string formatScore(std::int64_t cp);
 // An average rounded half up to the decimals of the area's step (not to a
 // multiple of the step): 837 on a step of 50 reads "8,4". For cp >= 0.
 std::string formatAverage(std::int64_t cp, std::int64_t stepCp);
+// formatAverage of |cp|, for a caller that writes the sign itself; exact for
+// every cp, the lowest included, whose magnitude int64 cannot hold.
+std::string formatAverageMagnitude(std::int64_t cp, std::int64_t stepCp);
 
 // 0 for whole-point steps, 1 for tenths, 2 otherwise (0 and below included).
 int stepDecimals(std::int64_t stepCp);
 
 // Digits, optionally a comma or point and one or two digits, white space
-// around allowed; anything else is none. Digits alone are whole points.
+// around allowed; anything else is none, and so is a value whose centipoints
+// int64 cannot hold. Digits alone are whole points.
 std::optional<std::int64_t> parsePoints(std::string_view typed);
 
 // "8," or "8.": a number still being typed, neither wrong nor a value.

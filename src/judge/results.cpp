@@ -31,7 +31,7 @@ StatusSaid resultsStatusSaid(std::string_view status) {
 }
 
 std::string formatResult(std::int64_t cp, std::int64_t unitCp) {
-  if (cp < 0) return std::string(MINUS) + formatAverage(-cp, unitCp);
+  if (cp < 0) return std::string(MINUS) + formatAverageMagnitude(cp, unitCp);
   return formatAverage(cp, unitCp);
 }
 

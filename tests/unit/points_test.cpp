@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,6 +90,51 @@ TEST(Points, ParsesWhatAJudgeTypes) {
       {"99999999999999999999", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parsePoints(c.typed), c.cp) << "[" << c.typed << "]";
+}
+
+// Values come from the server: every 64-bit input is formatted and read
+// exactly, without overflowing on the way.
+TEST(Points, TheEdgesOfSixtyFourBitsFormatAndParseExactly) {
+  constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
+  struct Average {
+    std::int64_t cp;
+    std::int64_t step;
+    std::string text;
+  };
+  const std::vector<Average> averages = {
+      {max, 100, "92233720368547758"},
+      {max, 10, "92233720368547758,1"},
+      {max, 1, "92233720368547758,07"},
+      {max - 57, 100, "92233720368547758"},  // ...57,50: a tie goes up
+      {max - 58, 100, "92233720368547757"},
+      {min, 100, "-92233720368547758"},
+      {min, 10, "-92233720368547758,1"},
+      {min, 1, "-92233720368547758,08"},
+  };
+  for (const auto& c : averages) {
+    EXPECT_EQ(formatAverage(c.cp, c.step), c.text) << c.cp << " on " << c.step;
+  }
+  EXPECT_EQ(formatScore(max), "92233720368547758,07");
+  EXPECT_EQ(formatAverageMagnitude(min, 1), "92233720368547758,08");
+  EXPECT_EQ(formatAverageMagnitude(min + 1, 1), "92233720368547758,07");
+  EXPECT_EQ(formatAverageMagnitude(-805, 10), "8,1");
+
+  struct Parse {
+    std::string typed;
+    std::optional<std::int64_t> cp;
+  };
+  const std::vector<Parse> parses = {
+      {"92233720368547758", 9'223'372'036'854'775'800},
+      {"92233720368547758,07", max},
+      {"92233720368547758,08", std::nullopt},
+      {"92233720368547758,1", std::nullopt},
+      {"92233720368547759", std::nullopt},
+      {"922337203685477580", std::nullopt},
+      {"9223372036854775807", std::nullopt},
+      {"00000000000000000000000000008,5", 850},
+  };
+  for (const auto& c : parses) EXPECT_EQ(parsePoints(c.typed), c.cp) << "[" << c.typed << "]";
 }
 
 TEST(Points, TellsANumberStillBeingTyped) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,25 @@ TEST(Results, FormatsAResultOnItsUnit) {
       {1250, 100, "13"},  {1234, 1, "12,34"},      {0, 10, "0,0"},         {1800, 1, "18,00"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatResult(c.cp, c.unit), c.text) << c.cp;
+}
+
+TEST(Results, FormatsTheEdgesOfSixtyFourBitsExactly) {
+  constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    std::int64_t cp;
+    std::int64_t unit;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {min, 1, "\u221292233720368547758,08"}, {min, 10, "\u221292233720368547758,1"},
+      {min, 100, "\u221292233720368547758"},  {min + 1, 1, "\u221292233720368547758,07"},
+      {max, 1, "92233720368547758,07"},       {max, 10, "92233720368547758,1"},
+      {max, 100, "92233720368547758"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(formatResult(c.cp, c.unit), c.text) << c.cp << " on " << c.unit;
+  }
 }
 
 TEST(Results, PicksTheCategoryToOpen) {
