@@ -138,7 +138,8 @@ LiveClient::LiveClient(ClientOptions options, platform::Executor& executor, plat
       http_(http),
       keys_(clientKeys(options_.keyPrefix)),
       senderWake_(executor),
-      storageWake_(executor) {
+      storageWake_(executor),
+      outboxStoredWake_(executor) {
   std::string server = options_.server;
   while (!server.empty() && server.back() == '/') server.pop_back();
   base_ = shared::liveBase(server, options_.competitionId);
@@ -265,7 +266,10 @@ Task<void> LiveClient::withdraw(const std::string& id) {
       continue;
     } catch (const StoreError&) {
     }
-    co_await platform::sleep(executor_, pause, token);
+    // Until the next try, or until another write (the storage loop's, a
+    // later submit's) stores the outbox.
+    RequestLimit pauseOver(executor_, token, pause);
+    co_await outboxStoredWake_.wait(pauseOver.token());
     pause = std::min(pause * 2, options_.backoffMs.max);
   }
 }
@@ -352,7 +356,7 @@ Task<void> LiveClient::durableWrite(const std::string& key, json value) {
   const uint64_t number = key == keys_.outbox ? ++outboxIssued_ : 0;
   try {
     co_await options_.store->set(key, std::move(value));
-    outboxStored_ = std::max(outboxStored_, number);
+    noteOutboxStored(number);
   } catch (const StoreError&) {
     if (!storageFailing_) {
       storageFailing_ = true;
@@ -365,6 +369,12 @@ Task<void> LiveClient::durableWrite(const std::string& key, json value) {
     storageFailing_ = false;
     publish();
   }
+}
+
+void LiveClient::noteOutboxStored(uint64_t number) {
+  if (number <= outboxStored_) return;
+  outboxStored_ = number;
+  outboxStoredWake_.notify();
 }
 
 Task<void> LiveClient::writeOutbox() {
@@ -502,7 +512,7 @@ Task<void> LiveClient::storageLoop() {
       if (token.cancelled()) continue;
       const uint64_t number = ++outboxIssued_;
       co_await options_.store->set(keys_.outbox, json(outbox_));
-      outboxStored_ = std::max(outboxStored_, number);
+      noteOutboxStored(number);
     } catch (const StoreError&) {
       pause = std::min(pause * 2, options_.backoffMs.max);
       continue;

@@ -196,6 +196,7 @@ class LiveClient final : public LiveReader {
   platform::Task<void> durableWrite(const std::string& key, nlohmann::json value);
   platform::Task<void> writeOutbox();
   platform::Task<void> withdraw(const std::string& id);
+  void noteOutboxStored(uint64_t number);
   void voidAcks();
   void revoke();
 
@@ -250,6 +251,7 @@ class LiveClient final : public LiveReader {
   platform::CancelSource* openStream_ = nullptr;
   platform::Wakeup senderWake_;
   platform::Wakeup storageWake_;
+  platform::Wakeup outboxStoredWake_;
 
   struct Subscriber {
     std::shared_ptr<bool> active;

@@ -239,6 +239,25 @@ TEST(Outbox, ASubmitWhoseWriteFailedOnceIsToldAtOnceWhenTheRetryIsStored) {
   EXPECT_FALSE(h.state().inputLost);
 }
 
+TEST(Outbox, AnotherWriteThatStoresTheOutboxEndsTheWaitAtOnce) {
+  SubmitOutcome first;
+  ClientHarness h;
+  h.start();
+  h.kv.failAlways(fakes::MemoryKV::Ops::Writes);
+  h.scope->spawn(submitInto(*h.client, first));
+  h.ex.advance(100);
+  ASSERT_FALSE(first.done);
+  h.kv.heal();
+  const int64_t healedAt = h.ex.monotonicMs();
+  const auto second = h.submit();
+  ASSERT_TRUE(second);
+  h.ex.runUntilIdle();
+  ASSERT_TRUE(first.done) << "the second submit stored an outbox without the first";
+  EXPECT_EQ(h.ex.monotonicMs(), healedAt);
+  EXPECT_THROW(std::rethrow_exception(first.error), live::StoreError);
+  EXPECT_EQ(h.sentIds, std::vector<std::string>{*second});
+}
+
 TEST(Outbox, ASubmitStillUnknownWhenTheClientStopsIsToldNeither) {
   SubmitOutcome out;
   ClientHarness h;
