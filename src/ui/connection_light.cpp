@@ -2,6 +2,8 @@
 
 #include <gtk/gtk-a11y.h>
 
+#include <algorithm>
+
 #include "ui/fonts.hpp"
 #include "ui/state_style.hpp"
 
@@ -104,6 +106,32 @@ void ConnectionLight::refresh() {
   word_.set_visible(!folded_);
   hidden_.set_visible(folded_);
   a11y::setName(*this, word);
+}
+
+void ConnectionLight::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+  if (folded_) return;
+  // The box keeps the room of the widest word, so nothing beside the light
+  // moves when its word changes. Measured in the style's font as it is now.
+  auto& label = const_cast<Gtk::Label&>(word_);
+  auto layout = label.create_pango_layout("");
+  layout->set_font_description(label.get_style_context()->get_font());
+  Pango::AttrList attributes = label.get_attributes();
+  layout->set_attributes(attributes);
+  int widest = 0;
+  for (const LightLabel& other : LIGHT_LABELS) {
+    layout->set_text(Glib::ustring(std::string(other.word)));
+    int w = 0;
+    int h = 0;
+    layout->get_pixel_size(w, h);
+    widest = std::max(widest, w);
+  }
+  // The box without its word, then the widest word in its place.
+  int wordMin = 0;
+  int wordNat = 0;
+  word_.get_preferred_width(wordMin, wordNat);
+  minimum = std::max(minimum, minimum - wordMin + widest);
+  natural = std::max(natural, natural - wordNat + widest);
 }
 
 }  // namespace velto::ui

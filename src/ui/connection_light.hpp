@@ -31,6 +31,9 @@ class ConnectionLight : public Glib::ExtraClassInit, public Gtk::Box {
   const TurningIcon& icon() const { return icon_; }
   const Gtk::Label& word() const { return word_; }
 
+ protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+
  private:
   void refresh();
 

@@ -4,8 +4,10 @@
 #include <gtkmm/settings.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "fakes/virtual_executor.hpp"
 #include "kit_fixture.hpp"
@@ -266,6 +268,53 @@ TEST_F(StatusBarTest, SendStateKeepsOneWidthInEveryStateAndShowsItsWordsWhole) {
         EXPECT_FALSE(text.get_layout()->is_ellipsized());
         const Gtk::Allocation icon = s->icon().get_allocation();
         EXPECT_EQ(text.get_allocation().get_x() - (icon.get_x() + icon.get_width()), 8);
+      }
+    }
+  }
+}
+
+// Nothing beside the light or the send state moves when either changes its
+// word: both keep their boxes, at every width where both show.
+TEST_F(StatusBarTest, NoPartMovesWhenTheLightOrTheSendStateChangesItsWord) {
+  struct Counts {
+    int sending, saved;
+  };
+  showAt(1280);
+  GdkFrameClock* frames = gtk_widget_get_frame_clock(GTK_WIDGET(window_.gobj()));
+  const auto nextFrame = [&] {
+    const gint64 before = gdk_frame_clock_get_frame_counter(frames);
+    bar_.queue_resize();
+    ASSERT_TRUE(pumpUntil([&] { return gdk_frame_clock_get_frame_counter(frames) > before; }));
+    drain();
+  };
+  std::vector<Gtk::Widget*> parts = {&bar_.whoWidget(),
+                                     const_cast<Gtk::DrawingArea*>(&bar_.separator()),
+                                     const_cast<Gtk::Label*>(&bar_.context()),
+                                     &bar_.noticeBox(),
+                                     &bar_.send(),
+                                     &bar_.light()};
+  for (const bool withNotice : {false, true}) {
+    if (withNotice) bar_.setNotice(notice("refusal"));
+    for (const int width : {1280, 1180, 1000, 900, 860, 800, 560, 390}) {
+      window_.resize(width, 300);
+      ASSERT_TRUE(pumpUntil([&] { return bar_.get_allocated_width() == width; }));
+      std::optional<std::vector<std::pair<int, int>>> first;
+      for (const LightLabel& light : LIGHT_LABELS) {
+        for (const Counts c : {Counts{0, 0}, Counts{3, 0}, Counts{0, 12}, Counts{0, 0}}) {
+          bar_.setLight(light.state);
+          bar_.setSend(c.sending, c.saved);
+          nextFrame();
+          SCOPED_TRACE(std::to_string(width) + (withNotice ? " notice " : " ") +
+                       std::string(light.word) + " " + bar_.send().words().text);
+          if (!bar_.send().get_child_visible()) continue;  // only where both show
+          std::vector<std::pair<int, int>> boxes;
+          for (Gtk::Widget* part : parts) {
+            const Gtk::Allocation a = part->get_allocation();
+            boxes.emplace_back(a.get_x(), a.get_width());
+          }
+          if (!first) first = boxes;
+          EXPECT_EQ(boxes, *first);
+        }
       }
     }
   }
