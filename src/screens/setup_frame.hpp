@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ui/layout.hpp"
+#include "ui/overflow.hpp"
 #include "ui/status_bar.hpp"
 #include "ui/text.hpp"
 
@@ -168,6 +169,7 @@ class SetupFrame : public Gtk::Container {
   ui::Text sub_;
   Gtk::Box stage_;
   Gtk::ScrolledWindow scroll_;
+  ui::ScrollStop scrollStop_{scroll_};
   Gtk::Box paper_;
   ui::Text version_;
 

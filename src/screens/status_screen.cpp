@@ -39,6 +39,7 @@ constexpr const char* BLOCKER = "velto-frame-blocker";
 constexpr const char* BLOCKER_CARD = "velto-frame-blocker-card";
 constexpr const char* BLOCKER_LOCK = "velto-frame-lock";
 constexpr const char* REVOKED = "velto-revoked";
+constexpr const char* REVOKED_PAGE = "velto-revoked-page";
 constexpr const char* REVOKED_SIGN = "velto-revoked-sign";
 constexpr const char* REVOKED_TITLE_CLASS = "velto-revoked-title";
 constexpr const char* REVOKED_TEXT_CLASS = "velto-revoked-text";
@@ -74,6 +75,10 @@ std::string frameCss(int ru) {
   out += rule(cls(REVOKED), "background-color: " + color::RAIL.css() +
                                 "; color: " + color::RAIL_INK.css() +
                                 "; padding: " + px(space::S_6) + " " + px(space::S_4) + ";");
+  // The blue ring would sink into the navy: focus shows in the rail's ink.
+  out += rule(
+      cls(REVOKED) + " button." + css::BUTTON + ", " + cls(REVOKED_PAGE) + "." + css::SCROLL_STOP,
+      "outline-color: " + color::RAIL_INK.css() + ";");
   out += rule(cls(REVOKED_SIGN), "background-color: " + tone::ERR.fill->css() +
                                      "; color: " + color::RAIL_INK.css() +
                                      "; border-radius: " + px(SIGN_SIDE / 2.0) + ";");
@@ -190,6 +195,7 @@ RevokedPage::RevokedPage(const live::Pairing& pairing, std::function<void()> onR
       phone_(*this) {
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   set_shadow_type(Gtk::SHADOW_NONE);
+  get_style_context()->add_class(REVOKED_PAGE);
   page_.get_style_context()->add_class(REVOKED);
   page_.set_hexpand(true);
   page_.set_vexpand(true);
@@ -365,10 +371,10 @@ StatusScreen::StatusScreen(platform::Executor& clock, FrameProps props,
     row->value->set_xalign(0);
     row->value->set_hexpand(true);
     row->value->set_valign(Gtk::ALIGN_BASELINE);
-    // A long server address breaks anywhere rather than widening the sheet.
+    // A long value breaks rather than widening the sheet; a server address
+    // only after its slashes (see refreshFacts). Facts are text, not Tab stops.
     row->value->set_line_wrap(true);
     row->value->set_line_wrap_mode(Pango::WRAP_CHAR);
-    row->value->set_selectable(fact.mono);
     facts_.attach(row->name, 0, line);
     facts_.attach(*row->value, 1, line);
     ++line;

@@ -36,6 +36,7 @@
 #include "ui/error_boundary.hpp"
 #include "ui/icons.hpp"
 #include "ui/layout.hpp"
+#include "ui/overflow.hpp"
 #include "ui/overlay.hpp"
 #include "ui/sheet.hpp"
 #include "ui/status_bar.hpp"
@@ -71,6 +72,9 @@ class CappedColumn : public Gtk::Box {
 class WorkingSurface : public Glib::ExtraClassInit, public Gtk::ScrolledWindow {
  public:
   WorkingSurface();
+
+ private:
+  ui::ScrollStop stop_{*this};
 };
 
 // Covers the working surface while the device cannot store anything.
@@ -119,6 +123,7 @@ class RevokedPage : public Gtk::ScrolledWindow {
   Gtk::Label was_;
   Gtk::Label version_;
   ui::PhoneWatch phone_;
+  ui::ScrollStop stop_{*this};
 };
 
 // One notice in the notices sheet: a banner with its "Rozumím".

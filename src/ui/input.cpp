@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ui/a11y.hpp"
+#include "ui/focus.hpp"
 #include "ui/fonts.hpp"
 
 namespace velto::ui {
@@ -24,7 +25,16 @@ void comboClassInit(void* klass, void*) {
 }  // namespace
 
 InputEntry::InputEntry()
-    : Glib::ObjectBase("VeltoInputEntry"), Glib::ExtraClassInit(&entryClassInit) {}
+    : Glib::ObjectBase("VeltoInputEntry"), Glib::ExtraClassInit(&entryClassInit) {
+  // GTK draws no ring on an entry: the style sheet's ring goes round the
+  // well while the keyboard holds the focus.
+  signal_draw().connect(
+      [this](const Cairo::RefPtr<Cairo::Context>& cr) {
+        if (has_visible_focus()) drawFocusRing(*this, cr);
+        return false;
+      },
+      true);
+}
 
 SelectCombo::SelectCombo()
     : Glib::ObjectBase("VeltoSelectCombo"), Glib::ExtraClassInit(&comboClassInit) {}

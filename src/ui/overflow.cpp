@@ -1,5 +1,7 @@
 #include "ui/overflow.hpp"
 
+#include "ui/focus.hpp"
+
 #include <cairo.h>
 
 #include <gtkmm/adjustment.h>
@@ -68,6 +70,23 @@ bool EndFade::afterDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cairo_fill(c);
   cairo_pattern_destroy(fade);
   return false;
+}
+
+ScrollStop::ScrollStop(Gtk::ScrolledWindow& region) : region_(region), watch_(region) {
+  region.get_style_context()->add_class(css::SCROLL_STOP);
+  region.set_can_focus(watch_.overflows());
+  changed_ = watch_.signalChanged().connect([this] { region_.set_can_focus(watch_.overflows()); });
+  draw_ = region.signal_draw().connect(
+      [this](const Cairo::RefPtr<Cairo::Context>& cr) {
+        if (region_.has_visible_focus()) drawFocusRing(region_, cr);
+        return false;
+      },
+      true);
+}
+
+ScrollStop::~ScrollStop() {
+  changed_.disconnect();
+  draw_.disconnect();
 }
 
 }  // namespace velto::ui

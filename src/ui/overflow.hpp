@@ -67,4 +67,24 @@ class EndFade {
   sigc::connection changed_;
 };
 
+// A scrolling region that is a Tab stop only while it holds more than it
+// shows, so the keys can scroll it; its focus ring is drawn inside its edge.
+// A region that holds all its content is passed over: Tab goes to what is
+// inside it.
+class ScrollStop {
+ public:
+  explicit ScrollStop(Gtk::ScrolledWindow& region);
+  ~ScrollStop();
+  ScrollStop(const ScrollStop&) = delete;
+  ScrollStop& operator=(const ScrollStop&) = delete;
+
+  const OverflowWatch& watch() const { return watch_; }
+
+ private:
+  Gtk::ScrolledWindow& region_;
+  OverflowWatch watch_;
+  sigc::connection changed_;
+  sigc::connection draw_;
+};
+
 }  // namespace velto::ui

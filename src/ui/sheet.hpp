@@ -13,6 +13,7 @@
 
 #include "platform/executor.hpp"
 #include "ui/button.hpp"
+#include "ui/overflow.hpp"
 #include "ui/overlay.hpp"
 #include "ui/tokens.hpp"
 
@@ -77,6 +78,7 @@ class Sheet {
   Gtk::Box actions_;
   Button close_;
   Gtk::ScrolledWindow scroll_;
+  ScrollStop scrollStop_{scroll_};
   Gtk::Box body_;
   std::function<void()> onClose_;
   SheetSide side_;

@@ -63,8 +63,14 @@ void bar(std::string& out, int ru) {
         {"min-height", px(size::TOUCH_MIN)},
         {"color", color::RAIL_INK.css()},
         {"font-size", px(type::T_MD.px(ru))},
+        // The kit's ring, in the rail's ink, inside the edge.
         {"outline-color", color::RAIL_INK.css()},
-        {"outline-offset", px(-3)}});
+        {"outline-style", "solid"},
+        {"outline-width", px(focus::WIDTH)},
+        {"outline-offset", px(focus::OFFSET_INSET)},
+        {"-gtk-outline-radius", px(std::max(0, radius::SM + focus::OFFSET_INSET))}});
+  rule(out, cls(css::SBAR_WHO) + cls(css::SBAR_DEBUG_WHO),
+       {{"-gtk-outline-radius", px(std::max(0, radius::MD + focus::OFFSET_INSET))}});
   rule(out, cls(css::SBAR_WHO) + ":hover", {{"background-color", color::RAIL_2.css()}});
   rule(out, cls(css::SBAR_WHO) + cls(css::SBAR_WHO_FILL),
        {{"padding", "0 " + px(space::S_1)}, {"font-size", px(0.9375 * ru)}});
@@ -98,8 +104,20 @@ void bar(std::string& out, int ru) {
         {"border", NONE},
         {"padding", "0"},
         {"color", "inherit"},
-        {"min-height", "0"},
-        {"outline-offset", px(-3)}});
+        {"min-height", "0"}});
+  // Its own buttons (the message, the count) ring inside their edges; the
+  // action is a kit button and rings outside, as everywhere.
+  rule(out, cls(css::NOTICE) + " button:not(." + css::BUTTON + ")",
+       {{"outline-style", "solid"},
+        {"outline-width", px(focus::WIDTH)},
+        {"outline-offset", px(focus::OFFSET_INSET)},
+        {"-gtk-outline-radius", px(std::max(0, radius::MD + focus::OFFSET_INSET))}});
+  // Every ring in the notice, its own buttons' and the action's, in the ink
+  // that stands out on the notice's face.
+  rule(out, cls(css::NOTICE) + cls(css::NOTICE_WARN) + " button",
+       {{"outline-color", color::INK.css()}});
+  rule(out, cls(css::NOTICE) + cls(css::NOTICE_ERR) + " button",
+       {{"outline-color", color::RAIL_INK.css()}});
   rule(out, cls(css::NOTICE) + " " + cls(css::NOTICE_MORE),
        {{"min-width", px(size::TOUCH_MIN)}, {"font-weight", "800"}});
 }

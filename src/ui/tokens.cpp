@@ -488,6 +488,7 @@ void tabs(Sheet& sheet, int ru) {
   sheet.rule(bt + cls(css::SELECTED), {{"color", color::BLUE.css()}});
   sheet.rule(cls(css::TAB_PANEL), {{"background-color", "transparent"}});
   focusRing(sheet, cls(css::TAB_PANEL), 0, true);
+  focusRing(sheet, cls(css::SCROLL_STOP), 0, true);
 }
 
 void tiles(Sheet& sheet, int ru) {

@@ -515,6 +515,8 @@ inline constexpr const char* TAB = "zaru-tab";
 inline constexpr const char* TAB_BOTTOM = "zaru-tab-bottom";
 inline constexpr const char* SELECTED = "zaru-selected";
 inline constexpr const char* TAB_PANEL = "zaru-tab-panel";
+// A scrolling region that is a Tab stop while it overflows.
+inline constexpr const char* SCROLL_STOP = "zaru-scroll-stop";
 
 inline constexpr const char* TILE = "zaru-tile";
 inline constexpr const char* TILE_HEAD = "zaru-tile-head";
