@@ -125,7 +125,7 @@ std::vector<DeviceFact> deviceFacts(const live::Pairing& pairing, const live::Cl
   std::vector<DeviceFact> facts;
   facts.push_back({"Zařízení", role(pairing), false});
   if (!pairing.label.empty()) facts.push_back({"Název", pairing.label, false});
-  facts.push_back({"Server", pairing.server, true});
+  facts.push_back({"Server", pairing.server, true, true});
   facts.push_back({"Epocha", std::to_string(state.epoch), true});
   facts.push_back({"Poslední událost", state.position, true});
   facts.push_back({"Odesílá se", std::to_string(counts.sending), true});

@@ -130,6 +130,8 @@ struct DeviceFact {
   std::string name;
   std::string value;
   bool mono = false;
+  // An address, broken across lines only after its slashes.
+  bool address = false;
 
   bool operator==(const DeviceFact&) const = default;
 };

@@ -364,6 +364,7 @@ StatusScreen::StatusScreen(platform::Executor& clock, FrameProps props,
     if (fact.mono) {
       row->value = std::make_unique<Gtk::Label>(fact.value);
       Pango::AttrList attrs = ui::roleAttributes(ui::FontRole::Mono);
+      if (fact.address) ui::breakOnlyAfterSlashes(attrs, fact.value);
       row->value->set_attributes(attrs);
     } else {
       row->value = std::make_unique<ui::Text>(fact.value);
@@ -545,6 +546,12 @@ void StatusScreen::refreshFacts() {
       text->setContent(facts[i].value);
     } else {
       value.set_text(facts[i].value);
+      // The breaks are placed by byte, so they follow the new text.
+      if (facts[i].address) {
+        Pango::AttrList attrs = ui::roleAttributes(ui::FontRole::Mono);
+        ui::breakOnlyAfterSlashes(attrs, facts[i].value);
+        value.set_attributes(attrs);
+      }
     }
   }
 }

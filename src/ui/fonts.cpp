@@ -138,6 +138,33 @@ Pango::FontDescription roleFont(FontRole role, bool strong) {
   return desc;
 }
 
+void breakOnlyAfterSlashes(Pango::AttrList& attributes, const Glib::ustring& text) {
+  const std::string& bytes = text.raw();
+  // Pango keeps breaks off strictly inside each run of text given no breaks,
+  // so every run reaching from just after one slash to just after the next
+  // leaves the break between runs, after a slash, as the only one.
+  const auto keepWhole = [&](std::size_t start, std::size_t end) {
+    if (end <= start) return;
+    PangoAttribute* attr = pango_attr_allow_breaks_new(FALSE);
+    attr->start_index = static_cast<guint>(start);
+    attr->end_index = static_cast<guint>(end);
+    pango_attr_list_insert(attributes.gobj(), attr);
+  };
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const bool slashEnds = bytes[i] == '/' && (i + 1 == bytes.size() || bytes[i + 1] != '/');
+    if (slashEnds) {
+      keepWhole(start, i + 1);
+      start = i + 1;
+    }
+  }
+  keepWhole(start, bytes.size());
+  PangoAttribute* hyphens = pango_attr_insert_hyphens_new(FALSE);
+  hyphens->start_index = 0;
+  hyphens->end_index = static_cast<guint>(bytes.size());
+  pango_attr_list_insert(attributes.gobj(), hyphens);
+}
+
 Pango::AttrList roleAttributes(FontRole role, bool strong) {
   Pango::AttrList list;
   Pango::Attribute face = Pango::Attribute::create_attr_font_desc(roleFont(role, strong));

@@ -45,4 +45,10 @@ Pango::FontDescription roleFont(FontRole role, bool strong = false);
 // cannot set a variable font's width, so widgets take the role this way.
 Pango::AttrList roleAttributes(FontRole role, bool strong = false);
 
+// Adds to `attributes` what keeps an address such as a server URL whole
+// between its slashes: a wrapping label breaks it only right after a slash,
+// and never adds a hyphen. "http://127.0.0.1:8787" may break after "//",
+// never inside the host or its port.
+void breakOnlyAfterSlashes(Pango::AttrList& attributes, const Glib::ustring& text);
+
 }  // namespace velto::ui

@@ -20,6 +20,7 @@
 #include "screens/pairing_screen.hpp"
 #include "screens/status_screen.hpp"
 #include "ui/focus.hpp"
+#include "ui/fonts.hpp"
 #include "ui/overlay.hpp"
 #include "ui/theme.hpp"
 #include "ui/tokens.hpp"
@@ -259,6 +260,45 @@ TEST_F(FrameWalkTest, TheRevokedPagesButtonRingsInTheRailsInk) {
   walk({&repair}, [&](Gtk::Widget& s) {
     return Ring{inWindow(s, window_), ui::color::RAIL_INK, OUTSIDE};
   });
+}
+
+}  // namespace
+
+namespace {
+
+// A server address in the device sheet breaks only right after a slash, or
+// not at all: never inside its host or port.
+TEST(AddressBreaks, AnAddressWrapsOnlyAfterItsSlashes) {
+  ui::Theme theme{Gdk::Screen::get_default(), ui::ROOT_UNIT_LARGE};
+  Gtk::Label label;
+  struct Case {
+    const char* text;
+    int widthPx;
+    std::vector<std::string> lines;
+  };
+  for (const Case& c : {
+           Case{"http://127.0.0.1:36265", 2000, {"http://127.0.0.1:36265"}},
+           Case{"http://127.0.0.1:36265", 150, {"http://", "127.0.0.1:36265"}},
+           Case{"http://127.0.0.1:36265", 40, {"http://", "127.0.0.1:36265"}},
+           Case{"https://hala-2.local:8787/api/hall",
+                150,
+                {"https://", "hala-2.local:8787/", "api/hall"}},
+           Case{"hala.local", 20, {"hala.local"}},
+       }) {
+    SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.widthPx) + " px");
+    auto layout = label.create_pango_layout(c.text);
+    Pango::AttrList attrs = ui::roleAttributes(ui::FontRole::Mono);
+    ui::breakOnlyAfterSlashes(attrs, c.text);
+    layout->set_attributes(attrs);
+    layout->set_wrap(Pango::WRAP_CHAR);
+    layout->set_width(c.widthPx * PANGO_SCALE);
+    std::vector<std::string> lines;
+    const std::string text = c.text;
+    for (const auto& line : layout->get_lines()) {
+      lines.push_back(text.substr(line->get_start_index(), line->get_length()));
+    }
+    EXPECT_EQ(lines, c.lines);
+  }
 }
 
 }  // namespace

@@ -225,7 +225,7 @@ TEST(StatusLogic, TheDeviceSheetListsItsFactsAndTheNameOnlyWhenThereIsOne) {
   const std::vector<DeviceFact> labelled = {
       {"Zařízení", "Stůl 1 · Plusový porotce 2", false},
       {"Název", "Tablet 3", false},
-      {"Server", "https://hala.local", true},
+      {"Server", "https://hala.local", true, true},
       {"Epocha", "3", true},
       {"Poslední událost", "3:41", true},
       {"Odesílá se", "1", true},
