@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ui/a11y.hpp"
+#include "ui/draw.hpp"
 
 namespace velto::ui {
 
@@ -33,7 +34,28 @@ Chip::Chip(Tone tone, const Glib::ustring& word, std::optional<Glyph> icon, bool
   label_.show();
   a11y::setLeaf(*this, true);
   set_halign(Gtk::ALIGN_START);
+  signal_draw().connect(sigc::mem_fun(*this, &Chip::drawLiveBar), true);
   refresh();
+}
+
+// The live bar stands straight inside the pill's rounded left end: a frame's
+// width and 3 px in, half the chip's height, centred, where the curve leaves
+// it room. Drawn along the curve it would be a crescent.
+std::optional<Gdk::Rectangle> Chip::liveBar() const {
+  if (tone_ != Tone::Live || plain_) return std::nullopt;
+  const int h = get_allocated_height();
+  const int x = static_cast<int>(std::ceil(kit::chip::FRAME)) + 3;
+  return Gdk::Rectangle(x, h / 4, kit::chip::LIVE_BAR, h - 2 * (h / 4));
+}
+
+bool Chip::drawLiveBar(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const std::optional<Gdk::Rectangle> bar = liveBar();
+  if (!bar) return false;
+  roundedRect(cr, bar->get_x(), bar->get_y(), bar->get_width(), bar->get_height(),
+              bar->get_width() / 2.0);
+  setSource(cr, color::LIVE);
+  cr->fill();
+  return false;
 }
 
 void Chip::setTone(Tone tone) {

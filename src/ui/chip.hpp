@@ -27,8 +27,13 @@ class Chip : public Glib::ExtraClassInit, public Gtk::Box {
 
   const Glib::ustring& word() const { return word_; }
 
+  // Where the live chip's bar is drawn, in the chip's own coordinates; none
+  // for any other chip.
+  std::optional<Gdk::Rectangle> liveBar() const;
+
  private:
   void refresh();
+  bool drawLiveBar(const Cairo::RefPtr<Cairo::Context>& cr);
 
   Icon icon_;
   Gtk::Label label_;

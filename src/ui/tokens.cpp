@@ -321,8 +321,8 @@ void chips(Sheet& sheet, int ru) {
                                             {"border-color", tone.line.css()}});
   }
   const std::string live = c + "." + chipToneClass(Tone::Live);
-  sheet.rule(live, {{"border-color", color::LIVE_TINT.css()},
-                    {"box-shadow", "inset " + px(LIVE_BAR) + " 0 0 0 " + color::LIVE.css()}});
+  // Its bar is drawn by the chip itself (see Chip::liveBar).
+  sheet.rule(live, {{"border-color", color::LIVE_TINT.css()}});
   sheet.rule(live + " " + cls(css::ICON), {{"color", color::LIVE.css()}});
 
   const std::string plain = c + cls(css::CHIP_PLAIN);

@@ -62,6 +62,41 @@ TEST_F(ControlsTest, ALongWordIsCutInAPillAndWrapsWhenPlain) {
   EXPECT_LE(pill.get_allocated_width(), 200);
 }
 
+// The live chip's bar stands straight inside its rounded end: solid down its
+// middle, and nothing of it along the curve, where a crescent would be.
+TEST_F(ControlsTest, TheLiveChipsBarIsStraightNotACrescent) {
+  Chip live(Tone::Live, "Na ploše", Glyph::Megaphone);
+  Chip plain(Tone::Live, "Na ploše", Glyph::Megaphone, true);
+  show(live, plain);
+  EXPECT_FALSE(plain.liveBar().has_value());
+  ASSERT_TRUE(live.liveBar().has_value());
+  const Gdk::Rectangle bar = *live.liveBar();
+  const int w = live.get_allocated_width();
+  const int h = live.get_allocated_height();
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, w, h);
+  auto cr = Cairo::Context::create(surface);
+  cr->set_source_rgb(1, 0, 1);  // neither the chip nor its bar
+  cr->paint();
+  gtk_widget_draw(GTK_WIDGET(live.gobj()), cr->cobj());
+  surface->flush();
+  const auto at = [&](int x, int y) {
+    const unsigned char* p = surface->get_data() + y * surface->get_stride() + x * 4;
+    return Rgba{p[2], p[1], p[0], 1.0};
+  };
+  // Down the bar's middle, from end to end.
+  for (int y = bar.get_y() + 2; y < bar.get_y() + bar.get_height() - 2; ++y) {
+    EXPECT_EQ(at(bar.get_x() + bar.get_width() / 2, y), color::LIVE) << y;
+  }
+  // Just inside the frame along the rounded end, above and below the bar.
+  const double r = h / 2.0;
+  for (const double angle : {120.0, 135.0, 150.0, 210.0, 225.0, 240.0}) {
+    const double rad = angle * M_PI / 180;
+    const int x = static_cast<int>(std::lround(r + (r - 2.5) * std::cos(rad)));
+    const int y = static_cast<int>(std::lround(r - (r - 2.5) * std::sin(rad)));
+    EXPECT_NE(at(x, y), color::LIVE) << angle;
+  }
+}
+
 // ------------------------------------------------------------------- Bib ---
 
 TEST_F(ControlsTest, ABibsNumberIsASetShareOfItsPlate) {
