@@ -426,6 +426,16 @@ class Gallery : public Gtk::Window, private velto::shell::Keep {
     top.setContent(content);
     top.set_size_request(fit(520), 160);
     example(flow, "nahoře", top);
+    std::vector<TabItem> many{{"flow", "Průběh", {}},      {"checkin", "Prezence", {}},
+                              {"devices", "Zařízení", {}}, {"codes", "Kódy", {}},
+                              {"log", "Záznam", {}},       {"results", "Výsledky", {}},
+                              {"map", "Mapa míst", {}}};
+    auto& wide = make<Tabs>("Části", many, "results");
+    auto& wideContent = make<Text>("Karet je víc, než se vejde: řada se posouvá do strany.");
+    wideContent.set_line_wrap(true);
+    wide.setContent(wideContent);
+    wide.set_size_request(fit(340), 180);
+    example(flow, "nahoře, přetéká", wide);
     std::vector<TabItem> phone{{"flow", "Průběh", Glyph::ListChecks},
                                {"checkin", "Prezence", Glyph::UserRoundCheck},
                                {"devices", "Zařízení", Glyph::TabletSmartphone},

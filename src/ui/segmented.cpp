@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk-a11y.h>
 #include <gtk/gtk.h>
+#include <gtkmm/adjustment.h>
 
 #include "ui/a11y.hpp"
 #include "ui/draw.hpp"
@@ -204,6 +205,23 @@ Tabs::Tabs(const Glib::ustring& label, std::vector<TabItem> items, const std::st
   a11y::setName(list_, label);
   scroller_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
   scroller_.set_propagate_natural_height(true);
+  // Where there is room, the whole row shows.
+  scroller_.set_propagate_natural_width(true);
+  // A row too wide says it scrolls: its scrollbar stays in sight under the
+  // tabs instead of showing only while the pointer moves over it. The tab the
+  // keys move to is scrolled into view.
+  scroller_.set_overlay_scrolling(false);
+  list_.set_focus_hadjustment(scroller_.get_hadjustment());
+  list_.signal_size_allocate().connect([this](Gtk::Allocation&) { revealSelected(); }, true);
+  // A row that became narrower shows the selected tab again.
+  scroller_.signal_size_allocate().connect(
+      [this](Gtk::Allocation& a) {
+        if (a.get_width() == rowWidth_) return;
+        rowWidth_ = a.get_width();
+        reveal_ = true;
+        revealSelected();
+      },
+      true);
   panel_.set_visible_window(false);
   panel_.set_can_focus(true);
   panel_.get_style_context()->add_class(css::TAB_PANEL);
@@ -295,6 +313,17 @@ void Tabs::setValue(const std::string& value) {
   refresh();
 }
 
+void Tabs::revealSelected() {
+  if (!reveal_ || placement_ != TabsPlacement::Top) return;
+  for (std::size_t i = 0; i < items_.size() && i < parts_.size(); ++i) {
+    if (items_[i].id != value_) continue;
+    const Gtk::Allocation a = parts_[i].button->get_allocation();
+    if (a.get_width() <= 1) return;  // not laid out yet
+    scroller_.get_hadjustment()->clamp_page(a.get_x(), a.get_x() + a.get_width());
+    reveal_ = false;
+  }
+}
+
 void Tabs::setContent(Gtk::Widget& content) {
   if (panel_.get_child()) panel_.remove();
   panel_.add(content);
@@ -328,6 +357,8 @@ void Tabs::refresh() {
     button.set_can_focus(static_cast<int>(i) == (selected < 0 ? 0 : selected));
     button.queue_draw();
   }
+  reveal_ = true;
+  revealSelected();
 }
 
 void Tabs::choose(std::size_t index, bool focus) {

@@ -136,6 +136,8 @@ class Tabs : public KitBox {
   void layout();
   void refresh();
   void choose(std::size_t index, bool focus);
+  // Scrolls a row too wide so that the selected tab is in sight.
+  void revealSelected();
 
   std::vector<TabItem> items_;
   std::vector<Part> parts_;
@@ -145,6 +147,9 @@ class Tabs : public KitBox {
   KitBox list_;
   Gtk::EventBox panel_;
   sigc::signal<void(std::string)> changed_;
+  // The selected tab is brought into sight once it has been laid out.
+  bool reveal_ = true;
+  int rowWidth_ = 0;
 };
 
 }  // namespace velto::ui

@@ -457,6 +457,19 @@ void segmented(Sheet& sheet, int ru) {
 void tabs(Sheet& sheet, int ru) {
   using namespace kit::tabs;
   sheet.rule(cls(css::TABLIST), {{"border-bottom", border(1, color::RULE)}});
+  // A row too wide shows a thin bar under it, so it says it scrolls.
+  const std::string bar = cls(css::TABS) + " scrollbar";
+  sheet.rule(bar, {{"background-color", "transparent"},
+                   {"border", "none"},
+                   {"padding", "0"},
+                   {"margin-top", px(space::S_1)}});
+  sheet.rule(bar + " slider", {{"min-height", px(space::S_1)},
+                               {"min-width", px(size::TOUCH_MIN)},
+                               {"margin", "0"},
+                               {"border", "none"},
+                               {"border-radius", px(radius::PILL)},
+                               {"background-color", color::RULE_2.css()}});
+  sheet.rule(bar + " slider:hover", {{"background-color", color::INK_3.css()}});
   const std::string t = "button" + cls(css::TAB);
   sheet.rule(t, plainControl());
   sheet.rule(t, {{"min-height", px(MIN_HEIGHT)},

@@ -2,7 +2,10 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrollbar.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <string>
 #include <vector>
@@ -189,6 +192,43 @@ TEST_F(TabsTest, TopTabsAreAtLeast56PxAndTheirPanelBegins16PxBelow) {
   // The list scrolls sideways inside the first child.
   const Gtk::Allocation list = tabs.get_children()[0]->get_allocation();
   EXPECT_EQ(tabs.panel().get_allocation().get_y() - (list.get_y() + list.get_height()), 16);
+}
+
+// A row too wide for its place scrolls sideways and says so with a bar in
+// sight under it; the selected tab, and the one the keys move to, are shown.
+TEST_F(TabsTest, ARowTooWideShowsItsBarAndKeepsTheSelectedTabInSight) {
+  Tabs tabs("Části", five(), "5");
+  Gtk::Label content("Obsah");
+  tabs.setContent(content);
+  box_.set_halign(Gtk::ALIGN_FILL);
+  window_.set_default_size(1000, 300);
+  show(tabs);
+  auto* row = dynamic_cast<Gtk::ScrolledWindow*>(tabs.get_children()[0]);
+  ASSERT_NE(row, nullptr);
+  const auto barShown = [&] {
+    return row->get_hscrollbar()->get_child_visible() && row->get_hscrollbar()->get_mapped();
+  };
+  ASSERT_TRUE(velto::testing::pumpUntil([&] { return tabs.get_allocated_width() == 1000; }));
+  // Once laid out at that width, the row fits and shows no bar.
+  EXPECT_TRUE(velto::testing::pumpUntil([&] { return !barShown(); }, 2000));
+
+  window_.resize(200, 300);
+  ASSERT_TRUE(velto::testing::pumpUntil([&] { return tabs.get_allocated_width() <= 200; }));
+  velto::testing::drain();
+  EXPECT_TRUE(barShown());
+  const auto inSight = [&](int index) {
+    auto adjustment = row->get_hadjustment();
+    const Gtk::Allocation tab = tabs.tabButtons()[index]->get_allocation();
+    return tab.get_x() >= adjustment->get_value() - 0.5 &&
+           tab.get_x() + tab.get_width() <=
+               adjustment->get_value() + adjustment->get_page_size() + 0.5;
+  };
+  EXPECT_TRUE(velto::testing::pumpUntil([&] { return inSight(4); }));
+  EXPECT_FALSE(inSight(0));
+  tabs.tabButtons()[4]->grab_focus();
+  pressKey(window_, GDK_KEY_Home);
+  EXPECT_TRUE(velto::testing::pumpUntil([&] { return inSight(0); }));
+  EXPECT_FALSE(inSight(4));
 }
 
 }  // namespace
