@@ -235,8 +235,16 @@ class Gallery : public Gtk::Window, private velto::shell::Keep {
 
   void keypads() {
     heading("Klávesnice: grid (další), dock (odeslat), phone (bez čárky)");
-    auto& row = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, space::S_6);
+    // They wrap in a narrow window rather than widen it past its edge.
+    auto& row = make<Gtk::FlowBox>();
+    row.set_selection_mode(Gtk::SELECTION_NONE);
+    row.set_min_children_per_line(1);
+    row.set_max_children_per_line(3);
+    row.set_column_spacing(space::S_6);
+    row.set_row_spacing(space::S_6);
+    row.set_valign(Gtk::ALIGN_START);
     row.set_margin_start(space::S_6);
+    row.set_margin_end(space::S_6);
     auto& grid = make<Keypad>(clock_, KeypadLayout::Grid, KeypadAction::Next);
     grid.setCaption(fill(S.typing, "Oblast 2 · Technika"));
     grid.set_size_request(260, -1);
@@ -250,7 +258,8 @@ class Gallery : public Gtk::Window, private velto::shell::Keep {
     for (Gtk::Widget* w : {static_cast<Gtk::Widget*>(&grid), static_cast<Gtk::Widget*>(&dock),
                            static_cast<Gtk::Widget*>(&phone)}) {
       w->set_valign(Gtk::ALIGN_START);
-      row.pack_start(*w, Gtk::PACK_SHRINK);
+      w->set_halign(Gtk::ALIGN_START);
+      row.add(*w);
     }
     page_.pack_start(row, Gtk::PACK_SHRINK);
 
