@@ -361,6 +361,11 @@ StatusScreen::StatusScreen(platform::Executor& clock, FrameProps props,
     row->name.setTone(ui::TextTone::Ink3);
     row->name.setSize(ui::TextSize::Sm);
     row->name.set_valign(Gtk::ALIGN_BASELINE);
+    // On a phone a long name takes two lines, so an address beside it can
+    // stay whole between its slashes.
+    row->name.set_line_wrap(true);
+    row->name.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    row->name.set_xalign(0);
     if (fact.mono) {
       row->value = std::make_unique<Gtk::Label>(fact.value);
       Pango::AttrList attrs = ui::roleAttributes(ui::FontRole::Mono);

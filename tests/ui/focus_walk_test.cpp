@@ -179,9 +179,10 @@ TEST_F(FocusWalkTest, ThePairingScreensCodeAndServerFieldsShowTheirRings) {
 
 class FrameWalkTest : public FocusWalkTest {
  protected:
-  void open(int screenHeight, bool notice) {
+  void open(int screenHeight, bool notice, const std::string& server = "") {
     FrameProps p;
     p.pairing = fakes::plusSeatPairing("Tablet 3");
+    if (!server.empty()) p.pairing.server = server;
     p.state.lastHeardAtMs = clock_.nowMs();
     if (notice) {
       // A refusal to dismiss, and a command waiting behind it: "+1".
@@ -246,6 +247,31 @@ TEST_F(FrameWalkTest, TheDeviceSheetsFactsAreNoStops) {
     return Ring{inWindow(s, window_), ui::focus::COLOR, OUTSIDE};
   });
   for (const auto& fact : frame_->factRows()) EXPECT_FALSE(fact->value->get_can_focus());
+}
+
+// On a phone the sheet fits the window and the address stays whole between
+// its slashes: it may break after "//", never inside the host or its port.
+TEST_F(FrameWalkTest, OnAPhoneTheDeviceSheetFitsAndItsAddressBreaksOnlyAfterASlash) {
+  window_.set_default_size(390, 844);
+  const std::string server = "http://127.0.0.1:36265";
+  open(100, false, server);
+  static_cast<Gtk::Button&>(frame_->bar().whoWidget()).clicked();
+  ui::Sheet& sheet = frame_->deviceSheet();
+  ASSERT_TRUE(pumpUntil([&] { return sheet.box().get_mapped(); }));
+  clock_.advance(1000);
+  snapshot(window_);
+  EXPECT_LE(window_.get_allocated_width(), 390);
+  EXPECT_LE(sheet.box().get_allocated_width(), 390);
+  Gtk::Label* value = nullptr;
+  for (const auto& fact : frame_->factRows()) {
+    if (fact->value->get_text() == server) value = fact->value.get();
+  }
+  ASSERT_NE(value, nullptr);
+  auto layout = value->get_layout();
+  for (const auto& line : layout->get_lines()) {
+    const int end = line->get_start_index() + line->get_length();
+    if (end < static_cast<int>(server.size())) EXPECT_EQ(server[end - 1], '/') << end;
+  }
 }
 
 TEST_F(FrameWalkTest, TheRevokedPagesButtonRingsInTheRailsInk) {
