@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/text.hpp"
-#include "screens/checkin_logic.hpp"
+#include "screens/checkin/checkin_logic.hpp"
 #include "shared/live/labels.hpp"
 
 namespace velto::screens {
@@ -198,11 +198,11 @@ CheckInOverview checkInOverview(const shared::CheckInView& view) {
   o.teams = static_cast<std::int64_t>(view.teams.size());
   for (const auto& team : view.teams) {
     if (team.present > 0) ++o.teamsArrived;
-    o.people += teamTotal(team);
+    o.people += checkin::teamTotal(team);
     o.present += team.present;
     o.noShow += team.no_show;
   }
-  o.problems = static_cast<std::int64_t>(dayProblems(view).size());
+  o.problems = static_cast<std::int64_t>(checkin::dayProblems(view).size());
   for (const auto& [id, entry] : view.entries) {
     if (entry.group == "handed_off") ++o.handedOff;
   }

@@ -8,7 +8,7 @@
 
 #include "fakes/dev_server.hpp"
 #include "fakes/scripted_day.hpp"
-#include "screens/checkin_logic.hpp"
+#include "screens/checkin/checkin_logic.hpp"
 #include "screens/moderator_logic.hpp"
 #include "shared/live/protocol.hpp"
 
@@ -29,16 +29,17 @@ TEST(ScreensWithServer, SetAsideDuosHoldTheLaneOfTheirPanelAndTheDeskSeesItsProb
   const auto desk = server.pairDevice({{"function", "checkin"}});
   const auto checkin = shared::parseBody<shared::CheckInView>(
       httpRequest("GET", server.liveBase() + "/checkin", desk.headers()).body);
-  const auto problems = screens::dayProblems(checkin);
+  const auto problems = screens::checkin::dayProblems(checkin);
   ASSERT_FALSE(problems.empty());
   std::map<std::string, std::string> said;
-  for (const auto& e : problems) said[e.entry] = screens::entryStateLabel(e);
+  for (const auto& e : problems) said[e.entry] = screens::checkin::entryStateLabel(e);
   EXPECT_EQ(said["e-005"], "Nikdo nepřišel");
   EXPECT_EQ(said["e-009"], "Formace bez nich nemůže startovat");
   EXPECT_EQ(said["e-011"], "Startovat může");
-  EXPECT_EQ(screens::entryActions(checkin.entries.at("e-011")),
-            (std::vector<screens::EntryAction>{screens::EntryAction::StartsWithout,
-                                               screens::EntryAction::Handoff}));
+  EXPECT_EQ(
+      screens::checkin::entryActions(checkin.entries.at("e-011")),
+      (std::vector<screens::checkin::EntryAction>{screens::checkin::EntryAction::StartsWithout,
+                                                  screens::checkin::EntryAction::Handoff}));
 
   // On until the Saturday's group waits on the two set-aside duos of its
   // second lane's panel.

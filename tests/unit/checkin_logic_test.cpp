@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "live/client.hpp"
-#include "screens/checkin_logic.hpp"
+#include "screens/checkin/checkin_logic.hpp"
 
 using namespace velto;
 using namespace velto::screens;
+using namespace velto::screens::checkin;
 using nlohmann::json;
 using shared::CheckInEntry;
 using shared::CheckInPerson;

@@ -1,4 +1,4 @@
-#include "screens/checkin_logic.hpp"
+#include "screens/checkin/checkin_logic.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -16,7 +16,7 @@
 #include "platform/iso_time.hpp"
 #include "platform/text.hpp"
 
-namespace velto::screens {
+namespace velto::screens::checkin {
 
 namespace {
 
@@ -249,7 +249,7 @@ std::string detailTitles(const CheckInTeam& team) {
 
 std::string personStatusLabel(const CheckInPerson& person) {
   const std::string status = hasMark(person) ? *person.status : "";
-  return std::string(shared::findLabel(checkin::STATUS_LABELS, status).value_or("Čeká"));
+  return std::string(shared::findLabel(STATUS_LABELS, status).value_or("Čeká"));
 }
 
 std::vector<CheckInPerson> sortedPeople(const CheckInTeam& team) {
@@ -518,4 +518,4 @@ std::optional<std::size_t> arrows(std::string_view key, std::size_t count,
   return std::nullopt;
 }
 
-}  // namespace velto::screens
+}  // namespace velto::screens::checkin

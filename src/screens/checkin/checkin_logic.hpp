@@ -25,7 +25,7 @@
 #include "shared/live/protocol.hpp"
 #include "shared/tone.hpp"
 
-namespace velto::screens {
+namespace velto::screens::checkin {
 
 // What a problem asks of the desk, keyed by CheckInProblem.
 inline constexpr std::array<shared::LabelRow, 4> PROBLEM_LABELS{{
@@ -35,15 +35,12 @@ inline constexpr std::array<shared::LabelRow, 4> PROBLEM_LABELS{{
     {"late_arrival", "Přeškrtnutá, ale někdo je tu"},
 }};
 
-namespace checkin {
 // A person's mark, keyed by `status`; no mark (absent or empty) reads "Čeká".
-// Its own namespace: IT's table of competition statuses has the same name.
 inline constexpr std::array<shared::LabelRow, 3> STATUS_LABELS{{
     {"", "Čeká"},
     {"present", "Přítomen"},
     {"no_show", "Nedostavil se"},
 }};
-}  // namespace checkin
 
 // The note every strike-off from the desk carries.
 inline constexpr std::string_view SCRATCH_NOTE = "Nedostavili se";
@@ -246,4 +243,4 @@ std::vector<shared::CheckInTeam> filterTeams(const std::vector<shared::CheckInTe
 std::optional<std::size_t> arrows(std::string_view key, std::size_t count,
                                   std::optional<std::size_t> focused);
 
-}  // namespace velto::screens
+}  // namespace velto::screens::checkin
