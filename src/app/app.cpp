@@ -23,8 +23,8 @@ Paired::Paired(live::KV& store, platform::Executor& executor, platform::Http& ht
   props.onDismissRefusal = [this] { device_->client().dismissRefusal(); };
   props.onDismissUnstored = [this] { device_->client().dismissUnstored(); };
   frame_ = std::make_unique<screens::StatusScreen>(
-      executor, std::move(props), [this]() -> std::unique_ptr<Gtk::Widget> {
-        return std::make_unique<Screens>(device_->client(), device_->pairing());
+      executor, std::move(props), [this, &executor]() -> std::unique_ptr<Gtk::Widget> {
+        return std::make_unique<Screens>(executor, device_->client(), device_->pairing());
       });
   frame_->setOnReload(callbacks_.onReload);
   pack_start(*frame_, Gtk::PACK_EXPAND_WIDGET);

@@ -1,11 +1,40 @@
 #include "app/screens.hpp"
 
+#include <string>
+#include <utility>
+
+#include "screens/checkin/checkin_screen.hpp"
+
 namespace velto::app {
 
-// No role's own screen is part of this build yet; each role runs in the
-// frame with an empty working surface until its screen arrives.
-Screens::Screens(live::LiveClient&, const live::Pairing&) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+Screens::Screens(platform::Executor& executor, live::LiveClient& client,
+                 const live::Pairing& pairing)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   set_vexpand(true);
+  submitting_.onError([](std::exception_ptr) {});
+  if (pairing.function == "checkin") {
+    auto send = [this, &client](std::string type, nlohmann::json data) {
+      submitting_.spawn(
+          [](live::LiveClient& c, std::string t, nlohmann::json d) -> platform::Task<void> {
+            co_await c.submit(std::move(t), std::move(d));
+          }(client, std::move(type), std::move(data)));
+    };
+    auto screen =
+        std::make_unique<screens::checkin::CheckInScreen>(executor, client, send, client.state());
+    auto* shown = screen.get();
+    state_ = client.subscribe([shown](const live::ClientState& state) { shown->setState(state); });
+    screen_ = std::move(screen);
+  }
+  // Other roles run in the frame with an empty working surface until their
+  // screens arrive.
+  if (screen_) {
+    pack_start(*screen_, Gtk::PACK_EXPAND_WIDGET);
+    screen_->show();
+  }
+}
+
+Screens::~Screens() {
+  state_.reset();
 }
 
 }  // namespace velto::app

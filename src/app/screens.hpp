@@ -6,14 +6,26 @@
 
 #include <gtkmm/box.h>
 
+#include <memory>
+
 #include "live/client.hpp"
 #include "live/device.hpp"
+#include "platform/executor.hpp"
+#include "platform/task.hpp"
 
 namespace velto::app {
 
 class Screens : public Gtk::Box {
  public:
-  Screens(live::LiveClient& client, const live::Pairing& pairing);
+  Screens(platform::Executor& executor, live::LiveClient& client, const live::Pairing& pairing);
+  ~Screens() override;
+
+ private:
+  // Commands a screen handed over, until the outbox took them. A command
+  // that could not be stored is the status frame's to tell, not the screen's.
+  platform::TaskScope submitting_;
+  live::Subscription state_;
+  std::unique_ptr<Gtk::Widget> screen_;
 };
 
 }  // namespace velto::app
