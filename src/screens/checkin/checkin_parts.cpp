@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/markup.h>
 #include <gtk/gtk-a11y.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/container.h>
 #include <gtkmm/window.h>
 
@@ -166,9 +167,10 @@ std::vector<Gtk::Widget*> enabledButtons(Gtk::Widget& root) {
 }
 
 sigc::connection stepWithArrows(Gtk::Widget& container,
-                                std::function<std::vector<Gtk::Widget*>()> buttons) {
+                                std::function<std::vector<Gtk::Widget*>()> buttons,
+                                Gtk::ScrolledWindow& region, bool sideways) {
   return container.signal_key_press_event().connect(
-      [&container, buttons = std::move(buttons)](GdkEventKey* event) {
+      [&container, &region, sideways, buttons = std::move(buttons)](GdkEventKey* event) {
         const char* name = gdk_keyval_name(event->keyval);
         if (!name) return false;
         const std::vector<Gtk::Widget*> list = buttons();
@@ -179,7 +181,18 @@ sigc::connection stepWithArrows(Gtk::Widget& container,
           if (list[i] == focus || (focus && focus->is_ancestor(*list[i]))) focused = i;
         }
         const std::optional<std::size_t> to = arrows(name, list.size(), focused);
-        if (!to) return false;
+        if (!to) {
+          const std::string_view key = name;
+          const bool back = key == "Up" || key == "Left";
+          const bool forward = key == "Down" || key == "Right";
+          if (!focused || (!back && !forward)) return false;
+          auto adjustment = sideways ? region.get_hadjustment() : region.get_vadjustment();
+          const double step = adjustment->get_step_increment() > 0
+                                  ? adjustment->get_step_increment()
+                                  : adjustment->get_page_size() / 10;
+          adjustment->set_value(adjustment->get_value() + (forward ? step : -step));
+          return true;
+        }
         list[*to]->grab_focus();
         return true;
       },
@@ -318,6 +331,18 @@ PersonRow::PersonRow()
   addClass(absence_, style::SMALL);
 }
 
+void PersonRow::showChip(bool shown) {
+  // Out of the line rather than hidden: a hidden chip is still drawn at no size.
+  const bool in = chip_.get_parent() == &line_;
+  if (shown && !in) {
+    line_.pack_start(chip_, Gtk::PACK_SHRINK);
+    line_.reorder_child(chip_, 0);
+    chip_.show();
+  } else if (!shown && in) {
+    line_.remove(chip_);
+  }
+}
+
 void PersonRow::update(const shared::CheckInPerson& person, const shared::CheckInView& view,
                        bool sending, std::string_view where) {
   membership_ = person.membership;
@@ -329,14 +354,14 @@ void PersonRow::update(const shared::CheckInPerson& person, const shared::CheckI
     chip_.setTone(ui::Tone::Info);
     chip_.setIcon(ui::Glyph::LoaderCircle);
     chip_.setWord(std::string(SENDING));
-    chip_.show();
+    showChip(true);
   } else if (status.empty()) {
     chip_.setTone(ui::Tone::Mute);
     chip_.setIcon(ui::Glyph::Clock);
     chip_.setWord(personStatusLabel(person));
-    chip_.show();
+    showChip(true);
   } else {
-    chip_.hide();
+    showChip(false);
   }
   const std::vector<Number> numbers = personNumbers(person, view);
   numbersWord_.set_visible(!numbers.empty());

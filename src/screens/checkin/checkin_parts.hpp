@@ -76,6 +76,7 @@ inline constexpr int PEOPLE_FADE = 40;
 inline constexpr int PANE_FADE = 32;
 inline constexpr int TEAM_LIST_FADE = 28;
 inline constexpr double TEAM_NAME_REM = 1.875;
+inline constexpr int NARROWEST = 320;  // the narrowest phone the screen fits
 }  // namespace measure
 
 // The glyph a Lucide name stands for (the logic names glyphs by their files).
@@ -125,9 +126,13 @@ class ButtonList : public ui::KitBox {
 };
 
 // Arrow keys on `container` step over the enabled buttons `buttons` gives,
-// as checkin::arrows says; returns the handler's connection.
+// as checkin::arrows says; returns the handler's connection. A step before
+// the first or past the last leaves the focus where it is and scrolls
+// `region` instead, as an arrow key scrolls a page; GTK would otherwise move
+// the focus out of the list.
 sigc::connection stepWithArrows(Gtk::Widget& container,
-                                std::function<std::vector<Gtk::Widget*>()> buttons);
+                                std::function<std::vector<Gtk::Widget*>()> buttons,
+                                Gtk::ScrolledWindow& region, bool sideways);
 
 // The enabled, shown buttons inside `root`, in reading order.
 std::vector<Gtk::Widget*> enabledButtons(Gtk::Widget& root);
@@ -171,11 +176,14 @@ class PersonRow : public ui::KitBox {
   ui::Button& present() { return present_; }
   ui::Button& noShow() { return noShow_; }
   const ui::Chip& stateChip() const { return chip_; }
+  bool chipShown() const { return chip_.get_parent() != nullptr; }
   const Gtk::Box& absence() const { return absence_; }
   const Gtk::Label& absenceText() const { return absenceText_; }
   bool absenceOpen() const { return absenceOpen_; }
 
  private:
+  void showChip(bool shown);
+
   Gtk::Box top_;
   Gtk::Box info_;
   ui::Text name_;
@@ -236,7 +244,7 @@ class EntryCard : public Gtk::Box {
               const std::optional<std::string>& resolving);
   ActionPress onAction;
 
-  const ui::Text& title() const { return title_; }
+  ui::Text& title() { return title_; }
   const Gtk::Label& meta() const { return meta_; }
   const Gtk::Label& note() const { return note_; }
   const ui::Chip& chip() const { return chip_; }

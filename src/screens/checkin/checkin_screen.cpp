@@ -158,7 +158,9 @@ void BodySplit::setStacked(bool stacked) {
 }
 
 void BodySplit::on_size_allocate(Gtk::Allocation& allocation) {
-  set_allocation(allocation);
+  // The box places itself (and its style's node) first; the split then
+  // places the two regions its own way.
+  Gtk::Box::on_size_allocate(allocation);
   const int x = allocation.get_x();
   const int y = allocation.get_y();
   const int w = allocation.get_width();
@@ -376,7 +378,8 @@ CheckInScreen::CheckInScreen(platform::Executor& clock, live::LiveReader& reader
   top_.pack_start(tabletSearch_, Gtk::PACK_SHRINK);
   top_.pack_start(stripScroll_, Gtk::PACK_EXPAND_WIDGET);
   strip_.onChoose = [this](const std::string& team) { chooseTeam(team); };
-  keys_.push_back(stepWithArrows(stripBox_, [this] { return enabledButtons(strip_); }));
+  keys_.push_back(stepWithArrows(
+      stripBox_, [this] { return enabledButtons(strip_); }, stripScroll_, true));
 
   // Tablet: the people column.
   teamName_.set_xalign(0);
@@ -406,7 +409,8 @@ CheckInScreen::CheckInScreen(platform::Executor& clock, live::LiveReader& reader
   peopleScroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   region(peopleScroll_, std::string(PEOPLE_REGION), true);
   plainViewport(peopleScroll_);
-  keys_.push_back(stepWithArrows(peopleScroll_, [this] { return enabledButtons(peopleList_); }));
+  keys_.push_back(stepWithArrows(
+      peopleScroll_, [this] { return enabledButtons(peopleList_); }, peopleScroll_, false));
   teamSection_.set_spacing(0);
   addClass(teamSection_, style::PEOPLE);
   teamSection_.pack_start(head_, Gtk::PACK_SHRINK);
@@ -484,8 +488,8 @@ CheckInScreen::CheckInScreen(platform::Executor& clock, live::LiveReader& reader
   region(phoneTeamsScroll_, std::string(TEAM_LIST), true);
   plainViewport(phoneTeamsScroll_);
   phoneTeams_.onChoose = [this](const std::string& team) { chooseTeam(team); };
-  keys_.push_back(
-      stepWithArrows(phoneTeamsScroll_, [this] { return enabledButtons(phoneTeams_); }));
+  keys_.push_back(stepWithArrows(
+      phoneTeamsScroll_, [this] { return enabledButtons(phoneTeams_); }, phoneTeamsScroll_, false));
   phoneDay_.setBlock(true);
   phoneDay_.set_margin_start(ui::space::S_4);
   phoneDay_.set_margin_end(ui::space::S_4);
@@ -502,8 +506,9 @@ CheckInScreen::CheckInScreen(platform::Executor& clock, live::LiveReader& reader
   phonePeopleScroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   region(phonePeopleScroll_, std::string(PEOPLE_REGION), true);
   plainViewport(phonePeopleScroll_);
-  keys_.push_back(
-      stepWithArrows(phonePeopleScroll_, [this] { return enabledButtons(phonePeople_); }));
+  keys_.push_back(stepWithArrows(
+      phonePeopleScroll_, [this] { return enabledButtons(phonePeople_); }, phonePeopleScroll_,
+      false));
   phoneBody_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
   phoneBody_.add(phonePick_, BODY_TEAMS);
   phoneBody_.add(phonePeopleScroll_, BODY_PEOPLE);
@@ -564,7 +569,8 @@ CheckInScreen::CheckInScreen(platform::Executor& clock, live::LiveReader& reader
   teamSheetBox_.pack_start(sheetSearch_, Gtk::PACK_SHRINK);
   teamSheetBox_.pack_start(sheetDayButton_, Gtk::PACK_SHRINK);
   teamSheetBox_.pack_start(sheetTeams_, Gtk::PACK_SHRINK);
-  keys_.push_back(stepWithArrows(sheetTeams_, [this] { return enabledButtons(sheetTeams_); }));
+  keys_.push_back(stepWithArrows(
+      sheetTeams_, [this] { return enabledButtons(sheetTeams_); }, teamSheet_.scroller(), false));
   teamSheet_.setTitle(std::string(TEAM_SHEET));
   teamSheet_.setContent(teamSheetBox_);
   teamSheetBox_.show_all();
@@ -657,6 +663,12 @@ CheckInScreen::~CheckInScreen() {
   readSub_.reset();
   read_.reset();
   Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), style_);
+}
+
+void CheckInScreen::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+  minimum = std::min(minimum, measure::NARROWEST);
+  natural = std::max(natural, minimum);
 }
 
 void CheckInScreen::loadStyle() {

@@ -107,6 +107,8 @@ class CheckInScreen : public Gtk::Box {
   const Choices& choices() const { return choices_; }
   const std::optional<std::string>& personSheetFor() const { return personSheet_; }
 
+  ui::ErrorState& errorState() { return error_; }
+
   // Tablet.
   ui::Segmented& tabletDays() { return tabletDay_; }
   ui::InputEntry& tabletSearch() { return tabletSearch_.entry(); }
@@ -165,6 +167,11 @@ class CheckInScreen : public Gtk::Box {
   ui::Dialog* handoffDialog() { return handoff_ ? &handoff_->dialog : nullptr; }
   ui::Input* handoffNote() { return handoff_ ? &handoff_->note : nullptr; }
   ui::Dialog& unscratchDialog() { return unscratch_; }
+
+ protected:
+  // The tablet's measures never hold the window wider than a phone: the
+  // layout turns to the phone's once the window is narrow enough.
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
 
  private:
   struct Handoff {
