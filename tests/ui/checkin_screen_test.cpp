@@ -628,4 +628,31 @@ TEST_F(CheckInScreenTest, PhoneSheetsForTheTeamAndTheDay) {
   EXPECT_EQ(screen_->teamProblemsCards().shownEntries(), std::vector<std::string>{"e4"});
 }
 
+TEST_F(CheckInScreenTest, NothingToResolveAndATeamWithoutEntriesSaySo) {
+  open();
+  shared::CheckInView calm = ciDayTwo();
+  shared::CheckInTeam bare = velto::testing::ciTeam("t5", "Bez přihlášek", {}, 0);
+  calm.teams.push_back(bare);
+  answer(calm);
+  EXPECT_TRUE(screen_->paneNothing().get_is_drawable());
+  EXPECT_EQ(screen_->paneNothing().titleLabel().get_text(), "Není co řešit");
+  EXPECT_FALSE(screen_->paneHeading().get_is_drawable());
+  // A team with nobody on the list has not come yet.
+  EXPECT_EQ(screen_->strip().button("t5")->stateLabel().get_text(), "nepřijeli");
+  chooseTablet("t5");
+  EXPECT_TRUE(screen_->paneNoEntries().get_is_drawable());
+  EXPECT_EQ(screen_->paneNoEntries().get_text(), "Tým ten den nemá přihlášky.");
+  EXPECT_EQ(accessibleName(screen_->paneDayButton().control()), "K řešení za celý den (0)");
+
+  resize(390, 844);
+  screen_->summary().clicked();
+  nextFrame();
+  screen_->sheetDayButton().control().clicked();
+  nextFrame();
+  ASSERT_TRUE(screen_->daySheet().shown());
+  EXPECT_TRUE(screen_->daySheetEmptyPhone().get_is_drawable());
+  EXPECT_FALSE(screen_->daySheetEmpty().get_is_drawable());
+  EXPECT_FALSE(screen_->teamSheet().shown());
+}
+
 }  // namespace

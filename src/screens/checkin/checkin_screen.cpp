@@ -295,6 +295,8 @@ CheckInScreen::CheckInScreen(platform::Executor& clock, live::LiveReader& reader
       dockDay_({}, ui::ButtonVariant::Secondary, ui::ButtonSize::Md),
       daySheetBox_(Gtk::ORIENTATION_VERTICAL, ui::space::S_3),
       daySheetEmpty_(std::string(NOTHING_TITLE), std::string(NOTHING_TEXT), ui::Glyph::CircleCheck),
+      daySheetEmptyPhone_(std::string(NOTHING_TITLE), std::string(NOTHING_TEXT),
+                          ui::Glyph::ListChecks),
       daySheet_(clock, [this] { daySheet_.setOpen(false, *this); }),
       teamSheetBox_(Gtk::ORIENTATION_VERTICAL, ui::space::S_3),
       sheetDay_(std::string(DAY_SWITCH), {}, ""),
@@ -546,6 +548,7 @@ CheckInScreen::CheckInScreen(platform::Executor& clock, live::LiveReader& reader
 
   // The whole-day sheet.
   daySheetBox_.pack_start(daySheetEmpty_, Gtk::PACK_SHRINK);
+  daySheetBox_.pack_start(daySheetEmptyPhone_, Gtk::PACK_SHRINK);
   daySheetBox_.pack_start(daySheetCards_, Gtk::PACK_SHRINK);
   daySheetCards_.onAction = [this](const std::string& entry, EntryAction action) {
     act(entry, action);
@@ -774,6 +777,10 @@ void CheckInScreen::renderTablet(const shared::CheckInView& view, bool portrait)
     tabletSearch_.entry().set_text(choices_.query);
   }
   const std::vector<shared::CheckInTeam> shown = filterTeams(view.teams, choices_.query);
+  // The bar keeps its height when the strip has nothing to show.
+  if (shown.empty() && strip_.get_visible() && strip_.get_allocated_height() > 1) {
+    stripBox_.set_size_request(-1, strip_.get_allocated_height());
+  }
   strip_.update(checkInGroups(shown), choices_.team);
   strip_.set_visible(!shown.empty());
   stripNoMatch_.set_visible(shown.empty());
@@ -970,9 +977,9 @@ void CheckInScreen::renderPhonePeople(const shared::CheckInView& view,
 void CheckInScreen::renderDaySheet(const shared::CheckInView& view, bool phone) {
   const std::vector<shared::CheckInEntry> problems = dayProblems(view);
   daySheet_.setTitle(dayProblemsButton(problems.size()));
-  daySheetEmpty_.set_visible(problems.empty());
+  daySheetEmpty_.set_visible(problems.empty() && !phone);
+  daySheetEmptyPhone_.set_visible(problems.empty() && phone);
   daySheetCards_.set_visible(!problems.empty());
-  (void)phone;
   if (!problems.empty()) {
     daySheetCards_.update(std::vector<CardGroup>{{std::string(DAY_PROBLEMS), "", false, problems}},
                           1, teamNames(view), holds_);

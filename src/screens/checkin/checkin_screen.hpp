@@ -154,6 +154,7 @@ class CheckInScreen : public Gtk::Box {
   ui::Sheet& daySheet() { return daySheet_; }
   CardList& daySheetCards() { return daySheetCards_; }
   const ui::Empty& daySheetEmpty() const { return daySheetEmpty_; }
+  const ui::Empty& daySheetEmptyPhone() const { return daySheetEmptyPhone_; }
   ui::Sheet& teamSheet() { return teamSheet_; }
   TeamGroups& sheetTeams() { return sheetTeams_; }
   ui::InputEntry& sheetSearch() { return sheetSearch_.entry(); }
@@ -292,7 +293,8 @@ class CheckInScreen : public Gtk::Box {
 
   // Sheets.
   Gtk::Box daySheetBox_;
-  ui::Empty daySheetEmpty_;
+  ui::Empty daySheetEmpty_;       // the tablet's
+  ui::Empty daySheetEmptyPhone_;  // the phone's, with a glyph of its own
   CardList daySheetCards_;
   ui::Sheet daySheet_;
   Gtk::Box teamSheetBox_;
