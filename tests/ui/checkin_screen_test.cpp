@@ -220,6 +220,27 @@ TEST_F(CheckInScreenTest, TabletStripGroupsChipsAndTheDaysProblemsWithNoTeam) {
   EXPECT_FALSE(screen_->paneDayButton().get_is_drawable());
 }
 
+TEST_F(CheckInScreenTest, TheStripScrollsTheChosenChipIntoSightByTheLeastMovement) {
+  open();
+  shared::CheckInView many = ciDayOne();
+  for (int i = 0; i < 16; ++i) {
+    many.teams.push_back(
+        velto::testing::ciTeam("x" + std::to_string(i), "Tým " + std::to_string(i), {}, 0));
+  }
+  answer(many);
+  auto adjustment = screen_->stripRegion().get_hadjustment();
+  ASSERT_GT(adjustment->get_upper(), adjustment->get_page_size());
+  EXPECT_EQ(adjustment->get_value(), 0);
+  TeamButton& last = *screen_->strip().button("x15");
+  last.clicked();
+  // Its right edge comes to the strip's right edge, no further.
+  ASSERT_TRUE(pumpUntil([&] { return adjustment->get_value() > 0; }));
+  int x = 0;
+  int y = 0;
+  ASSERT_TRUE(last.translate_coordinates(screen_->stripRegion(), 0, 0, x, y));
+  EXPECT_EQ(x + last.get_allocated_width(), screen_->stripRegion().get_allocated_width());
+}
+
 TEST_F(CheckInScreenTest, ChoosingATeamShowsItsPeopleSortedAndItsEntriesInGroups) {
   open();
   answer(ciDayOne());

@@ -1070,8 +1070,9 @@ void CheckInScreen::revealChosenChip() {
     const double left = adjustment->get_value();
     const double page = adjustment->get_page_size();
     const double w = chip->get_allocated_width();
-    // The least movement that shows the whole chip.
-    if (x < left) {
+    // The least movement that shows the whole chip, or its start when it
+    // is wider than the strip.
+    if (x < left || w > page) {
       adjustment->set_value(x);
     } else if (x + w > left + page) {
       adjustment->set_value(x + w - page);
