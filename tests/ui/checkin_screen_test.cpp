@@ -239,6 +239,30 @@ TEST_F(CheckInScreenTest, TheStripScrollsTheChosenChipIntoSightByTheLeastMovemen
   int y = 0;
   ASSERT_TRUE(last.translate_coordinates(screen_->stripRegion(), 0, 0, x, y));
   EXPECT_EQ(x + last.get_allocated_width(), screen_->stripRegion().get_allocated_width());
+
+  auto inSight = [&](TeamButton& chip) {
+    int cx = 0;
+    int cy = 0;
+    return chip.translate_coordinates(screen_->stripRegion(), 0, 0, cx, cy) && cx >= 0 &&
+           cx + chip.get_allocated_width() <= screen_->stripRegion().get_allocated_width();
+  };
+  // The chosen team all checked in: its chip moves to the last group, out
+  // at the strip's far end, and comes into sight.
+  screen_->strip().button("t2")->clicked();
+  nextFrame();
+  ASSERT_TRUE(pumpUntil([&] { return inSight(*screen_->strip().button("t2")); }));
+  EXPECT_FALSE(inSight(last));
+  shared::CheckInView done = many;
+  for (auto& p : done.teams[1].people) p.status = "present";
+  done.teams[1].present = 3;
+  clock_.advance(live::REFRESH_MS);
+  answer(done);
+  const std::vector<std::string> shown = screen_->strip().shownTeams();
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(shown.end() - 2, shown.end()),
+            (std::vector<std::string>{"t2", "t3"}));
+  TeamButton& moved = *screen_->strip().button("t2");
+  EXPECT_TRUE(pumpUntil([&] { return inSight(moved); }));
 }
 
 TEST_F(CheckInScreenTest, ChoosingATeamShowsItsPeopleSortedAndItsEntriesInGroups) {

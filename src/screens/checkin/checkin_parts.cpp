@@ -206,7 +206,7 @@ TeamGroups::TeamGroups(Gtk::Orientation orientation, bool headings)
       wide_(orientation == Gtk::ORIENTATION_VERTICAL),
       headings_(headings) {}
 
-void TeamGroups::update(const std::vector<TeamGroup>& groups,
+bool TeamGroups::update(const std::vector<TeamGroup>& groups,
                         const std::optional<std::string>& chosen) {
   std::vector<std::string> placed;
   for (const auto& group : groups) {
@@ -233,7 +233,8 @@ void TeamGroups::update(const std::vector<TeamGroup>& groups,
       kept[team.team] = std::move(button);
     }
   }
-  if (placed != placed_) {
+  const bool moved = placed != placed_;
+  if (moved) {
     for (Gtk::Widget* child : get_children()) remove(*child);
     for (auto& list : lists_) {
       for (Gtk::Widget* child : list->get_children()) list->remove(*child);
@@ -263,6 +264,7 @@ void TeamGroups::update(const std::vector<TeamGroup>& groups,
     placed_ = std::move(placed);
   }
   buttons_ = std::move(kept);
+  return moved;
 }
 
 TeamButton* TeamGroups::button(const std::string& team) {

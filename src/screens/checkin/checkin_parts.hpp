@@ -144,7 +144,8 @@ class TeamGroups : public Gtk::Box {
  public:
   // `headings`: the phone's "{title} · {count}" over each group.
   TeamGroups(Gtk::Orientation orientation, bool headings);
-  void update(const std::vector<TeamGroup>& groups, const std::optional<std::string>& chosen);
+  // Whether the chips moved (a team came, went or changed its group).
+  bool update(const std::vector<TeamGroup>& groups, const std::optional<std::string>& chosen);
   std::function<void(const std::string& team)> onChoose;
 
   TeamButton* button(const std::string& team);

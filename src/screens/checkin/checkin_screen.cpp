@@ -733,7 +733,10 @@ void CheckInScreen::render() {
   rendering_ = true;
   const bool phone = phoneWatch_.matches();
   const bool portrait = portraitWatch_.matches();
+  const Surface before = surface_;
   surface_ = surfaceFor(view_.get(), read_ && read_->error() != nullptr, phone, portrait);
+  // A turned window has a strip of another width.
+  if (surface_ != before && choices_.team) revealChosenChip();
   switch (surface_) {
     case Surface::Error:
       surfaces_.set_visible_child(PAGE_ERROR);
@@ -781,7 +784,8 @@ void CheckInScreen::renderTablet(const shared::CheckInView& view, bool portrait)
   if (shown.empty() && strip_.get_visible() && strip_.get_allocated_height() > 1) {
     stripBox_.set_size_request(-1, strip_.get_allocated_height());
   }
-  strip_.update(checkInGroups(shown), choices_.team);
+  // A chosen team whose chip moved to another group is brought into sight again.
+  if (strip_.update(checkInGroups(shown), choices_.team) && choices_.team) revealChosenChip();
   strip_.set_visible(!shown.empty());
   stripNoMatch_.set_visible(shown.empty());
 
