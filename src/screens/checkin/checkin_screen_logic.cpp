@@ -1,29 +1,10 @@
 #include "screens/checkin/checkin_screen_logic.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace velto::screens::checkin {
 
 namespace {
-
-// A day id is the server's, yet it goes into a query: anything but the
-// unreserved characters is percent-encoded.
-std::string queryValue(std::string_view value) {
-  std::string out;
-  for (unsigned char c : value) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_' || c == '.' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 bool isScratched(const shared::CheckInEntry& entry) {
   return entry.scratched.value_or(false);
@@ -32,8 +13,7 @@ bool isScratched(const shared::CheckInEntry& entry) {
 }  // namespace
 
 std::string readPath(std::string_view day) {
-  if (day.empty()) return "checkin";
-  return "checkin?day=" + queryValue(day);
+  return shared::checkinPath(day.empty() ? std::nullopt : std::optional<std::string_view>(day));
 }
 
 std::string statusContext(const shared::CheckInView* view) {
