@@ -18,6 +18,7 @@ kit-gallery-2, given --gallery) check the harness itself.
 """
 import argparse
 import importlib
+import json
 import os
 import shutil
 import signal
@@ -50,6 +51,23 @@ CHECKIN = "Prezence"
 REVOKED_BANNER = "Toto zařízení bylo odvoláno."
 REVOKED_PAGE = "Toto zařízení bylo odvoláno"
 PAIR_AGAIN = "Spárovat znovu"
+# The check-in desk.
+PRESENT = "Přítomen"
+NO_SHOW = "Nedostavil se"
+ALL_OTHERS_PRESENT = "Všichni ostatní přítomní"
+STARTS_WITHOUT = "Startuje bez nich"
+SEARCH = "Hledat tým nebo jméno"
+DESK_SEARCH = "lentilky"
+PROBLEMS = "K řešení"
+# A team of the demo day, the first two of its people in the desk's order,
+# and the one přihláška of the first that day, which may start without her
+# (7 members, at least 4).
+DESK_TEAM = "DDM Šumperk – Lentilky"
+FIRST = ("m-0071", "Magdaléna Čermáková")
+SECOND = ("m-0062", "Kateřina Holubová")
+MISSING_ONE = ("e-015", "č. 15 Pohádka o Popelce")
+PROTOCOL = 3
+DESK_W, DESK_H = 700, 900
 # How the desktop keeps the screen on: GTK asks the session not to go idle.
 APPLICATION_ID = "cz.orsav.VeltoHall"
 INHIBIT_IDLE = 8  # GTK_APPLICATION_INHIBIT_IDLE
@@ -277,6 +295,216 @@ def screen_kept_on(session, held=True):
     return last["cookie"]
 
 
+# Scenario: two check-in desks on one team, and a přihláška resolved ---------
+
+class Desk:
+    """One check-in device: its own app and data, read through its own tree."""
+
+    def __init__(self, run, name, left):
+        self.name = name
+        self.left = left
+        self.app = HallApp(run.session, f"{run.name}-{name}")
+        self.screen = None
+
+    def start_and_pair(self, run):
+        self.app.start()
+        self.screen = screen.Screen(run.session, self.app)
+        self.screen.wait([run.t.pairing, run.t.code_field], 30)
+        # Two desks side by side, each a tablet held upright, so that a
+        # click meets the window it is meant for.
+        self.screen.focus_window()
+        self.screen.xdotool("windowsize", "--sync", self.screen.window_id, str(DESK_W),
+                            str(DESK_H))
+        self.screen.xdotool("windowmove", "--sync", self.screen.window_id, str(self.left), "0")
+        self.screen.focus_window()
+        code, _ = run.server.issue_code("--function", "checkin")
+        self.screen.type_into(run.t.code_field, code)
+        self.screen.type_into(run.t.server_field, run.server.live_url)
+        self.screen.press(run.t.pair_button)
+        self.screen.wait(run.frame() + [run.t.checkin], 30)
+
+    def marks_of(self, person):
+        """The person's two buttons as this desk shows them: (pressed mark
+        or None, whether both can be pressed)."""
+        row = self.screen.snapshot().first(
+            screen.Target(f"the row „{person}“", (screen.pyatspi.ROLE_PANEL,
+                                                  screen.pyatspi.ROLE_GROUPING), name=person))
+        if row is None:
+            return None, False
+        found = {}
+        stack = [row.acc]
+        while stack:
+            acc = stack.pop()
+            if acc.getRole() in screen.BUTTON_ROLES and acc.name in (PRESENT, NO_SHOW):
+                found[acc.name] = acc
+            stack.extend(acc.getChildAtIndex(i) for i in range(acc.childCount))
+        if set(found) != {PRESENT, NO_SHOW}:
+            raise StepFailed(f"the row „{person}“ on {self.name} has buttons {sorted(found)}")
+        states = {name: acc.getState() for name, acc in found.items()}
+        pressed = [n for n in (PRESENT, NO_SHOW) if states[n].contains(screen.pyatspi.STATE_PRESSED)]
+        enabled = all(st.contains(screen.pyatspi.STATE_SENSITIVE) for st in states.values())
+        return (pressed[0] if len(pressed) == 1 else None), enabled
+
+    def mark(self, person, mark):
+        """Runs the click action of the person's mark, as a switch would."""
+        row = self.screen.one(screen.Target(f"the row „{person}“", name=person))
+        stack = [row.acc]
+        while stack:
+            acc = stack.pop()
+            if acc.getRole() in screen.BUTTON_ROLES and acc.name == mark:
+                action = acc.queryAction()
+                names = [action.getName(i) for i in range(action.nActions)]
+                action.doAction(names.index("click"))
+                return
+            stack.extend(acc.getChildAtIndex(i) for i in range(acc.childCount))
+        raise StepFailed(f"no „{mark}“ in the row „{person}“ on {self.name}")
+
+    def wait_mark(self, person, mark, timeout):
+        """Until the row shows `mark` pressed (None: any) and both buttons
+        are free again."""
+        deadline = time.monotonic() + timeout
+        while True:
+            shown, enabled = self.marks_of(person)
+            if enabled and (mark is None or shown == mark):
+                return
+            if time.monotonic() > deadline:
+                raise StepFailed(f"{self.name} shows „{person}“ as {shown!r} "
+                                 f"({'free' if enabled else 'held'}), not {mark!r}")
+            time.sleep(screen.POLL_S)
+
+
+class Reader:
+    """An IT device of our own over plain HTTP, to read the server's views."""
+
+    def __init__(self, server):
+        # The code as the pairing QR carries it, without the shown code's grouping.
+        _, qr = server.issue_code("--function", "it")
+        code = json.loads(qr)["code"]
+        request = urllib.request.Request(
+            server.live_url + "/api/live/pair", method="POST",
+            data=json.dumps({"code": code, "protocol": PROTOCOL, "app_version": "e2e"}).encode(),
+            headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            paired = json.load(answer)
+        self.base = f"{server.live_url}/api/live/{paired['competition_id']}"
+        self.headers = {"Authorization": f"Bearer {paired['token']}"}
+        me = urllib.request.Request(f"{server.live_url}/api/live/me?protocol={PROTOCOL}",
+                                    headers=self.headers)
+        with urllib.request.urlopen(me, timeout=10) as answer:
+            roles = json.load(answer)["roles"]
+        self.headers["X-Live-Assignment"] = roles[0]["assignment_id"]
+
+    def view(self, path):
+        request = urllib.request.Request(f"{self.base}/{path}", headers=self.headers)
+        try:
+            with urllib.request.urlopen(request, timeout=10) as answer:
+                return json.load(answer)
+        except urllib.error.HTTPError as e:
+            raise StepFailed(f"GET {path} answered {e.code}: {e.read().decode(errors='replace')}")
+
+    def events(self, kind):
+        """Every event of the log of that type, oldest page last."""
+        found, before = [], None
+        while True:
+            page = self.view("events" + (f"?before={before}" if before else ""))
+            found += [e for e in page["events"] if e.get("type") == kind]
+            before = page.get("before") or 0
+            if not before or not page["events"]:
+                return found
+
+
+def checkin_desks(session):
+    run = Run(session, "desks")
+    t, server = run.t, run.server
+    a = Desk(run, "desk A", 0)
+    b = Desk(run, "desk B", DESK_W)
+    run.app = a.app
+    team = screen.Target(f"the team „{DESK_TEAM}“", screen.BUTTON_ROLES, part=f"{DESK_TEAM},")
+
+    with run.step("start the server stand-in with the demo competition", "its 'listening' line"):
+        server.start()
+
+    try:
+        with run.step("pair two devices with codes carrying the check-in",
+                      f"both show the frame „{CONNECTED}“, „{ALL_SAVED}“ and „{CHECKIN}“"):
+            a.start_and_pair(run)
+            run.screen = a.screen
+            b.start_and_pair(run)
+
+        search = screen.Target(f"the field „{SEARCH}“", screen.FIELD_ROLES, name=SEARCH)
+        with run.step(f"both desks search „{DESK_SEARCH}“ and choose „{DESK_TEAM}“",
+                      f"the rows „{FIRST[1]}“ and „{SECOND[1]}“ on both"):
+            for desk in (a, b):
+                desk.screen.focus_window()
+                desk.screen.type_into(search, DESK_SEARCH)
+                desk.screen.press(team, 20)
+                desk.wait_mark(FIRST[1], None, 15)
+                desk.wait_mark(SECOND[1], None, 15)
+
+        turns = [(a, FIRST, PRESENT), (b, FIRST, NO_SHOW), (a, SECOND, NO_SHOW),
+                 (b, SECOND, PRESENT), (a, FIRST, PRESENT), (b, FIRST, NO_SHOW)]
+        for desk, (_, person), mark in turns:
+            with run.step(f"{desk.name} marks „{person}“ „{mark}“",
+                          f"both desks show „{person}“ as „{mark}“, the row free again"):
+                desk.mark(person, mark)
+                for each in (a, b):
+                    each.wait_mark(person, mark, 20)
+
+        with run.step("both desks end with the same marks, the last ones sent",
+                      f"„{FIRST[1]}“ „{NO_SHOW}“ and „{SECOND[1]}“ „{PRESENT}“ on both; "
+                      "each mark reached the server once"):
+            for desk in (a, b):
+                if desk.marks_of(FIRST[1])[0] != NO_SHOW or desk.marks_of(SECOND[1])[0] != PRESENT:
+                    raise StepFailed(f"{desk.name} shows {desk.marks_of(FIRST[1])}, "
+                                     f"{desk.marks_of(SECOND[1])}")
+            reader = Reader(server)
+            marked = reader.events("checkin.marked")
+            per_person = {}
+            for e in marked:
+                for m in e.get("data", {}).get("memberships", []):
+                    per_person[m] = per_person.get(m, 0) + 1
+            if (per_person.get(FIRST[0]), per_person.get(SECOND[0])) != (4, 2):
+                raise StepFailed(f"the log holds marks {per_person}, not 4 of {FIRST[0]} "
+                                 f"and 2 of {SECOND[0]}")
+
+        bolero = screen.Target(f"the card „{MISSING_ONE[1]}“", name=MISSING_ONE[1])
+        starts_without = screen.Target(f"„{STARTS_WITHOUT}“", screen.BUTTON_ROLES,
+                                       name=STARTS_WITHOUT)
+        with run.step(f"{a.name} presses „{ALL_OTHERS_PRESENT} (…)“",
+                      f"„{MISSING_ONE[1]}“ waits in „{PROBLEMS}“ with „{STARTS_WITHOUT}“"):
+            a.screen.press(screen.Target(f"„{ALL_OTHERS_PRESENT} (…)“", screen.BUTTON_ROLES,
+                                         part=ALL_OTHERS_PRESENT), 10)
+            a.screen.wait([bolero, starts_without], 30)
+            problems = reader.view("checkin")["entries"][MISSING_ONE[0]]
+            if problems.get("problem") != "missing":
+                raise StepFailed(f"the server holds {MISSING_ONE[0]} as {problems}")
+            flow = reader.view("flow").get("entries", {}).get(MISSING_ONE[0], {})
+            if flow.get("checkin") != "problem":
+                raise StepFailed(f"the flow view holds {MISSING_ONE[0]} as {flow}")
+
+        with run.step(f"{a.name} presses „{STARTS_WITHOUT}“",
+                      f"the button goes, the list „{PROBLEMS}“ goes on both desks, and the "
+                      f"flow view shows {MISSING_ONE[0]} ready; the command reached the server once"):
+            a.screen.press(starts_without, 10)
+            problems_list = screen.Target(f"the list „{PROBLEMS}“", (screen.pyatspi.ROLE_LIST,),
+                                          name=PROBLEMS)
+            for desk in (a, b):
+                desk.screen.wait_gone(starts_without, 30)
+                desk.screen.wait_gone(problems_list, 10)
+            entry = reader.view("flow").get("entries", {}).get(MISSING_ONE[0])
+            if entry is None:
+                raise StepFailed(f"the flow view has no {MISSING_ONE[0]}")
+            if entry.get("checkin") is not None:
+                raise StepFailed(f"the flow view holds {MISSING_ONE[0]} as {entry.get('checkin')!r}")
+            sent = [e for e in reader.events("checkin.starts_without")
+                    if e.get("data", {}).get("entry") == MISSING_ONE[0]]
+            if len(sent) != 1:
+                raise StepFailed(f"the log holds {len(sent)} starts without for {MISSING_ONE[0]}")
+    finally:
+        if b.app.proc:
+            session.end(b.app.proc)
+
+
 # Scenario: a store that fails at start-up, and a pairing without identity ---
 
 def storage(session):
@@ -394,7 +622,8 @@ def kit(session):
         run.screen.press(screen.Target("the keypad's „5“", screen.BUTTON_ROLES, name="5"))
 
 
-SCENARIOS = {"pair-and-run": pair_and_run, "storage": storage, "harness": harness, "kit": kit}
+SCENARIOS = {"pair-and-run": pair_and_run, "storage": storage, "checkin-desks": checkin_desks,
+             "harness": harness, "kit": kit}
 
 
 # Running, and saying what went wrong ------------------------------------------------

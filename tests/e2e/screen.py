@@ -239,7 +239,9 @@ class Screen:
         while True:
             self._check_alive()
             found = subprocess.run(
-                ["xdotool", "search", "--onlyvisible", "--pid", str(self.app.proc.pid),
+                # --all: by default xdotool takes a window that meets any one
+                # condition, which with two apps on the screen is the other's.
+                ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.app.proc.pid),
                  "--name", f"^{self.title}$"],
                 env=dict(os.environ, DISPLAY=self.session.display), capture_output=True,
                 text=True, timeout=30).stdout.split()

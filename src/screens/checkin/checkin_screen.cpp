@@ -166,9 +166,15 @@ void BodySplit::on_size_allocate(Gtk::Allocation& allocation) {
   const int w = allocation.get_width();
   const int h = allocation.get_height();
   if (!stacked_) {
-    const int pane = std::min(measure::PANE_WIDTH, w);
-    Gtk::Allocation a(x, y, w - pane, h);
-    Gtk::Allocation b(x + w - pane, y, pane, h);
+    // Narrower than both need only for the frame before the window's layout
+    // turns to the phone's: the regions keep their least widths and the
+    // pane is cut at the edge.
+    int firstMin = 0;
+    int firstNatural = 0;
+    first_.get_preferred_width(firstMin, firstNatural);
+    const int people = std::max(w - measure::PANE_WIDTH, firstMin);
+    Gtk::Allocation a(x, y, people, h);
+    Gtk::Allocation b(x + people, y, measure::PANE_WIDTH, h);
     first_.size_allocate(a);
     second_.size_allocate(b);
     return;
@@ -380,6 +386,11 @@ CheckInScreen::CheckInScreen(platform::Executor& clock, live::LiveReader& reader
   top_.pack_start(tabletSearch_, Gtk::PACK_SHRINK);
   top_.pack_start(stripScroll_, Gtk::PACK_EXPAND_WIDGET);
   strip_.onChoose = [this](const std::string& team) { chooseTeam(team); };
+  reveal_ = stripBox_.signal_size_allocate().connect(
+      [this](Gtk::Allocation&) {
+        if (revealPending_) revealNow();
+      },
+      true);
   keys_.push_back(stepWithArrows(
       stripBox_, [this] { return enabledButtons(strip_); }, stripScroll_, true));
 
@@ -1063,26 +1074,30 @@ void CheckInScreen::setQuery(const std::string& query) {
 }
 
 void CheckInScreen::revealChosenChip() {
-  reveal_.disconnect();
-  reveal_ = Glib::signal_idle().connect([this] {
-    TeamButton* chip = choices_.team ? strip_.button(*choices_.team) : nullptr;
-    if (!chip || !chip->get_mapped()) return false;
-    int x = 0;
-    int y = 0;
-    if (!chip->translate_coordinates(stripBox_, 0, 0, x, y)) return false;
-    auto adjustment = stripScroll_.get_hadjustment();
-    const double left = adjustment->get_value();
-    const double page = adjustment->get_page_size();
-    const double w = chip->get_allocated_width();
-    // The least movement that shows the whole chip, or its start when it
-    // is wider than the strip.
-    if (x < left || w > page) {
-      adjustment->set_value(x);
-    } else if (x + w > left + page) {
-      adjustment->set_value(x + w - page);
-    }
-    return false;
-  });
+  // Measured once the strip is laid out again: a chip that just moved has
+  // its new place only then.
+  revealPending_ = true;
+  stripBox_.queue_allocate();
+}
+
+void CheckInScreen::revealNow() {
+  TeamButton* chip = choices_.team ? strip_.button(*choices_.team) : nullptr;
+  if (!chip || !chip->get_mapped()) return;
+  int x = 0;
+  int y = 0;
+  if (!chip->translate_coordinates(stripBox_, 0, 0, x, y)) return;
+  revealPending_ = false;
+  auto adjustment = stripScroll_.get_hadjustment();
+  const double left = adjustment->get_value();
+  const double page = adjustment->get_page_size();
+  const double w = chip->get_allocated_width();
+  // The least movement that shows the whole chip, or its start when it is
+  // wider than the strip.
+  if (x < left || w > page) {
+    adjustment->set_value(x);
+  } else if (x + w > left + page) {
+    adjustment->set_value(x + w - page);
+  }
 }
 
 void CheckInScreen::mark(const std::string& membership, std::string_view status) {

@@ -204,6 +204,7 @@ class CheckInScreen : public Gtk::Box {
   void openPerson(const std::string& membership);
   void closeSheets();
   void revealChosenChip();
+  void revealNow();
   void loadStyle();
   std::map<std::string, std::string> teamNames(const shared::CheckInView& view) const;
   const shared::CheckInEntry* entryOf(const std::string& entry) const;
@@ -329,6 +330,7 @@ class CheckInScreen : public Gtk::Box {
   int styleRootUnit_ = 0;
   sigc::connection media_;
   sigc::connection reveal_;
+  bool revealPending_ = false;
   // Last among the members it reads into: its first read lands after the rest exist.
   std::unique_ptr<live::LiveRead<shared::CheckInView>> read_;
   live::Subscription readSub_;
