@@ -12,9 +12,9 @@ accessibility bus there):
       --seed server/seeds/demo.json --devctl server/velto-devctl \\
       --artifacts build/tests/e2e-artifacts [--scenario NAME ...]
 
-Scenarios: pair-and-run and storage (the default: both); harness (only the
-window and what it first shows) and kit (typing, pasting and pressing on
-kit-gallery-2, given --gallery) check the harness itself.
+Scenarios: pair-and-run, storage and checkin-desks (the default: all three);
+harness (only the window and what it first shows) and kit (typing, pasting
+and pressing on kit-gallery-2, given --gallery) check the harness itself.
 """
 import argparse
 import importlib
@@ -341,7 +341,8 @@ class Desk:
         if set(found) != {PRESENT, NO_SHOW}:
             raise StepFailed(f"the row „{person}“ on {self.name} has buttons {sorted(found)}")
         states = {name: acc.getState() for name, acc in found.items()}
-        pressed = [n for n in (PRESENT, NO_SHOW) if states[n].contains(screen.pyatspi.STATE_PRESSED)]
+        pressed = [n for n in (PRESENT, NO_SHOW)
+                   if states[n].contains(screen.pyatspi.STATE_PRESSED)]
         enabled = all(st.contains(screen.pyatspi.STATE_SENSITIVE) for st in states.values())
         return (pressed[0] if len(pressed) == 1 else None), enabled
 
@@ -454,9 +455,9 @@ def checkin_desks(session):
                       f"„{FIRST[1]}“ „{NO_SHOW}“ and „{SECOND[1]}“ „{PRESENT}“ on both; "
                       "each mark reached the server once"):
             for desk in (a, b):
-                if desk.marks_of(FIRST[1])[0] != NO_SHOW or desk.marks_of(SECOND[1])[0] != PRESENT:
-                    raise StepFailed(f"{desk.name} shows {desk.marks_of(FIRST[1])}, "
-                                     f"{desk.marks_of(SECOND[1])}")
+                shown = (desk.marks_of(FIRST[1])[0], desk.marks_of(SECOND[1])[0])
+                if shown != (NO_SHOW, PRESENT):
+                    raise StepFailed(f"{desk.name} shows {shown}")
             reader = Reader(server)
             marked = reader.events("checkin.marked")
             per_person = {}
@@ -467,24 +468,25 @@ def checkin_desks(session):
                 raise StepFailed(f"the log holds marks {per_person}, not 4 of {FIRST[0]} "
                                  f"and 2 of {SECOND[0]}")
 
-        bolero = screen.Target(f"the card „{MISSING_ONE[1]}“", name=MISSING_ONE[1])
+        card = screen.Target(f"the card „{MISSING_ONE[1]}“", name=MISSING_ONE[1])
         starts_without = screen.Target(f"„{STARTS_WITHOUT}“", screen.BUTTON_ROLES,
                                        name=STARTS_WITHOUT)
         with run.step(f"{a.name} presses „{ALL_OTHERS_PRESENT} (…)“",
                       f"„{MISSING_ONE[1]}“ waits in „{PROBLEMS}“ with „{STARTS_WITHOUT}“"):
             a.screen.press(screen.Target(f"„{ALL_OTHERS_PRESENT} (…)“", screen.BUTTON_ROLES,
                                          part=ALL_OTHERS_PRESENT), 10)
-            a.screen.wait([bolero, starts_without], 30)
-            problems = reader.view("checkin")["entries"][MISSING_ONE[0]]
-            if problems.get("problem") != "missing":
-                raise StepFailed(f"the server holds {MISSING_ONE[0]} as {problems}")
+            a.screen.wait([card, starts_without], 30)
+            held = reader.view("checkin")["entries"][MISSING_ONE[0]]
+            if held.get("problem") != "missing":
+                raise StepFailed(f"the server holds {MISSING_ONE[0]} as {held}")
             flow = reader.view("flow").get("entries", {}).get(MISSING_ONE[0], {})
             if flow.get("checkin") != "problem":
                 raise StepFailed(f"the flow view holds {MISSING_ONE[0]} as {flow}")
 
         with run.step(f"{a.name} presses „{STARTS_WITHOUT}“",
                       f"the button goes, the list „{PROBLEMS}“ goes on both desks, and the "
-                      f"flow view shows {MISSING_ONE[0]} ready; the command reached the server once"):
+                      f"flow view shows {MISSING_ONE[0]} ready; the command reached the server "
+                      "once"):
             a.screen.press(starts_without, 10)
             problems_list = screen.Target(f"the list „{PROBLEMS}“", (screen.pyatspi.ROLE_LIST,),
                                           name=PROBLEMS)
@@ -495,11 +497,13 @@ def checkin_desks(session):
             if entry is None:
                 raise StepFailed(f"the flow view has no {MISSING_ONE[0]}")
             if entry.get("checkin") is not None:
-                raise StepFailed(f"the flow view holds {MISSING_ONE[0]} as {entry.get('checkin')!r}")
+                raise StepFailed(f"the flow view holds {MISSING_ONE[0]} as "
+                                 f"{entry.get('checkin')!r}")
             sent = [e for e in reader.events("checkin.starts_without")
                     if e.get("data", {}).get("entry") == MISSING_ONE[0]]
             if len(sent) != 1:
-                raise StepFailed(f"the log holds {len(sent)} starts without for {MISSING_ONE[0]}")
+                raise StepFailed(f"the log holds {len(sent)} starts without for "
+                                 f"{MISSING_ONE[0]}")
     finally:
         if b.app.proc:
             session.end(b.app.proc)
@@ -676,10 +680,12 @@ def main():
     p.add_argument("--shots", action="store_true",
                    help="a screenshot after every step that passed (step-NN.png)")
     p.add_argument("--scenario", action="append", choices=sorted(SCENARIOS),
-                   help="run only these (repeatable); default: pair-and-run and storage")
+                   help="run only these (repeatable); default: pair-and-run, storage and "
+                   "checkin-desks")
     args = p.parse_args()
-    scenarios = args.scenario or ["pair-and-run", "storage"]
-    if any(s in ("pair-and-run", "storage") for s in scenarios) and not (
+    with_server = ("pair-and-run", "storage", "checkin-desks")
+    scenarios = args.scenario or list(with_server)
+    if any(s in with_server for s in scenarios) and not (
             args.server and args.seed and args.devctl):
         p.error("the app scenarios need --server, --seed and --devctl")
     if os.path.realpath(sys.executable) != os.path.realpath(PYTHON):
