@@ -196,6 +196,15 @@ TEST(CheckInScreenWords, CardLines) {
       metaLine(e, std::string("MD Dance")),
       (std::vector<std::string>{"MD Dance", "Sólo", "DĚTI", "A", "chybí Jan Novák, Eva Malá"}));
 
+  // A line breaks only between parts.
+  EXPECT_EQ(metaText(metaLine(e, std::string("MD Dance"))),
+            "MD\u00a0Dance · Sólo · DĚTI · A · chybí\u00a0Jan\u00a0Novák,\u00a0Eva\u00a0Malá");
+  EXPECT_EQ(metaText({}), "");
+  EXPECT_EQ(entrySpokenTitle(e), "č. 12 Kolotoč");
+  e.scratched = true;
+  EXPECT_EQ(entrySpokenTitle(e), "č. 12 Kolotoč, přeškrtnuto");
+  e.scratched.reset();
+
   EXPECT_EQ(handoffNoteLine(e), "");
   EXPECT_EQ(entryChipWord(e), "V pořádku");
   e.group = "handed_off";

@@ -44,20 +44,6 @@ void collectButtons(Gtk::Widget& widget, std::vector<Gtk::Widget*>& out) {
   }
 }
 
-// A wrapped line that breaks only between its parts: the spaces inside a
-// part do not break.
-Glib::ustring joinUnbroken(const std::vector<std::string>& parts) {
-  Glib::ustring out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += " · ";
-    Glib::ustring part = parts[i];
-    Glib::ustring kept;
-    for (gunichar c : part) kept += c == ' ' ? gunichar(0x00a0) : c;
-    out += kept;
-  }
-  return out;
-}
-
 std::string struck(const std::string& text, bool strike) {
   const std::string escaped = Glib::Markup::escape_text(text);
   return strike ? "<s>" + escaped + "</s>" : escaped;
@@ -290,7 +276,7 @@ PersonRow::PersonRow()
       name_({}, ui::TextVariant::Name),
       line_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2),
       chip_(ui::Tone::Mute, std::string(personStatusLabel({})), ui::Glyph::Clock),
-      numbersWord_("č."),
+      numbersWord_(std::string(NUMBERS_WORD)),
       marks_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2),
       present_(std::string(PRESENT), ui::ButtonVariant::Secondary),
       noShow_(std::string(NO_SHOW), ui::ButtonVariant::Danger),
@@ -469,9 +455,9 @@ void PhonePersonRow::update(const shared::CheckInPerson& person, const shared::C
   std::string numbers;
   const std::vector<Number> list = personNumbers(person, view);
   if (!list.empty()) {
-    numbers = " · č. ";
+    numbers = std::string(NUMBERS_LEAD);
     for (std::size_t i = 0; i < list.size(); ++i) {
-      if (i > 0) numbers += ", ";
+      if (i > 0) numbers += NUMBERS_SEPARATOR;
       numbers += struck(std::to_string(list[i].number), list[i].scratched);
     }
   }
@@ -515,8 +501,8 @@ void EntryCard::update(const shared::CheckInEntry& entry, const std::optional<st
   entry_ = entry.entry;
   const bool scratched = entry.scratched.value_or(false);
   title_.set_markup(struck(entryTitle(entry), scratched));
-  ui::a11y::setName(title_, entryTitle(entry) + (scratched ? ", přeškrtnuto" : ""));
-  meta_.set_text(joinUnbroken(metaLine(entry, team)));
+  ui::a11y::setName(title_, entrySpokenTitle(entry));
+  meta_.set_text(metaText(metaLine(entry, team)));
   const std::string note = handoffNoteLine(entry);
   note_.set_text(note);
   note_.set_visible(!note.empty());

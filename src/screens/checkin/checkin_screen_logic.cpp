@@ -131,9 +131,9 @@ std::string phoneRowName(const shared::CheckInPerson& person, const shared::Chec
   std::string out = fullName(person) + ", " + phonePersonState(person, sending).word;
   const auto numbers = personNumbers(person, view);
   if (numbers.empty()) return out;
-  out += " · č. ";
+  out += NUMBERS_LEAD;
   for (std::size_t i = 0; i < numbers.size(); ++i) {
-    if (i > 0) out += ", ";
+    if (i > 0) out += NUMBERS_SEPARATOR;
     out += std::to_string(numbers[i].number);
   }
   return out;
@@ -155,6 +155,25 @@ std::vector<std::string> metaLine(const shared::CheckInEntry& entry,
     parts.push_back(std::move(missing));
   }
   return parts;
+}
+
+std::string metaText(const std::vector<std::string>& parts) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += " · ";
+    for (char c : parts[i]) {
+      if (c == ' ') {
+        out += "\u00a0";
+      } else {
+        out += c;
+      }
+    }
+  }
+  return out;
+}
+
+std::string entrySpokenTitle(const shared::CheckInEntry& entry) {
+  return entryTitle(entry) + (isScratched(entry) ? ", přeškrtnuto" : "");
 }
 
 std::string handoffNoteLine(const shared::CheckInEntry& entry) {

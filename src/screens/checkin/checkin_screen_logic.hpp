@@ -56,6 +56,11 @@ inline constexpr std::string_view HANDOFF_TEXT =
 inline constexpr std::string_view HANDOFF_NOTE = "Poznámka (nepovinná)";
 inline constexpr std::string_view HANDOFF_CONFIRM = "Předat";
 inline constexpr std::string_view UNSCRATCH_CONFIRM = "Vrátit do soutěže";
+// Before a tablet row's start-number badges; between the phone row's state
+// and its numbers, and between the numbers.
+inline constexpr std::string_view NUMBERS_WORD = "č.";
+inline constexpr std::string_view NUMBERS_LEAD = " · č. ";
+inline constexpr std::string_view NUMBERS_SEPARATOR = ", ";
 
 // --------------------------------------------------------------- reading ---
 
@@ -162,6 +167,12 @@ std::string entryTitle(const shared::CheckInEntry& entry);
 // then "chybí {names}" when someone is missing.
 std::vector<std::string> metaLine(const shared::CheckInEntry& entry,
                                   const std::optional<std::string>& team);
+// The meta line as one text: parts separated by " · ", the spaces inside a
+// part non-breaking, so that a line breaks only between parts.
+std::string metaText(const std::vector<std::string>& parts);
+// The title as a reader hears it: "č. 9 Klárka", and ", přeškrtnuto" when
+// struck through (the strike is drawn, not written).
+std::string entrySpokenTitle(const shared::CheckInEntry& entry);
 // "Poznámka: {note}" for a handed-off přihláška with a note; "" otherwise.
 std::string handoffNoteLine(const shared::CheckInEntry& entry);
 // The state chip's word: the state, and the hand-off time after a space.
