@@ -84,6 +84,8 @@ TEST_F(AppTest, AStoredRoleComesStraightUpInItsFrameAndLosingItLeadsToWaiting) {
   EXPECT_EQ(screenLock.heldLocks.size(), 1u);
   EXPECT_FALSE(asked("/api/live/pair"));
   EXPECT_FALSE(asked("/api/live/me"));
+  // The check-in role's own screen reads its view.
+  EXPECT_TRUE(asked("/checkin"));
 
   stream().push("event: revoked\ndata: {}\n\n");
   step(100);
