@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "live/act_as.hpp"
-#include "screens/moderator_logic.hpp"
+#include "screens/moderator/moderator_logic.hpp"
 #include "shared/live/labels.hpp"
 
 namespace velto::screens {

@@ -21,7 +21,7 @@
 #include "platform/executor.hpp"
 #include "screens/head_judge_logic.hpp"
 #include "screens/it_logic.hpp"
-#include "screens/moderator_logic.hpp"
+#include "screens/moderator/moderator_logic.hpp"
 #include "shared/live/protocol.hpp"
 #include "shared/tone.hpp"
 

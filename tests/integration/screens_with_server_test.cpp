@@ -9,7 +9,7 @@
 #include "fakes/dev_server.hpp"
 #include "fakes/scripted_day.hpp"
 #include "screens/checkin/checkin_logic.hpp"
-#include "screens/moderator_logic.hpp"
+#include "screens/moderator/moderator_logic.hpp"
 #include "shared/live/protocol.hpp"
 
 using namespace velto;

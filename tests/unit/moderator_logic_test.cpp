@@ -14,7 +14,7 @@
 #include "fakes/device_zone.hpp"
 #include "flow_fixture.hpp"
 #include "platform/preferences.hpp"
-#include "screens/moderator_logic.hpp"
+#include "screens/moderator/moderator_logic.hpp"
 
 using namespace velto;
 using namespace velto::screens;

@@ -1,4 +1,4 @@
-#include "screens/moderator_logic.hpp"
+#include "screens/moderator/moderator_logic.hpp"
 
 #include <algorithm>
 #include <memory>
