@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "screens/checkin/checkin_screen.hpp"
+#include "screens/moderator/moderator_screen.hpp"
 
 namespace velto::app {
 
@@ -25,6 +26,12 @@ Screens::Screens(platform::Executor& executor, live::LiveClient& client,
     state_ = client.subscribe([shown](const live::ClientState& state) { shown->setState(state); });
     screen_ = std::move(screen);
   }
+  if (!pairing.station && pairing.function == "moderator") {
+    preferences_ =
+        std::make_unique<platform::KeyFilePreferences>(platform::defaultPreferencesPath());
+    screen_ = std::make_unique<screens::ModeratorScreen>(executor, client, pairing.function,
+                                                         *preferences_);
+  }
   // Other roles run in the frame with an empty working surface until their
   // screens arrive.
   if (screen_) {
@@ -35,6 +42,8 @@ Screens::Screens(platform::Executor& executor, live::LiveClient& client,
 
 Screens::~Screens() {
   state_.reset();
+  // The screen goes before the preferences it writes to.
+  screen_.reset();
 }
 
 }  // namespace velto::app

@@ -11,6 +11,7 @@
 #include "live/client.hpp"
 #include "live/device.hpp"
 #include "platform/executor.hpp"
+#include "platform/preferences.hpp"
 #include "platform/task.hpp"
 
 namespace velto::app {
@@ -25,6 +26,8 @@ class Screens : public Gtk::Box {
   // that could not be stored is the status frame's to tell, not the screen's.
   platform::TaskScope submitting_;
   live::Subscription state_;
+  // Before the screen: the moderator's screen writes its view mode here.
+  std::unique_ptr<platform::Preferences> preferences_;
   std::unique_ptr<Gtk::Widget> screen_;
 };
 

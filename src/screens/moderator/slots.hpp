@@ -1,0 +1,153 @@
+#pragma once
+
+// The moderator's two zones: "Na ploše" (who is on the floor, how the judging
+// stands, the panel's places) and "Na řadě" (who goes next and why they
+// wait). Each is redrawn whole from a flow view; the buttons the screen owns
+// (the call button, the panels button) are handed in and only placed here.
+
+#include <gtkmm/box.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/executor.hpp"
+#include "screens/moderator/moderator_screen_logic.hpp"
+#include "shared/live/protocol.hpp"
+#include "ui/attention.hpp"
+#include "ui/bib.hpp"
+#include "ui/button.hpp"
+#include "ui/chip.hpp"
+#include "ui/icons.hpp"
+#include "ui/overflow.hpp"
+#include "ui/text.hpp"
+
+namespace velto::screens::moderator {
+
+// The glyph of a Lucide file name the logic names; Circle-less names fall
+// back to the info clock.
+ui::Glyph glyphOf(std::string_view name);
+
+// The widgets of one drawing, owned in one place and let go together, the
+// newest first, so no child outlives the box it sits in.
+class Parts {
+ public:
+  Parts() = default;
+  ~Parts() { clear(); }
+  Parts(const Parts&) = delete;
+  Parts& operator=(const Parts&) = delete;
+
+  template <class T, class... A>
+  T& make(A&&... args) {
+    auto part = std::make_unique<T>(std::forward<A>(args)...);
+    T& out = *part;
+    items_.push_back(std::move(part));
+    return out;
+  }
+  void clear() {
+    while (!items_.empty()) items_.pop_back();
+  }
+
+ private:
+  std::vector<std::unique_ptr<Gtk::Widget>> items_;
+};
+
+// Takes a widget the screen owns out of whatever drawing holds it now.
+void detach(Gtk::Widget& widget);
+
+// A zone's scrolling body: what outgrows the zone scrolls inside it, its end
+// fades while more lies below, and while it overflows it is a named region
+// and a Tab stop.
+class SlotScroll : public Gtk::ScrolledWindow {
+ public:
+  SlotScroll(const Glib::ustring& name, const ui::Rgba& face);
+  ~SlotScroll() override;
+  bool overflowing() const { return watch_.overflows(); }
+
+ private:
+  void follow();
+
+  Glib::ustring name_;
+  ui::OverflowWatch watch_;
+  ui::EndFade fade_;
+  sigc::connection changed_;
+};
+
+// The zones' shared drawing pieces.
+Gtk::Box& zoneHead(Parts& parts, const Glib::ustring& label, ZoneDot dot);
+ui::Chip& plainChip(Parts& parts, const ChipLook& look);
+
+enum class HeadSize { Xl, Lg, Md };
+struct HeadLook {
+  HeadSize size = HeadSize::Md;
+  bool live = false;
+  bool muted = false;
+  bool compact = false;
+  bool phone = false;
+  std::optional<std::string> line;  // none: the category and panel; "": no line
+};
+// A start's bib beside its title, team and line; `bib` gets the plate.
+Gtk::Box& startHead(Parts& parts, const shared::FlowEntry& e, const shared::FlowView& view,
+                    const HeadLook& look, ui::Bib** bib = nullptr);
+// The judges' places of a panel, as squares.
+Gtk::Box& seatRow(Parts& parts, const shared::FlowView& view, const std::string& panel,
+                  const shared::FlowCalled* floor, bool compact, bool phone);
+
+struct ZoneOptions {
+  bool compact = false;
+  bool phone = false;
+  bool portrait = false;
+};
+
+// "Na ploše".
+class FloorZone : public Gtk::Box {
+ public:
+  explicit FloorZone(platform::Executor& clock);
+  ~FloorZone() override;
+
+  // `panels`: the panels button, placed in the head of the panel block
+  // (none on a phone, whose panels button lives in "Další akce").
+  void show(const shared::FlowView& view, const ZoneOptions& options, ui::Button* panels);
+  const ui::Attention& glow() const { return glow_; }
+  SlotScroll* body() { return body_; }
+
+ private:
+  platform::Executor& clock_;
+  ui::Attention glow_;
+  std::unique_ptr<ui::Attention> pop_;
+  std::optional<std::set<std::string>> shownFloor_;
+  ui::Button* panels_ = nullptr;
+  SlotScroll* body_ = nullptr;
+  Parts parts_;
+};
+
+// "Na řadě". The lanes' switch buttons are made here, one per lane that
+// opens a category while exactly two lanes wait, and pressed through
+// `onLaneSwitch` with the lane's panel.
+class NextZone : public Gtk::Box {
+ public:
+  NextZone();
+  ~NextZone() override;
+
+  void show(const shared::FlowView& view, const ZoneOptions& options, Gtk::Widget* call);
+  void setOnLaneSwitch(std::function<void(const std::string&)> onLaneSwitch) {
+    onLaneSwitch_ = std::move(onLaneSwitch);
+  }
+  // By panel.
+  const std::map<std::string, ui::Button*>& laneSwitches() const { return switches_; }
+  SlotScroll* body() { return body_; }
+
+ private:
+  Gtk::Widget* call_ = nullptr;
+  std::function<void(const std::string&)> onLaneSwitch_;
+  std::map<std::string, ui::Button*> switches_;
+  SlotScroll* body_ = nullptr;
+  Parts parts_;
+};
+
+}  // namespace velto::screens::moderator
