@@ -15,6 +15,7 @@
 
 #include "live/client_fixture.hpp"
 #include "screens/moderator/moderator_screen.hpp"
+#include "screens/status_report.hpp"
 #include "ui/layout.hpp"
 #include "ui/overlay.hpp"
 #include "ui/theme.hpp"
@@ -111,8 +112,10 @@ class ModeratorFixture : public ::testing::Test {
     window_.get_style_context()->add_class(ui::css::PAGE);
     window_.add(host_);
     host_.add(page_);
+    page_.pack_start(report_, Gtk::PACK_EXPAND_WIDGET);
     harness_.http.on("GET", ClientHarness::path("flow"), [this](const platform::HttpRequest&) {
       ++reads_;
+      if (noAnswer_) return Reply::noAnswer();
       if (failReads_) return Reply::json(503, "{}");
       return Reply::json(200, flowJson(view_));
     });
@@ -140,10 +143,10 @@ class ModeratorFixture : public ::testing::Test {
   void open(int width, int height, std::string function = "moderator") {
     window_.set_default_size(width, height);
     window_.resize(width, height);
-    harness_.start();
+    if (!harness_.client) harness_.start();
     screen_ =
         std::make_unique<screens::ModeratorScreen>(harness_.ex, *harness_.client, function, prefs_);
-    page_.pack_start(*screen_, Gtk::PACK_EXPAND_WIDGET);
+    report_.pack_start(*screen_, Gtk::PACK_EXPAND_WIDGET);
     page_.show_all();
     ASSERT_TRUE(showAndWait(window_));
     settle();
@@ -212,11 +215,14 @@ class ModeratorFixture : public ::testing::Test {
   Gtk::Window window_;
   ui::LayerHost host_;
   Gtk::Box page_{Gtk::ORIENTATION_VERTICAL};
+  screens::StatusReport report_;
   ui::WindowMedia media_{window_, page_};
   shared::FlowView view_ = floorView();
   std::vector<nlohmann::json> commands_;
   bool refuseNext_ = false;
   bool failReads_ = false;
+  bool noAnswer_ = false;
+  bool holdCommands_ = false;
   int reads_ = 0;
   std::int64_t seq_ = 0;
   std::unique_ptr<screens::ModeratorScreen> screen_;

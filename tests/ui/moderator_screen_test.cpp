@@ -58,3 +58,295 @@ TEST_F(ModeratorScreenTest, ShowsTwoLanesAtEverySize) {
 }
 
 }  // namespace
+
+namespace {
+
+using nlohmann::json;
+
+// č. 12 goes off, č. 13 is on the floor, č. 15 next.
+shared::FlowView afterCall() {
+  shared::FlowView v = floorView();
+  (*v.lineup)["c1"][2].called_at_ms = 3'000;
+  v.last = {called("e13", "p1", "c1", {plus(1), plus(2), plus(3), tech(1)})};
+  v.next = {step("e15", "p1", "c1", false, "panel_waiting", {plus(1)})};
+  return v;
+}
+
+// The single next start opens "Senioři", its panel done with "Junioři".
+shared::FlowView switchView() {
+  shared::FlowView v = juniorsView();
+  auto& lineup = (*v.lineup)["c1"];
+  for (auto& e : lineup) e.called_at_ms = 1'000;
+  v.entries["e21"] = named(21, "Orion", "Gymnázium Orion");
+  (*v.lineup)["c2"] = {flowEntry("e21", "p1", "c2")};
+  v.last = {called("e18", "p1", "c1", {})};
+  v.panels[0].remaining = 0;
+  v.next = {opening(step("e21", "p1", "c2", true))};
+  return v;
+}
+
+TEST_F(ModeratorScreenTest, TheCallButtonCallsTheNextStartOnceAndHoldsUntilTheNewView) {
+  open(1280, 800);
+  auto& call = screen_->callButton();
+  EXPECT_EQ(screen_->actions().call.label, "Zavolat č. 13");
+  EXPECT_EQ(focus(), &call.control()) << "the first view gives the call button the focus";
+  call.control().clicked();
+  call.control().clicked();  // the second tap meets a working button
+  settle();
+  ASSERT_EQ(sent("entry.call").size(), 1u);
+  EXPECT_EQ(sent("entry.call")[0].at("data"), (json{{"entries", {"e13"}}}));
+  EXPECT_TRUE(call.loading());
+  EXPECT_TRUE(screen_->busy());
+  EXPECT_FALSE(screen_->againButton().control().get_sensitive());
+
+  // Its event is in the log and the new view comes: the screen is free again.
+  view_ = afterCall();
+  confirmLast();
+  serverMoves();
+  EXPECT_FALSE(screen_->busy());
+  EXPECT_FALSE(call.loading());
+  EXPECT_EQ(screen_->actions().call.label, "Zavolat č. 15");
+  EXPECT_EQ(call.reasonLine().get_text(), "Porota ještě není připravená na další start.");
+  EXPECT_EQ(screen_->actions().call.reason, "Porota ještě není připravená na další start.");
+  EXPECT_EQ(screen_->calls(), 1);
+}
+
+TEST_F(ModeratorScreenTest, ARefusedCallFreesTheButtonsAtOnce) {
+  open(1280, 800);
+  refuseNext_ = true;
+  press(screen_->callButton());
+  ASSERT_EQ(sent("entry.call").size(), 1u);
+  EXPECT_FALSE(screen_->busy());
+  EXPECT_FALSE(screen_->callButton().loading());
+  EXPECT_TRUE(screen_->callButton().control().get_sensitive());
+}
+
+TEST_F(ModeratorScreenTest, ACallLeftInTheOutboxShowsOnTheCallButton) {
+  holdCommands_ = true;
+  harness_.start();
+  fakes::drive(harness_.ex, harness_.client->submit("entry.call", json{{"entries", {"e13"}}}));
+  open(1280, 800);
+  EXPECT_TRUE(screen_->busy());
+  EXPECT_TRUE(screen_->callButton().loading());
+  EXPECT_EQ(screen_->calls(), 0);
+  EXPECT_FALSE(screen_->otherButton().loading());
+}
+
+TEST_F(ModeratorScreenTest, ADeviceThatDoesNotMoveTheCompetitionOnSeesNoAction) {
+  view_.advancer = "head_judge";
+  open(1280, 800);
+  EXPECT_FALSE(screen_->callButton().get_visible());
+  EXPECT_FALSE(screen_->againButton().get_visible());
+  EXPECT_FALSE(screen_->asideButton().get_visible());
+  EXPECT_FALSE(screen_->otherButton().get_visible());
+  EXPECT_TRUE(screen_->asideListButton().get_visible());
+  EXPECT_TRUE(screen_->panelsButton().get_visible());
+  EXPECT_TRUE(screen_->strip().get_visible());
+  EXPECT_EQ(screen_->strip().squares().size(), 8u);
+}
+
+TEST_F(ModeratorScreenTest, SettingAsideAsksForAReasonAndSendsItTrimmed) {
+  open(1280, 800);
+  press(screen_->asideButton());
+  ASSERT_TRUE(screen_->asideDialog().shown());
+  EXPECT_EQ(screen_->asideDialog().title().get_text(), "Odložit start č. 13");
+  EXPECT_EQ(focus(), &screen_->reasonInput().entry());
+  screen_->reasonInput().entry().set_text(std::string(200, 'x'));
+  drain();
+  EXPECT_EQ(screen_->reasonInput().entry().get_text().size(), 191u);
+  screen_->reasonInput().entry().set_text("  Chybí hudba  ");
+  drain();
+  pressKey(window_, GDK_KEY_Return);  // Enter in the field confirms
+  settle();
+  EXPECT_FALSE(screen_->asideDialog().shown());
+  ASSERT_EQ(sent("entry.set_aside").size(), 1u);
+  EXPECT_EQ(sent("entry.set_aside")[0].at("data"),
+            (json{{"entry", "e13"}, {"reason", "Chybí hudba"}}));
+  EXPECT_TRUE(screen_->asideButton().loading());
+  EXPECT_FALSE(screen_->callButton().loading());
+  EXPECT_FALSE(screen_->callButton().control().get_sensitive());
+}
+
+TEST_F(ModeratorScreenTest, CallingAgainConfirmsAndSendsOnlyThatStart) {
+  open(1280, 800);
+  EXPECT_EQ(screen_->actions().again.label, "Zavolat znovu č. 12");
+  press(screen_->againButton());
+  ASSERT_TRUE(screen_->againDialog().shown());
+  EXPECT_EQ(screen_->againDialog().title().get_text(), "Zavolat znovu č. 12?");
+  press(screen_->againDialog().confirmButton());
+  ASSERT_EQ(sent("entry.call").size(), 1u);
+  EXPECT_EQ(sent("entry.call")[0].at("data"), (json{{"entries", {"e12"}}}));
+  EXPECT_TRUE(screen_->againButton().loading());
+}
+
+TEST_F(ModeratorScreenTest, CallingAnotherStartTakesItsNumberAndJumps) {
+  open(1280, 800);
+  press(screen_->otherButton());
+  ASSERT_TRUE(screen_->otherSheet().shown());
+  EXPECT_EQ(focus(), &screen_->numberInput().entry());
+  auto& entry = screen_->numberInput().entry();
+  entry.set_text("12345");
+  drain();
+  EXPECT_EQ(entry.get_text(), "1234");
+  EXPECT_EQ(screen_->numberInput().error(), "Start s tímto číslem na listině není.");
+  entry.set_text("12");
+  drain();
+  EXPECT_EQ(screen_->numberInput().error(), "Tento start už proběhl nebo je právě na ploše.");
+  EXPECT_FALSE(screen_->otherCallButton().control().get_sensitive());
+  entry.set_text("");
+  screen_->keypad().key("1")->clicked();
+  screen_->keypad().key("6")->clicked();
+  drain();
+  EXPECT_EQ(entry.get_text(), "16");
+  EXPECT_EQ(screen_->numberInput().error(), "");
+  pressKey(window_, GDK_KEY_Return);  // Enter moves to the call button
+  drain();
+  EXPECT_EQ(focus(), &screen_->otherCallButton().control());
+  EXPECT_TRUE(sent("entry.call").empty());
+  press(screen_->otherCallButton());
+  EXPECT_FALSE(screen_->otherSheet().shown());
+  ASSERT_EQ(sent("entry.call").size(), 1u);
+  EXPECT_EQ(sent("entry.call")[0].at("data"), (json{{"entries", {"e16"}}, {"jump", true}}));
+  EXPECT_TRUE(screen_->otherButton().loading());
+  // The number is gone when the sheet opens again.
+  serverMoves();
+  EXPECT_EQ(entry.get_text(), "");
+}
+
+TEST_F(ModeratorScreenTest, CallingASetAsideStartNowClosesTheSheetAndWorksTheCallButton) {
+  open(1280, 800);
+  press(screen_->asideListButton());
+  ASSERT_TRUE(screen_->asideSheet().shown());
+  ASSERT_EQ(screen_->asideNowButtons().size(), 1u);
+  screen_->asideNowButtons()[0]->control().clicked();
+  settle();
+  EXPECT_FALSE(screen_->asideSheet().shown());
+  ASSERT_EQ(sent("entry.call").size(), 1u);
+  EXPECT_EQ(sent("entry.call")[0].at("data"), (json{{"entries", {"e14"}}, {"jump", true}}));
+  EXPECT_TRUE(screen_->callButton().loading());
+  EXPECT_EQ(screen_->actions().call.workingLabel, "Volá se");
+}
+
+TEST_F(ModeratorScreenTest, ANewCategoryShowsItsPanelBeforeTheSwitch) {
+  view_ = switchView();
+  open(1280, 800);
+  EXPECT_EQ(screen_->actions().call.label, "Přejít na novou kategorii");
+  EXPECT_EQ(screen_->actions().call.icon, "arrow-right");
+  press(screen_->callButton());
+  EXPECT_TRUE(commands_.empty());
+  EXPECT_TRUE(screen_->preview().get_mapped());
+  EXPECT_FALSE(screen_->callButton().get_visible());
+  EXPECT_EQ(screen_->otherButton().get_visible() ? screen_->actions().other.label : "",
+            "Zpět na Na řadě");
+  EXPECT_EQ(focus(), &screen_->switchNowButton().control());
+  press(screen_->otherButton());
+  EXPECT_TRUE(commands_.empty());
+  EXPECT_FALSE(screen_->preview().get_mapped());
+  EXPECT_TRUE(screen_->next().get_mapped());
+
+  press(screen_->callButton());
+  press(screen_->switchNowButton());
+  ASSERT_EQ(sent("category.switch").size(), 1u);
+  EXPECT_EQ(sent("category.switch")[0].at("data"), (json{{"panel", "p1"}}));
+  EXPECT_TRUE(screen_->switchNowButton().loading());
+}
+
+TEST_F(ModeratorScreenTest, TwoLanesChooseTheStartToCallAgainAndSwitchTheirOwnCategory) {
+  view_ = lanesView();
+  open(1280, 800);
+  EXPECT_EQ(screen_->actions().again.label, "Zavolat znovu…");
+  press(screen_->againButton());
+  ASSERT_TRUE(screen_->chooser().shown());
+  const auto buttons = screen_->chooserButtons();
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_EQ(screen_->actions().again.entry, "");
+  buttons[1]->control().clicked();
+  settle();
+  EXPECT_FALSE(screen_->chooser().shown());
+  ASSERT_TRUE(screen_->againDialog().shown());
+  EXPECT_EQ(screen_->againDialog().title().get_text(), "Zavolat znovu č. 14?");
+  press(screen_->againDialog().cancelButton());
+
+  const auto switches = screen_->laneSwitchButtons();
+  ASSERT_EQ(switches.size(), 1u);
+  EXPECT_EQ(screen_->actions().switches[0].button.label, "Přejít na novou kategorii · Dráha 2");
+  press(*switches[0]);
+  ASSERT_EQ(sent("category.switch").size(), 1u);
+  EXPECT_EQ(sent("category.switch")[0].at("data"), (json{{"panel", "p2"}}));
+}
+
+TEST_F(ModeratorScreenTest, LoadsBeforeTheFirstView) {
+  noAnswer_ = true;
+  open(1280, 800);
+  EXPECT_EQ(screen_->page(), &screen_->loading());
+}
+
+TEST_F(ModeratorScreenTest, TellsAFailedFirstReadThenAStaleReadBesideTheView) {
+  failReads_ = true;
+  open(1280, 800);
+  EXPECT_EQ(screen_->page(), &screen_->errorState());
+  EXPECT_FALSE(report_.staleRead()) << "no view is shown, so none is stale";
+  failReads_ = false;
+  serverMoves();
+  EXPECT_NE(screen_->page(), &screen_->errorState());
+  EXPECT_EQ(report_.context(), std::optional<std::string>("Junioři"));
+  failReads_ = true;
+  serverMoves();
+  EXPECT_TRUE(report_.staleRead());
+  EXPECT_EQ(screen_->actions().call.label, "Zavolat č. 13") << "the last view stays";
+  failReads_ = false;
+  serverMoves();
+  EXPECT_FALSE(report_.staleRead());
+}
+
+TEST_F(ModeratorScreenTest, AViewWithoutPanelsSaysSo) {
+  view_.panels.clear();
+  open(1280, 800);
+  EXPECT_EQ(screen_->page(), &screen_->noPanel());
+}
+
+TEST_F(ModeratorScreenTest, ACallThatCannotBeStoredSendsNothingAndStaysHeldUntilTheNextView) {
+  open(1280, 800);
+  harness_.kv.failAlways(fakes::MemoryKV::Ops::Writes);
+  press(screen_->callButton());
+  EXPECT_TRUE(commands_.empty());
+  EXPECT_EQ(screen_->calls(), 1);
+  EXPECT_TRUE(screen_->busy());
+  harness_.kv.heal();
+  serverMoves();
+  EXPECT_FALSE(screen_->busy());
+}
+
+TEST_F(ModeratorScreenTest, TheViewSwitchShowsTheWholeCategoryAndIsRemembered) {
+  open(1280, 800);
+  screen_->viewToggle().optionButtons()[1]->clicked();
+  settle();
+  EXPECT_EQ(screen_->layout(), ModeratorLayout::LandscapeList);
+  EXPECT_EQ(prefs_.values.at(std::string(VIEW_MODE_KEY)), "category");
+  EXPECT_EQ(screen_->list().rows().size(), 8u);
+  EXPECT_FALSE(screen_->callSentence().get_visible());
+  shot(window_, "list-1280x800");
+  resize(800, 1280);
+  EXPECT_EQ(screen_->layout(), ModeratorLayout::PortraitList);
+  shot(window_, "list-800x1280");
+  resize(390, 844);
+  EXPECT_EQ(screen_->layout(), ModeratorLayout::Phone) << "a phone never shows the list";
+}
+
+TEST_F(ModeratorScreenTest, APhoneShowsOneZoneAndKeepsTheRestInFurtherActions) {
+  open(390, 844);
+  EXPECT_EQ(screen_->layout(), ModeratorLayout::Phone);
+  EXPECT_TRUE(screen_->floor().get_mapped());
+  EXPECT_FALSE(screen_->next().get_mapped());
+  screen_->zoneSwitch().optionButtons()[1]->clicked();
+  settle();
+  EXPECT_TRUE(screen_->next().get_mapped());
+  EXPECT_FALSE(screen_->floor().get_mapped());
+  press(screen_->moreButton());
+  ASSERT_TRUE(screen_->moreSheet().shown());
+  EXPECT_TRUE(screen_->panelsButton().get_mapped());
+  EXPECT_TRUE(screen_->asideButton().get_mapped());
+  shot(window_, "more-390x844");
+}
+
+}  // namespace

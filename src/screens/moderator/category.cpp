@@ -238,7 +238,12 @@ NewCategoryPanel::NewCategoryPanel()
 }
 
 NewCategoryPanel::~NewCategoryPanel() {
+  release();
+}
+
+void NewCategoryPanel::release() {
   if (go_) detach(*go_);
+  go_ = nullptr;
 }
 
 void NewCategoryPanel::show(const shared::FlowStep& step, const shared::FlowView& view,
@@ -302,6 +307,7 @@ void NewCategoryPanel::show(const shared::FlowStep& step, const shared::FlowView
   if (go) {
     auto& foot = parts_.make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
     foot.set_valign(Gtk::ALIGN_END);
+    detach(*go);
     foot.pack_start(*go, false, false);
     auto& line = text(parts_, goLine, ui::TextVariant::Body, ui::TextTone::Ink, css::NEWCAT_DIM);
     line.setSize(ui::TextSize::Sm);

@@ -56,6 +56,8 @@ class NewCategoryPanel : public Gtk::Box {
   ~NewCategoryPanel() override;
   void show(const shared::FlowStep& step, const shared::FlowView& view, bool portrait, bool phone,
             ui::Button* go, const std::string& goLine);
+  // Lets go of the handed-in button, before its owner goes.
+  void release();
 
  private:
   Gtk::ScrolledWindow scroll_;

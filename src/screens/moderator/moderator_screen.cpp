@@ -65,6 +65,10 @@ void SplitRow::on_size_allocate(Gtk::Allocation& allocation) {
     return;
   }
   const int total = allocation.get_width() - 1;
+  if (total < 2) {
+    Gtk::Box::on_size_allocate(allocation);
+    return;
+  }
   int minLeft = 0, natLeft = 0, minRight = 0, natRight = 0, minRule = 0, natRule = 0;
   children[0]->get_preferred_width(minLeft, natLeft);
   children[2]->get_preferred_width(minRight, natRight);
@@ -363,6 +367,15 @@ ModeratorScreen::ModeratorScreen(platform::Executor& executor, live::LiveClient&
 
 ModeratorScreen::~ModeratorScreen() {
   scope_.cancel();
+  // The zones hold buttons this screen owns, which go before the zones do.
+  floor_.release();
+  next_.release();
+  preview_.release();
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{
+           &callBox_, &again_, &aside_, &other_, &asideList_, &panels_, &more_, &zoneSwitch_,
+           &switchNow_, &stripBar_, &floor_, &next_, &preview_, &list_, &dock_}) {
+    detach(*w);
+  }
   Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), style_);
 }
 

@@ -330,7 +330,12 @@ FloorZone::FloorZone(platform::Executor& clock)
 
 FloorZone::~FloorZone() {
   pop_.reset();
+  release();
+}
+
+void FloorZone::release() {
   if (panels_) detach(*panels_);
+  panels_ = nullptr;
 }
 
 void FloorZone::show(const shared::FlowView& view, const ZoneOptions& o, ui::Button* panels) {
@@ -447,7 +452,10 @@ void FloorZone::show(const shared::FlowView& view, const ZoneOptions& o, ui::But
     title.set_ellipsize(Pango::ELLIPSIZE_END);
     title.set_valign(Gtk::ALIGN_CENTER);
     blockHead.pack_start(title, true, true);
-    if (panels) blockHead.pack_end(*panels, false, false);
+    if (panels) {
+      detach(*panels);
+      blockHead.pack_end(*panels, false, false);
+    }
     block.pack_start(blockHead, false, false);
   }
   const bool places = panel && (!view.last.empty() || !o.compact);
@@ -481,11 +489,19 @@ NextZone::NextZone() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
 }
 
 NextZone::~NextZone() {
-  if (call_) detach(*call_);
+  release();
+}
+
+void NextZone::release() {
+  if (call_) {
+    detach(*call_);
+    call_->get_style_context()->remove_class(css::CALL_FOOT);
+  }
+  call_ = nullptr;
 }
 
 void NextZone::show(const shared::FlowView& view, const ZoneOptions& o, Gtk::Widget* call) {
-  if (call_) detach(*call_);
+  release();
   call_ = call;
   switches_.clear();
   body_ = nullptr;
@@ -627,6 +643,7 @@ void NextZone::show(const shared::FlowView& view, const ZoneOptions& o, Gtk::Wid
 
   // 4. The call button at the foot, when it stands here.
   if (call) {
+    detach(*call);
     call->get_style_context()->add_class(css::CALL_FOOT);
     pack_end(*call, false, false);
   }

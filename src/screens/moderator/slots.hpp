@@ -113,6 +113,8 @@ class FloorZone : public Gtk::Box {
   // `panels`: the panels button, placed in the head of the panel block
   // (none on a phone, whose panels button lives in "Další akce").
   void show(const shared::FlowView& view, const ZoneOptions& options, ui::Button* panels);
+  // Lets go of the handed-in button, before its owner goes.
+  void release();
   const ui::Attention& glow() const { return glow_; }
   SlotScroll* body() { return body_; }
 
@@ -135,6 +137,8 @@ class NextZone : public Gtk::Box {
   ~NextZone() override;
 
   void show(const shared::FlowView& view, const ZoneOptions& options, Gtk::Widget* call);
+  // Lets go of the handed-in call button, before its owner goes.
+  void release();
   void setOnLaneSwitch(std::function<void(const std::string&)> onLaneSwitch) {
     onLaneSwitch_ = std::move(onLaneSwitch);
   }
