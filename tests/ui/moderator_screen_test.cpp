@@ -218,6 +218,8 @@ TEST_F(ModeratorScreenTest, CallingASetAsideStartNowClosesTheSheetAndWorksTheCal
   press(screen_->asideListButton());
   ASSERT_TRUE(screen_->asideSheet().shown());
   ASSERT_EQ(screen_->asideNowButtons().size(), 1u);
+  harness_.ex.advance(1000);
+  shot(window_, "aside-sheet-1280x800");
   screen_->asideNowButtons()[0]->control().clicked();
   settle();
   EXPECT_FALSE(screen_->asideSheet().shown());
@@ -232,7 +234,9 @@ TEST_F(ModeratorScreenTest, ANewCategoryShowsItsPanelBeforeTheSwitch) {
   open(1280, 800);
   EXPECT_EQ(screen_->actions().call.label, "Přejít na novou kategorii");
   EXPECT_EQ(screen_->actions().call.icon, "arrow-right");
+  shot(window_, "teaser-1280x800");
   press(screen_->callButton());
+  shot(window_, "preview-1280x800");
   EXPECT_TRUE(commands_.empty());
   EXPECT_TRUE(screen_->preview().get_mapped());
   EXPECT_FALSE(screen_->callButton().get_visible());

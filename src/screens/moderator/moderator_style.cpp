@@ -196,7 +196,11 @@ std::string moderatorCss(int ru) {
                                        "border-left: 4px solid " + color::NEWCAT.css() + ";");
   out += rule(c(css::NEWCAT_PANEL), face(color::NEWCAT) + pad4(22, 30, 18, 30));
   out += rule(c(css::NEWCAT_PANEL) + c(css::ZONE_PHONE), pad(14, 14));
-  out += rule(c(css::NEWCAT_PANEL) + " label", ink(color::NEWCAT_INK));
+  out +=
+      rule(c(css::NEWCAT_PANEL) + " " + c(css::NEWCAT_NAME) + ", " + c(css::NEWCAT_PANEL) + " " +
+               c(css::NEWCAT_COUNT) + ", " + c(css::NEWCAT_PANEL) + " " +
+               c(css::NEWCAT_COUNT_WORD) + ", " + c(css::NEWCAT_PANEL) + " " + c(css::NEWCAT_VALUE),
+           ink(color::NEWCAT_INK));
   out += rule(c(css::NEWCAT_POSITION), size(0.9375));
   out += rule(c(css::NEWCAT_NAME), size(3.125));
   out += rule(c(css::ZONE_PORTRAIT) + " " + c(css::NEWCAT_NAME), size(type::T_2XL.value));
