@@ -12,9 +12,10 @@ accessibility bus there):
       --seed server/seeds/demo.json --devctl server/velto-devctl \\
       --artifacts build/tests/e2e-artifacts [--scenario NAME ...]
 
-Scenarios: pair-and-run, storage and checkin-desks (the default: all three);
-harness (only the window and what it first shows) and kit (typing, pasting
-and pressing on kit-gallery-2, given --gallery) check the harness itself.
+Scenarios: pair-and-run, storage, checkin-desks and moderator (the default:
+all four); harness (only the window and what it first shows) and kit (typing,
+pasting and pressing on kit-gallery-2, given --gallery) check the harness
+itself.
 """
 import argparse
 import importlib
@@ -27,6 +28,7 @@ import sys
 import time
 import urllib.error
 import urllib.request
+import uuid
 from types import SimpleNamespace
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -68,6 +70,18 @@ SECOND = ("m-0062", "Kateřina Holubová")
 MISSING_ONE = ("e-015", "č. 15 Pohádka o Popelce")
 PROTOCOL = 3
 DESK_W, DESK_H = 700, 900
+# The moderator's floor.
+SWITCH_BUTTON = "Přejít na novou kategorii"
+SWITCH_NOW = "Přejít do kategorie"
+CALL_FIRST = "Zavolat č. 1"
+ASIDE_SECOND = "Odložit č. 2"
+ASIDE_REASON = "Důvod (nepovinný)"
+ASIDE_CONFIRM = "Odložit"
+ASIDE_LIST = "Odložené (1)"
+ASIDE_EMPTY = "Odložené (0)"
+CALL_NOW = "Zavolat teď"
+FIRST_ON_FLOOR = "č. 1, na ploše, 0/4"
+SECOND_ON_FLOOR = "č. 2, na ploše, 0/4"
 # How the desktop keeps the screen on: GTK asks the session not to go idle.
 APPLICATION_ID = "cz.orsav.VeltoHall"
 INHIBIT_IDLE = 8  # GTK_APPLICATION_INHIBIT_IDLE
@@ -165,6 +179,136 @@ class Run:
         self.screen.type_into(self.t.server_field, self.server.live_url)
         self.screen.press(self.t.pair_button)
         return before
+
+
+# Scenario: the moderator runs the floor ---------------------------------------
+
+def judge_place(server, station):
+    """A place paired by a code over the live API, as a judge's tablet would
+    pair: its token and competition, to send that place's commands."""
+    code = server.ctl_json("pair", "--station", station, "--json")["wire"]
+    body = json.dumps({"code": code, "protocol": 3, "app_version": "e2e"}).encode()
+    request = urllib.request.Request(server.live_url + "/api/live/pair", data=body,
+                                     method="POST", headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        paired = json.load(answer)
+    token = paired["token"]
+    me = urllib.request.Request(server.live_url + "/api/live/me?protocol=3",
+                                headers={"Authorization": f"Bearer {token}"})
+    with urllib.request.urlopen(me, timeout=10) as answer:
+        role = json.load(answer)["roles"][0]
+    return token, role["competition_id"], role["assignment_id"]
+
+
+def send_command(server, place, kind, data):
+    token, competition, assignment = place
+    body = json.dumps({"command_id": str(uuid.uuid4()), "type": kind, "data": data}).encode()
+    request = urllib.request.Request(
+        f"{server.live_url}/api/live/{competition}/commands", data=body, method="POST",
+        headers={"Content-Type": "application/json", "Authorization": f"Bearer {token}",
+                 "X-Live-Assignment": assignment})
+    try:
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            return answer.status
+    except urllib.error.HTTPError as e:
+        raise StepFailed(f"the place's {kind} was refused {e.code}: {e.read()!r}")
+
+
+def logged_commands(server, device):
+    """What `device` sent, read from the server's log file itself: every
+    command judged (command id, type, status) and every event its commands
+    wrote (command id, event type)."""
+    commands, events = [], []
+    for name in os.listdir(server.data):
+        if not name.endswith(".sqlite"):
+            continue
+        db = sqlite3.connect(f"file:{os.path.join(server.data, name)}?mode=ro", uri=True)
+        try:
+            # A competition's own log; the fleet's file holds no commands.
+            if not db.execute("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                              "name = 'commands'").fetchone():
+                continue
+            commands += db.execute("SELECT command_id, type, status FROM commands "
+                                   "WHERE device_id = ?", (device,)).fetchall()
+            events += db.execute("SELECT e.command_id, e.type FROM events e JOIN commands c "
+                                 "ON c.command_id = e.command_id WHERE c.device_id = ? "
+                                 "ORDER BY e.seq", (device,)).fetchall()
+        finally:
+            db.close()
+    return commands, events
+
+
+def moderator(session):
+    run = Run(session, "moderator")
+    t, server = run.t, run.server
+    s = screen
+
+    def button(name):
+        return s.Target(f"the button „{name}“", s.BUTTON_ROLES, name=name)
+
+    def shown(name):
+        return s.Target(f"„{name}“", name=name)
+
+    with open(session.args.seed, encoding="utf-8") as fh:
+        entries = {e["number"]: e["id"] for e in json.load(fh)["entries"]}
+
+    with run.step("start the server stand-in with the demo competition, its first day under way",
+                  "its 'listening' line"):
+        server.start()
+
+    with run.step("pair the app with a code that carries the function moderator",
+                  f"the frame, and the call button „{SWITCH_BUTTON}“: the first start opens "
+                  "its category"):
+        run.start_app()
+        run.screen.wait([t.pairing, t.code_field], 30)
+        before = run.pair_by_code("--function", "moderator")
+        run.screen.wait(run.frame() + [button(SWITCH_BUTTON)], 30)
+        device = run.new_device(before)
+
+    with run.step(f"press „{SWITCH_BUTTON}“, then „{SWITCH_NOW}“",
+                  f"the new category's panel first, then the category open: „{CALL_FIRST}“"):
+        run.screen.press(button(SWITCH_BUTTON))
+        run.screen.press(button(SWITCH_NOW))
+        run.screen.wait(button(CALL_FIRST), 20)
+
+    with run.step(f"press „{CALL_FIRST}“",
+                  f"the strip reads „{FIRST_ON_FLOOR}“, and „{ASIDE_SECOND}“ is offered for the "
+                  "next start"):
+        run.screen.press(button(CALL_FIRST))
+        run.screen.wait([shown(FIRST_ON_FLOOR), button(ASIDE_SECOND)], 20)
+
+    with run.step(f"press „{ASIDE_SECOND}“, type a reason, press „{ASIDE_CONFIRM}“",
+                  f"„{ASIDE_LIST}“: one start set aside"):
+        run.screen.press(button(ASIDE_SECOND))
+        run.screen.type_into(s.Target(f"the field „{ASIDE_REASON}“", s.FIELD_ROLES,
+                                      name=ASIDE_REASON), "Hudba nehraje")
+        run.screen.press(button(ASIDE_CONFIRM))
+        run.screen.wait(button(ASIDE_LIST), 20)
+
+    with run.step("the technical judge of table 1 marks č. 1 as not finished",
+                  "the panel is free, so the start set aside may go"):
+        tech = judge_place(server, "1:tech:1")
+        send_command(server, tech, "entry.dnf", {"entry": entries[1], "dnf": True})
+
+    with run.step(f"open „{ASIDE_LIST}“ and press „{CALL_NOW}“",
+                  f"č. 2 called back: „{ASIDE_EMPTY}“ and the strip reads „{SECOND_ON_FLOOR}“"):
+        run.screen.press(button(ASIDE_LIST))
+        run.screen.press(button(CALL_NOW), timeout=20)
+        run.screen.wait([button(ASIDE_EMPTY), shown(SECOND_ON_FLOOR)], 20)
+
+    with run.step("the server's log", "the moderator's commands each taken once (one "
+                  "category.switch, two entry.call, one entry.set_aside, none refused) and each "
+                  "with its events once"):
+        commands, events = logged_commands(server, device)
+        kinds = sorted(kind for _, kind, _ in commands)
+        expected = ["category.switch", "entry.call", "entry.call", "entry.set_aside"]
+        if kinds != expected or any(status != 200 for _, _, status in commands):
+            raise StepFailed(f"the server judged {commands}, not {expected} each taken once")
+        written = sorted(kind for _, kind in events)
+        expected_events = ["entry.called", "entry.called", "entry.set_aside",
+                           "panel.category_opened"]
+        if written != expected_events:
+            raise StepFailed(f"the log holds the events {events}, not {expected_events}")
 
 
 # Scenario: pair, take a role, survive a kill, a handover and a revocation ----
@@ -627,6 +771,7 @@ def kit(session):
 
 
 SCENARIOS = {"pair-and-run": pair_and_run, "storage": storage, "checkin-desks": checkin_desks,
+             "moderator": moderator,
              "harness": harness, "kit": kit}
 
 
@@ -680,10 +825,10 @@ def main():
     p.add_argument("--shots", action="store_true",
                    help="a screenshot after every step that passed (step-NN.png)")
     p.add_argument("--scenario", action="append", choices=sorted(SCENARIOS),
-                   help="run only these (repeatable); default: pair-and-run, storage and "
-                   "checkin-desks")
+                   help="run only these (repeatable); default: pair-and-run, storage, "
+                   "checkin-desks and moderator")
     args = p.parse_args()
-    with_server = ("pair-and-run", "storage", "checkin-desks")
+    with_server = ("pair-and-run", "storage", "checkin-desks", "moderator")
     scenarios = args.scenario or list(with_server)
     if any(s in with_server for s in scenarios) and not (
             args.server and args.seed and args.devctl):
