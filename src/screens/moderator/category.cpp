@@ -77,12 +77,6 @@ void Strip::show(const std::vector<StripItem>& items) {
     auto& number =
         text(parts_, item.number, ui::TextVariant::Num, ui::TextTone::Ink, css::STRIP_NUMBER);
     number.set_xalign(0.5);
-    if (item.state == StripState::Dnf) {
-      Pango::AttrList attrs;
-      auto strike = Pango::Attribute::create_attr_strikethrough(true);
-      attrs.insert(strike);
-      number.set_attributes(attrs);
-    }
     square.pack_start(number, false, false);
     if (item.state == StripState::Done) {
       auto& check = parts_.make<ui::Icon>(ui::Glyph::Check, 12);

@@ -88,6 +88,8 @@ std::string moderatorCss(int ru) {
   out += rule(c(css::STRIP_SQUARE) + "-aside " + c(css::STRIP_NUMBER) + ", " +
                   c(css::STRIP_SQUARE) + "-dnf " + c(css::STRIP_NUMBER),
               ink(color::INK_3));
+  out += rule(c(css::STRIP_SQUARE) + "-dnf " + c(css::STRIP_NUMBER),
+              "text-decoration-line: line-through;");
   out += rule(c(css::STRIP_SQUARE) + "-new", "border-color: " + color::NEWCAT.css() + ";");
   out += rule(c(css::STRIP_SQUARE) + "-new label", ink(color::NEWCAT));
   out += rule(c(css::STRIP_BOUNDARY), face(color::NEWCAT));
