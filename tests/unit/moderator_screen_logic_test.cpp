@@ -103,11 +103,9 @@ TEST(ModeratorScreenActions, WhileBusyOnlyThePressedButtonWorksAndTheRestWait) {
     bool call, again, aside, other;
   };
   const std::vector<Case> cases = {
-      {"call", true, false, false, false},
-      {std::nullopt, true, false, false, false},
+      {"call", true, false, false, false},      {std::nullopt, true, false, false, false},
       {"now:e14", true, false, false, false},  // the set-aside sheet closed itself
-      {"again:e12", false, true, false, false},
-      {"aside:e13", false, false, true, false},
+      {"again:e12", false, true, false, false}, {"aside:e13", false, false, true, false},
       {"other", false, false, false, true},
   };
   for (const auto& c : cases) {
@@ -250,8 +248,8 @@ TEST(ModeratorScreenActions, ThePanelsButtonTellsOfPlacesWithoutADevice) {
 TEST(ModeratorScreenZones, TheFloorSaysHowTheJudgingStands) {
   FlowView v = floor();
   EXPECT_EQ(floorDot(v), ZoneDot::Live);
-  EXPECT_EQ(floorChips(v), (std::vector<ChipLook>{{Tone::Info, "hourglass",
-                                                   "Hodnotí se · 2 ze 3 hotovo"}}));
+  EXPECT_EQ(floorChips(v),
+            (std::vector<ChipLook>{{Tone::Info, "hourglass", "Hodnotí se · 2 ze 3 hotovo"}}));
   v.last[0].waiting_on.clear();
   EXPECT_EQ(floorDot(v), ZoneDot::Ok);
   v.last.clear();
@@ -313,8 +311,9 @@ TEST(ModeratorScreenZones, StateLinesAndCheckInSignals) {
   EXPECT_EQ(stepLook(v.next[0], v), (ChipLook{Tone::Ok, "circle-check", "Připraveno"}));
   EXPECT_EQ(stepLook(step("e13", "", "k1", false, "no_panel"), v).icon, "circle-x");
   EXPECT_EQ(stepLook(step("e13", "pA", "k1", false, "panel_waiting", {plus(2)}), v),
-            (ChipLook{Tone::Info, "hourglass", "Porota A ještě hodnotí předchozí start. "
-                                               "Chybí Plusový porotce 2."}));
+            (ChipLook{Tone::Info, "hourglass",
+                      "Porota A ještě hodnotí předchozí start. "
+                      "Chybí Plusový porotce 2."}));
   EXPECT_EQ(checkInLook("e13", v), std::nullopt);
   v.entries["e13"].checkin = "pending";
   EXPECT_EQ(checkInLook("e13", v), (ChipLook{Tone::Warn, "user-round-x", "Neodbaveno"}));
@@ -356,13 +355,13 @@ TEST(ModeratorScreenZones, NextSaysWhatIsLeftWhenNothingIsNext) {
   EXPECT_EQ(nextMessage(v), std::optional<std::string>("Zbývají jen odložené starty."));
   v.day_ended = true;
   v.next_day = shared::FlowNextDay{"d2", "2026-04-26", 9 * 3600};
-  EXPECT_EQ(nextMessage(v), std::optional<std::string>(
-                                "Zbývají jen odložené starty. Další soutěžní den (26. 4. od "
-                                "9:00) zahájí pořadatel."));
+  EXPECT_EQ(nextMessage(v),
+            std::optional<std::string>("Zbývají jen odložené starty. Další soutěžní den (26. 4. od "
+                                       "9:00) zahájí pořadatel."));
   v.set_aside.clear();
-  EXPECT_EQ(nextMessage(v), std::optional<std::string>(
-                                "Den skončil. Další soutěžní den (26. 4. od 9:00) zahájí "
-                                "pořadatel."));
+  EXPECT_EQ(nextMessage(v),
+            std::optional<std::string>("Den skončil. Další soutěžní den (26. 4. od 9:00) zahájí "
+                                       "pořadatel."));
   v.done = true;
   EXPECT_EQ(nextMessage(v),
             std::optional<std::string>("Všechny starty už proběhly nebo jsou na ploše."));
@@ -432,7 +431,8 @@ TEST(ModeratorScreenStrip, TheListEndsWithTheNextCategory) {
 
 TEST(ModeratorScreenSheets, StartsThatHoldTheQueueComeFirst) {
   FlowView v = floor();
-  v.set_aside = {asideStep(step("e11", "pB", "k9", true)), asideStep(step("e14", "pA", "k1", true))};
+  v.set_aside = {asideStep(step("e11", "pB", "k9", true)),
+                 asideStep(step("e14", "pA", "k1", true))};
   v.set_aside[1].set_aside_reason = "  Chybí hudba ";
   v.next = {step("e21", "pA", "k2", false, "category_not_confirmed", {plus(1)})};
   const auto order = asideOrder(v);
@@ -478,8 +478,8 @@ TEST(ModeratorScreenSheets, CallingAnotherStartFindsItByNumber) {
       {"", "", "Zavolá start mimo pořadí.", "Zavolat", true},
       {"0", "Start s tímto číslem na listině není.", "Zavolá start mimo pořadí.", "Zavolat", true},
       {"99", "Start s tímto číslem na listině není.", "Zavolá start mimo pořadí.", "Zavolat", true},
-      {"12", "Tento start už proběhl nebo je právě na ploše.", "Start 12 · Klub",
-       "Zavolat č. 12", true},
+      {"12", "Tento start už proběhl nebo je právě na ploše.", "Start 12 · Klub", "Zavolat č. 12",
+       true},
       {"15", "", "Start 15 · Klub", "Zavolat č. 15", false},
   };
   for (const auto& c : cases) {
@@ -488,8 +488,7 @@ TEST(ModeratorScreenSheets, CallingAnotherStartFindsItByNumber) {
     EXPECT_EQ(found.hint, c.hint) << c.digits;
     EXPECT_EQ(found.label, c.label) << c.digits;
     EXPECT_EQ(found.disabled, c.disabled) << c.digits;
-    EXPECT_EQ(found.reason,
-              c.disabled ? "Napište číslo startu, který ještě nebyl na ploše." : "")
+    EXPECT_EQ(found.reason, c.disabled ? "Napište číslo startu, který ještě nebyl na ploše." : "")
         << c.digits;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/stylecontext.h>
+#include <gtkmm/viewport.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -55,20 +56,15 @@ SplitRow::SplitRow(std::function<int(int)> leftFor)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), leftFor_(std::move(leftFor)) {}
 
 void SplitRow::on_size_allocate(Gtk::Allocation& allocation) {
-  set_allocation(allocation);
+  // The box lays itself out first (its own frame is drawn from that), then
+  // its columns get the widths of the rule.
+  Gtk::Box::on_size_allocate(allocation);
   std::vector<Gtk::Widget*> children;
   for (Gtk::Widget* child : get_children()) {
     if (child->get_visible()) children.push_back(child);
   }
-  if (children.size() != 3) {
-    Gtk::Box::on_size_allocate(allocation);
-    return;
-  }
   const int total = allocation.get_width() - 1;
-  if (total < 2) {
-    Gtk::Box::on_size_allocate(allocation);
-    return;
-  }
+  if (children.size() != 3 || total < 2) return;
   int minLeft = 0, natLeft = 0, minRight = 0, natRight = 0, minRule = 0, natRule = 0;
   children[0]->get_preferred_width(minLeft, natLeft);
   children[2]->get_preferred_width(minRight, natRight);
@@ -165,7 +161,17 @@ ModeratorScreen::ModeratorScreen(platform::Executor& executor, live::LiveClient&
     state->get_style_context()->add_class(css::STATE_PAD);
     pages_.add(*state);
   }
-  pages_.add(work_);
+  // While the window turns, it may for a moment be narrower than the layout
+  // being left can be: the work is cut there rather than holding the window
+  // wide, so the layout of the new size can follow at once.
+  fit_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
+  fit_.set_shadow_type(Gtk::SHADOW_NONE);
+  fit_.set_propagate_natural_width(true);
+  fit_.add(work_);
+  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(fit_.get_child())) {
+    viewport->set_shadow_type(Gtk::SHADOW_NONE);
+  }
+  pages_.add(fit_);
   pack_start(pages_, true, true);
 
   // The strip bar.
@@ -429,7 +435,7 @@ void ModeratorScreen::refresh() {
   }
   arrange();
   applyActions();
-  pages_.set_visible_child(work_);
+  pages_.set_visible_child(fit_);
 
   // Glows: the next start just became ready; one more start set aside.
   const bool ready = !readySteps(*view_).empty();

@@ -10,6 +10,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stack.h>
 
 #include <memory>
@@ -185,6 +186,7 @@ class ModeratorScreen : public Gtk::Box {
   ui::Loading loading_;
   ui::ErrorState error_;
   ui::Empty noPanel_;
+  Gtk::ScrolledWindow fit_;
   Gtk::Box work_;
   moderator::Parts frameParts_;
 
