@@ -354,3 +354,109 @@ TEST_F(ModeratorScreenTest, APhoneShowsOneZoneAndKeepsTheRestInFurtherActions) {
 }
 
 }  // namespace
+
+namespace {
+
+// A category of forty starts, the thirtieth on the floor.
+shared::FlowView longView() {
+  shared::FlowView v = juniorsView();
+  auto& lineup = (*v.lineup)["c1"];
+  lineup.clear();
+  for (int i = 0; i < 40; ++i) {
+    const std::string id = "l" + std::to_string(i);
+    v.entries[id] = named(100 + i, "Start " + std::to_string(i));
+    lineup.push_back(flowEntry(id, "p1", "c1"));
+    if (i < 30) lineup.back().called_at_ms = 1'000 + i;
+  }
+  v.last = {called("l29", "p1", "c1", {plus(1)})};
+  v.next = {step("l30", "p1", "c1", false, "panel_waiting", {plus(1)})};
+  return v;
+}
+
+TEST_F(ModeratorScreenTest, TheStripKeepsTheStartOnTheFloorAThirdOfTheWayIn) {
+  view_ = longView();
+  open(1280, 800);
+  auto& strip = screen_->strip();
+  ASSERT_EQ(strip.squares().size(), 40u);
+  Gtk::Widget& square = *strip.squares()[29];
+  int x = 0;
+  int y = 0;
+  ASSERT_TRUE(pumpUntil([&] {
+    square.translate_coordinates(strip, 0, 0, x, y);
+    return std::abs(x - strip.get_allocated_width() / 3) <= 1;
+  })) << "the square stands at "
+      << x << " of " << strip.get_allocated_width();
+
+  // Another start on the floor (an earlier one called again out of turn)
+  // moves it along.
+  shared::FlowView v = longView();
+  v.last = {called("l20", "p1", "c1", {plus(1)})};
+  serve(v);
+  Gtk::Widget& next = *strip.squares()[20];
+  ASSERT_TRUE(pumpUntil([&] {
+    next.translate_coordinates(strip, 0, 0, x, y);
+    return std::abs(x - strip.get_allocated_width() / 3) <= 1;
+  })) << "the square stands at "
+      << x << " of " << strip.get_allocated_width();
+}
+
+TEST_F(ModeratorScreenTest, ANewStartOnTheFloorGlowsOnceAndTheSameViewReadAgainPlaysNothing) {
+  open(1280, 800);
+  EXPECT_FALSE(screen_->floor().glow().playing()) << "not when the screen first shows";
+  serverMoves();  // the same view read again
+  EXPECT_FALSE(screen_->floor().glow().playing());
+  serve(afterCall());
+  EXPECT_TRUE(screen_->floor().glow().playing());
+  harness_.ex.advance(ui::Attention::MAX_MS);
+  drain();
+  EXPECT_FALSE(screen_->floor().glow().playing());
+  serverMoves();
+  EXPECT_FALSE(screen_->floor().glow().playing());
+}
+
+TEST_F(ModeratorScreenTest, TheCallButtonGlowsWhenTheNextStartBecomesReady) {
+  view_ = afterCall();
+  open(1280, 800);
+  EXPECT_FALSE(screen_->callGlow().playing());
+  EXPECT_TRUE(screen_->actions().call.disabled);
+  shared::FlowView ready = afterCall();
+  ready.last[0].waiting_on.clear();
+  ready.next[0].ready = true;
+  ready.next[0].blocked.reset();
+  ready.next[0].waiting_on.clear();
+  serve(ready);
+  EXPECT_TRUE(screen_->callGlow().playing());
+  EXPECT_FALSE(screen_->actions().call.disabled);
+  EXPECT_EQ(focus(), &screen_->callButton().control())
+      << "the call button takes the focus once it can call";
+}
+
+TEST_F(ModeratorScreenTest, ThreeLanesOnTheFloorAreCompactRows) {
+  shared::FlowView v = lanesView();
+  v.last.push_back(called("e15", "p1", "c1", {}));
+  v.last.back().lane = 3;
+  v.next = {step("e16", "p1", "c1", true)};
+  view_ = v;
+  open(1280, 800);
+  EXPECT_TRUE(screen_->laneSwitchButtons().empty());
+  const auto wholeText = [](Gtk::Widget& root) {
+    std::string out;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+      if (auto* label = dynamic_cast<Gtk::Label*>(&w); label && label->get_mapped()) {
+        out += label->get_text() + "|";
+      }
+      if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
+        for (auto* k : c->get_children()) walk(*k);
+      }
+    };
+    walk(root);
+    return out;
+  };
+  const std::string floorText = wholeText(screen_->floor());
+  EXPECT_NE(floorText.find("Plameny"), std::string::npos)
+      << "the third lane's start: " << floorText;
+  EXPECT_EQ(floorText.find("TJ Sokol Brno"), std::string::npos)
+      << "compact lane rows carry no team: " << floorText;
+}
+
+}  // namespace

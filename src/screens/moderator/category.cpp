@@ -105,6 +105,12 @@ void Strip::show(const std::vector<StripItem>& items) {
     followed_ = followed;
     pending_ = true;
     keepInSight();
+    // New squares are placed with the next layout, even when the row keeps its width.
+    if (pending_ && index) {
+      squares_[*index]->signal_size_allocate().connect([this](Gtk::Allocation&) {
+        if (pending_) keepInSight();
+      });
+    }
   }
 }
 

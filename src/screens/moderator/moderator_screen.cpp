@@ -516,7 +516,11 @@ void ModeratorScreen::arrange() {
 
   stripBar_.pack_start(position_, false, false);
   if (!listView) stripBar_.pack_start(strip_, true, true);
-  if (!phone) stripBar_.pack_end(toggle_, false, false);
+  // In portrait the switch follows the strip instead of standing at the end.
+  const bool portrait =
+      layout_ == ModeratorLayout::Portrait || layout_ == ModeratorLayout::PortraitList;
+  if (!phone && portrait) stripBar_.pack_start(toggle_, false, false);
+  if (!phone && !portrait) stripBar_.pack_end(toggle_, false, false);
   work_.pack_start(stripBar_, false, false);
 
   Gtk::Widget& nextSlot =
