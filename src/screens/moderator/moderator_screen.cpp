@@ -847,6 +847,8 @@ void ModeratorScreen::openSheet(const std::string& sheet) {
     panelsSheet_.setOpen(true, *this);
   } else if (sheet == "other") {
     typeNumber("");
+    // The platform's keyboard only where no finger would have it cover the keypad.
+    ui::applyInputMode(number_.entry(), ui::judgeInputMode(*this, ui::InputMode::Numeric));
     otherSheet_.setOpen(true, *this);
     number_.entry().grab_focus();
   } else if (sheet == "more") {
