@@ -460,3 +460,23 @@ TEST_F(ModeratorScreenTest, ThreeLanesOnTheFloorAreCompactRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModeratorScreenTest, OnAPhoneTheLanesSwitchFromFurtherActions) {
+  view_ = lanesView();
+  open(390, 844);
+  const auto switches = screen_->laneSwitchButtons();
+  ASSERT_EQ(switches.size(), 1u);
+  EXPECT_FALSE(switches[0]->get_mapped());
+  press(screen_->moreButton());
+  ASSERT_TRUE(screen_->moreSheet().shown());
+  EXPECT_TRUE(switches[0]->get_mapped());
+  EXPECT_EQ(screen_->actions().switches[0].button.label, "Přejít na novou kategorii · Dráha 2");
+  press(*switches[0]);
+  EXPECT_FALSE(screen_->moreSheet().shown());
+  ASSERT_EQ(sent("category.switch").size(), 1u);
+  EXPECT_EQ(sent("category.switch")[0].at("data"), (nlohmann::json{{"panel", "p2"}}));
+}
+
+}  // namespace

@@ -712,9 +712,14 @@ void ModeratorScreen::applyActions() {
                                    [&](const auto& s) { return s.panel == panel; });
     if (!known) lane.second->set_visible(false);
   }
-  zoneSwitch_.setOptions({{"floor", "Na ploše", std::nullopt},
-                          {"next", view_ ? phoneNextLabel(*view_) : "Na řadě", std::nullopt}});
-  zoneSwitch_.setValue(zone_);
+  // Rebuilt only when its words change: a rebuilt switch would lose the focus.
+  const std::string nextLabel = view_ ? phoneNextLabel(*view_) : "Na řadě";
+  if (nextLabel != zoneNextLabel_) {
+    zoneNextLabel_ = nextLabel;
+    zoneSwitch_.setOptions(
+        {{"floor", "Na ploše", std::nullopt}, {"next", nextLabel, std::nullopt}});
+  }
+  if (zoneSwitch_.value() != zone_) zoneSwitch_.setValue(zone_);
 
   // A dock row holding nothing is not drawn.
   for (Gtk::Widget* child : dock_.get_children()) {

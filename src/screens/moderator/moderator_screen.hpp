@@ -166,6 +166,7 @@ class ModeratorScreen : public Gtk::Box {
   Chooser chooserKind_ = Chooser::Closed;
   std::optional<std::string> preview_Entry_;
   std::string zone_ = "floor";
+  std::string zoneNextLabel_;
   int calls_ = 0;
   std::string typed_;
 
