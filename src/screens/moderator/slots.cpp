@@ -1,6 +1,5 @@
 #include "screens/moderator/slots.hpp"
 
-#include <gtkmm/flowbox.h>
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/viewport.h>
 
@@ -116,15 +115,12 @@ Gtk::Box& laneRow(Parts& parts, const shared::FlowEntry& e, const shared::FlowVi
   return row;
 }
 
-// As many columns as fit at their least width, 16 px apart.
-Gtk::FlowBox& columns(Parts& parts) {
-  auto& row = parts.make<Gtk::FlowBox>();
-  row.set_selection_mode(Gtk::SELECTION_NONE);
-  row.set_homogeneous(true);
-  row.set_column_spacing(ui::space::S_4);
-  row.set_row_spacing(ui::space::S_4);
-  row.set_min_children_per_line(1);
-  row.set_max_children_per_line(2);
+// Lanes side by side, sharing the width, 16 px apart; on a phone, whose zone
+// holds one lane at 220 px or more, one under the other.
+Gtk::Box& columns(Parts& parts, bool phone) {
+  auto& row =
+      box(parts, phone ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL, ui::space::S_4);
+  row.set_homogeneous(!phone);
   return row;
 }
 
@@ -414,7 +410,7 @@ void FloorZone::show(const shared::FlowView& view, const ZoneOptions& o, ui::But
                            false);
       }
     } else {
-      auto& row = columns(parts_);
+      auto& row = columns(parts_, o.phone);
       for (const auto& called : view.last) {
         auto& column = box(parts_, Gtk::ORIENTATION_VERTICAL, ui::space::S_2);
         laneHead(parts_, column, called.lane);
@@ -430,7 +426,7 @@ void FloorZone::show(const shared::FlowView& view, const ZoneOptions& o, ui::But
         if (!firstBib) firstBib = bib;
         column.pack_start(plainChip(parts_, judgedLook(called)), false, false);
         column.set_size_request(LANE_COLUMN_MIN, -1);
-        row.add(column);
+        row.pack_start(column, true, true);
       }
       content.pack_start(row, false, false);
     }
@@ -592,7 +588,7 @@ void NextZone::show(const shared::FlowView& view, const ZoneOptions& o, Gtk::Wid
                            false, false);
       }
     } else {
-      auto& row = columns(parts_);
+      auto& row = columns(parts_, o.phone);
       for (const auto& step : view.next) {
         auto& column = box(parts_, Gtk::ORIENTATION_VERTICAL, ui::space::S_2);
         laneHead(parts_, column, step.lane);
@@ -629,7 +625,7 @@ void NextZone::show(const shared::FlowView& view, const ZoneOptions& o, Gtk::Wid
         timeRow(parts_, column, step, view);
         stateRow(parts_, column, step, view);
         column.set_size_request(LANE_COLUMN_MIN, -1);
-        row.add(column);
+        row.pack_start(column, true, true);
       }
       content.pack_start(row, false, false);
     }
