@@ -50,6 +50,13 @@ TEST_F(ModeratorScreenTest, ShowsTwoLanesAtEverySize) {
   view_ = lanesView();
   open(1280, 800);
   shot(window_, "lanes-1280x800");
+  // The second lane's column stands beside the first, not under it.
+  ASSERT_EQ(screen_->laneSwitchButtons().size(), 1u);
+  int x = 0;
+  int y = 0;
+  screen_->laneSwitchButtons()[0]->translate_coordinates(screen_->next(), 0, 0, x, y);
+  EXPECT_GT(x, screen_->next().get_allocated_width() / 3);
+  EXPECT_LT(y, screen_->next().get_allocated_height() / 2);
   resize(800, 1280);
   shot(window_, "lanes-800x1280");
   resize(390, 844);
