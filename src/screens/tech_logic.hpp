@@ -17,6 +17,7 @@
 #include "live/client.hpp"
 #include "platform/task.hpp"
 #include "screens/command_draft.hpp"
+#include "screens/judge/seat_logic.hpp"
 #include "shared/live/protocol.hpp"
 #include "shared/tone.hpp"
 
@@ -131,14 +132,8 @@ DnfPress dnfPress(const shared::SeatEntry& entry);
 
 // -------------------------------------------------------------- the rules ---
 
-// A start's state in one word, for a list of starts; the icon is a Lucide
-// glyph name.
-struct EntryState {
-  shared::Tone tone;
-  std::string icon;
-  std::string word;
-  friend bool operator==(const EntryState&, const EntryState&) = default;
-};
+// The list of starts is shared with the plus screen.
+using EntryState = judging::EntryState;
 EntryState entryState(const shared::SeatEntry& entry);
 
 // Where each item of the table goes on the tablet.
