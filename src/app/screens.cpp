@@ -5,6 +5,7 @@
 
 #include "screens/checkin/checkin_screen.hpp"
 #include "screens/moderator/moderator_screen.hpp"
+#include "screens/plus/plus_judge_screen.hpp"
 
 namespace velto::app {
 
@@ -31,6 +32,9 @@ Screens::Screens(platform::Executor& executor, live::LiveClient& client,
         std::make_unique<platform::KeyFilePreferences>(platform::defaultPreferencesPath());
     screen_ = std::make_unique<screens::ModeratorScreen>(executor, client, pairing.function,
                                                          *preferences_);
+  }
+  if (pairing.station && pairing.station->seat_kind == "plus") {
+    screen_ = std::make_unique<screens::plus::PlusJudgeScreen>(executor, client);
   }
   // Other roles run in the frame with an empty working surface until their
   // screens arrive.

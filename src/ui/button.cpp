@@ -228,7 +228,7 @@ void Button::refresh() {
   // A toggle reports whether it is pressed.
   a11y::setRole(control_, pressed_ ? ATK_ROLE_TOGGLE_BUTTON : ATK_ROLE_PUSH_BUTTON);
   a11y::setState(control_, ATK_STATE_PRESSED, pressed_.value_or(false));
-  if (iconOnlyNow) {
+  if (iconOnlyNow || (!accessibleLabel_.empty() && !loading_)) {
     a11y::setName(control_, accessibleLabel_);
   } else {
     a11y::setName(control_, loading_ ? loadingLabel_ : label_.get_text());

@@ -49,7 +49,9 @@ class Button : public Gtk::Box {
   // Empty for none.
   void setReason(const Glib::ustring& reason);
   void setBlock(bool block);
-  // The name of an icon-only button.
+  // The name of an icon-only button, or of one whose visible word the place
+  // shortens ("Odeslat" read as "Odeslat opravu"); while working it reads
+  // its working label.
   void setAccessibleLabel(const Glib::ustring& label);
   void setDisabled(bool disabled);
 

@@ -408,3 +408,22 @@ TEST(SeatWords, Banners) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlusTabletRules, SheetWidths) {
+  using velto::screens::plus::SheetWidths;
+  using velto::screens::plus::sheetWidths;
+  // Laptop, 3 areas, root unit 17.
+  EXPECT_EQ(sheetWidths(3, 1280, 800, 17),
+            (SheetWidths{200, 104, 81, 52, 48, 106, 70, 256, false}));
+  // Five areas on a landscape screen at most 1300 px wide.
+  EXPECT_EQ(sheetWidths(5, 1280, 800, 17), (SheetWidths{180, 88, 81, 48, 48, 106, 70, 256, false}));
+  EXPECT_EQ(sheetWidths(5, 1400, 900, 17).area, 104);
+  // Any number on one at most 1100 px wide: a narrower keypad.
+  EXPECT_EQ(sheetWidths(2, 1024, 700, 16), (SheetWidths{180, 88, 76, 52, 48, 100, 70, 236, false}));
+  // Portrait.
+  EXPECT_EQ(sheetWidths(3, 800, 1280, 16), (SheetWidths{164, 86, 68, 52, 44, 96, 64, 0, true}));
+}
+
+}  // namespace

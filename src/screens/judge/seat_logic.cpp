@@ -13,14 +13,17 @@ std::optional<std::string> currentEntry(const shared::SeatView& view) {
   return std::nullopt;
 }
 
+std::optional<std::string> Chosen::picked(const shared::SeatView* view) const {
+  if (!view || !pick_ || pick_->at != currentEntry(*view)) return std::nullopt;
+  for (const auto& e : view->entries)
+    if (e.entry == pick_->entry) return e.entry;
+  return std::nullopt;
+}
+
 std::optional<std::string> Chosen::entry(const shared::SeatView* view) const {
   if (!view) return std::nullopt;
-  const auto current = currentEntry(*view);
-  if (pick_ && pick_->at == current) {
-    for (const auto& e : view->entries)
-      if (e.entry == pick_->entry) return e.entry;
-  }
-  if (current) return current;
+  if (auto pick = picked(view)) return pick;
+  if (auto current = currentEntry(*view)) return current;
   if (!view->entries.empty()) return view->entries.front().entry;
   return std::nullopt;
 }

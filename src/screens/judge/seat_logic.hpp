@@ -33,6 +33,8 @@ struct EntryState {
 class Chosen {
  public:
   std::optional<std::string> entry(const shared::SeatView* view) const;
+  // The pick while it counts and the start is still in the view, else none.
+  std::optional<std::string> picked(const shared::SeatView* view) const;
   void choose(const shared::SeatView* view, std::string entry);
 
  private:

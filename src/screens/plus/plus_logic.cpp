@@ -151,4 +151,33 @@ bool farOff(const shared::SeatEntry& entry, const std::string& area) {
                                 entry.off_areas->end();
 }
 
+SheetWidths sheetWidths(std::size_t areas, int width, int height, int rootUnit) {
+  const auto rem = [rootUnit](double units) { return static_cast<int>(units * rootUnit + 0.5); };
+  SheetWidths w;
+  if (height > width) {
+    w.start = 164;
+    w.area = 86;
+    w.total = rem(4.25);
+    w.rank = 52;
+    w.state = 44;
+    w.send = rem(6);
+    w.row = 64;
+    w.keypad = 0;
+    w.smallHeader = true;
+    return w;
+  }
+  w.total = rem(4.75);
+  w.send = rem(6.25);
+  if (width <= 1100) {
+    w.start = 180;
+    w.area = 88;
+    w.keypad = 236;
+  } else if (areas >= 5 && width <= 1300) {
+    w.start = 180;
+    w.area = 88;
+    w.rank = 48;
+  }
+  return w;
+}
+
 }  // namespace velto::screens::plus

@@ -100,4 +100,19 @@ std::optional<std::string> averageText(const shared::SeatEntry& entry,
                                        const shared::ScoringArea& area);
 bool farOff(const shared::SeatEntry& entry, const std::string& area);
 
+// The table's column widths and row height in px for a window and a root unit.
+struct SheetWidths {
+  int start = 200;  // at least
+  int area = 104;
+  int total = 0;
+  int rank = 52;
+  int state = 48;
+  int send = 0;
+  int row = 70;
+  int keypad = 256;  // the keypad column; 0 in portrait, where it docks under the sheet
+  bool smallHeader = false;
+  friend bool operator==(const SheetWidths&, const SheetWidths&) = default;
+};
+SheetWidths sheetWidths(std::size_t areas, int width, int height, int rootUnit);
+
 }  // namespace velto::screens::plus
