@@ -162,6 +162,9 @@ class PlusJudgeScreenTest : public ::testing::Test {
     const char* dir = std::getenv("VELTO_SHOTS");
     if (!dir) return;
     settle();
+    // Let the window draw what it shows now.
+    window_.queue_draw();
+    pumpUntil([] { return false; }, 300);
     auto window = window_.get_window();
     auto pixbuf = Gdk::Pixbuf::create(window, 0, 0, window->get_width(), window->get_height());
     pixbuf->save(std::string(dir) + "/" + name + ".png", "png");
@@ -554,6 +557,74 @@ TEST_F(PlusJudgeScreenTest, ThePhoneShowsAStartThatTakesNoMarks) {
   settle();
   EXPECT_TRUE(phone.step().review);
   EXPECT_EQ(phone.reviewLine().content().substr(0, 9), "Odesláno ");
+}
+
+// The states a judge meets, at the three sizes, for looking at.
+TEST_F(PlusJudgeScreenTest, EachSizeShowsTheCategorysStates) {
+  struct Size {
+    const char* name;
+    int width, height;
+    bool phone;
+  };
+  for (const Size size : {Size{"laptop", 1280, 800, false}, Size{"portrait", 800, 1280, false},
+                          Size{"phone", 390, 844, true}}) {
+    SCOPED_TRACE(size.name);
+    screen_.reset();
+    view_ = categoryView();
+    // The panel's averages are in for 21, and one area is far off.
+    view_.entries[0].panel_avg =
+        std::map<std::string, std::int64_t>{{"tech", 812}, {"art", 700}, {"chor", 795}};
+    view_.entries[0].off_areas = std::vector<std::string>{"art"};
+    window_.resize(size.width, size.height);
+    open(size.width, size.height);
+    EXPECT_EQ(screen_->phone() != nullptr, size.phone);
+    const std::string n = size.name;
+    if (size.phone) {
+      auto& phone = *screen_->phone();
+      phone.keypad().key("8")->clicked();
+      phone.keypad().key(",")->clicked();
+      phone.keypad().key("5")->clicked();
+      settle();
+      shot(n + "-half-scored");
+      // 21 differs from the server: a correction typed over its stored score.
+      phone.pick("e1");
+      settle();
+      phone.goTo(PhoneStep::areaStep(1));
+      phone.keypad().key("7")->clicked();
+      settle();
+      EXPECT_EQ(phone.value().get_text(), "7");
+      shot(n + "-differs");
+      phone.goTo(PhoneStep::reviewStep());
+      h_.kv.failNext(1, fakes::MemoryKV::Ops::Writes);
+      phone.sendButton().control().clicked();
+      settle();
+      EXPECT_EQ(phone.reviewLine().content(), "Neuloženo; zkuste to znovu.");
+      shot(n + "-refused");
+    } else {
+      focusCell("e2", 0);
+      type({GDK_KEY_8, GDK_KEY_comma, GDK_KEY_5, GDK_KEY_Return});
+      shot(n + "-half-scored");
+      focusCell("e1", 1);
+      type({GDK_KEY_7});
+      EXPECT_EQ(row("e1").state.words()->word, "Rozepsaná oprava");
+      shot(n + "-differs");
+      h_.kv.failNext(1, fakes::MemoryKV::Ops::Writes);
+      row("e1").send.control().clicked();
+      settle();
+      EXPECT_TRUE(table().failedBanner().get_visible());
+      shot(n + "-refused");
+    }
+    SeatView confirmed = categoryView();
+    for (auto& e : confirmed.entries) {
+      if (e.dnf.value_or(false)) continue;
+      e.called_at_ms = AT;
+      e.set_aside.reset();
+      e.score = shared::SeatScore{{{"tech", 800}, {"art", 850}, {"chor", 790}}, 2440, AT};
+    }
+    confirmed.confirmed = true;
+    serve(confirmed);
+    shot(n + "-confirmed");
+  }
 }
 
 }  // namespace

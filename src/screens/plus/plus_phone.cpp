@@ -123,6 +123,7 @@ PlusPhone::PlusPhone(platform::Executor& clock, live::LiveClient& client,
   work_.set_margin_start(ui::space::S_3);
   work_.set_margin_end(ui::space::S_3);
   work_.set_margin_top(ui::space::S_2);
+  work_.set_margin_bottom(ui::space::S_3);
 
   // The review.
   reviewList_.get_style_context()->add_class("velto-plus-review");
@@ -148,6 +149,7 @@ PlusPhone::PlusPhone(platform::Executor& clock, live::LiveClient& client,
   review_.set_margin_start(ui::space::S_3);
   review_.set_margin_end(ui::space::S_3);
   review_.set_margin_top(ui::space::S_2);
+  review_.set_margin_bottom(ui::space::S_3);
   ui::a11y::setRole(reviewList_, ATK_ROLE_LIST);
 
   // No marks now.

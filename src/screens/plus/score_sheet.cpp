@@ -190,6 +190,7 @@ void ScoreSheet::applyWidths() {
                               "top-attach", &top, "width", &w, "height", &h, nullptr);
       int sum = 0;
       for (int c = left; c < left + w; ++c) sum += widthOf(c);
+      if (w == 1 && left < static_cast<int>(columns_.size())) columns_[left]->add_widget(*child);
       child->set_size_request(sum, grid == &head_ ? HEAD_HEIGHT : widths_.row);
     }
   }
@@ -220,7 +221,8 @@ void ScoreSheet::buildHeader() {
     auto column_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     column_->set_valign(Gtk::ALIGN_CENTER);
     auto* label = Gtk::manage(new ui::Text(title, ui::TextVariant::Label));
-    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    label->set_line_wrap(true);
+    label->set_xalign(0);
     column_->pack_start(*label, Gtk::PACK_SHRINK);
     if (!sub.empty()) {
       auto* small = Gtk::manage(new ui::Text(sub));
@@ -228,7 +230,10 @@ void ScoreSheet::buildHeader() {
       small->setTone(ui::TextTone::Ink2);
       column_->pack_start(*small, Gtk::PACK_SHRINK);
     }
+    column_->set_margin_start(ui::space::S_2);
+    column_->set_margin_end(ui::space::S_1);
     box->add(*column_);
+    box->set_hexpand(column == 0);
     head_.attach(*box, column, 0);
     Gtk::EventBox& out = *box;
     headCells_.push_back(std::move(box));
@@ -298,6 +303,9 @@ void ScoreSheet::buildRow(Row& row, const shared::SeatEntry& e) {
       ui::applyInputMode(c.input.entry(),
                          ui::judgeInputMode(c.input.entry(), ui::InputMode::Decimal));
       c.input.setAccessibleLabel(cellLabel(view.areas[i].name, view, e.entry));
+      // The column's width is the table's, not the field's own liking.
+      c.input.entry().set_width_chars(1);
+      c.input.entry().set_max_width_chars(1);
       c.input.set_margin_start(ui::space::S_1);
       c.input.set_margin_end(ui::space::S_1);
       c.averageLine.set_halign(Gtk::ALIGN_CENTER);
@@ -309,6 +317,8 @@ void ScoreSheet::buildRow(Row& row, const shared::SeatEntry& e) {
       c.column.pack_start(c.averageLine, Gtk::PACK_SHRINK);
       c.column.set_valign(Gtk::ALIGN_CENTER);
       c.frame.add(c.column);
+      // Only the start column takes the room left over, in the rows as in the header.
+      c.frame.set_hexpand(false);
       const std::string entry = e.entry;
       const std::size_t area = static_cast<std::size_t>(i);
       auto& field = c.input.entry();
@@ -348,6 +358,7 @@ void ScoreSheet::buildRow(Row& row, const shared::SeatEntry& e) {
     row.idleBox->set_margin_start(ui::space::S_3);
     row.idleBox->set_valign(Gtk::ALIGN_CENTER);
     row.idleCell->add(*row.idleBox);
+    row.idleCell->set_hexpand(false);
     body_.attach(*row.idleCell, 1, r, std::max(1, n), 1);
     row.idleCell->show_all();
   }
@@ -365,8 +376,10 @@ void ScoreSheet::buildRow(Row& row, const shared::SeatEntry& e) {
     row.send.set_margin_start(ui::space::S_1);
     row.send.set_margin_end(ui::space::S_2);
     for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&row.totalCell, &row.rankCell,
-                                                              &row.stateCell, &row.sendCell})
+                                                              &row.stateCell, &row.sendCell}) {
       addClass(*w, "velto-plus-cell");
+      w->set_hexpand(false);
+    }
     const std::string entry = e.entry;
     row.send.signalPress().connect([this, entry] { press(entry); });
     row.send.control().signal_focus_in_event().connect([this, entry](GdkEventFocus*) {
@@ -574,6 +587,9 @@ void ScoreSheet::onFocusOut() {
 
 bool ScoreSheet::onCellKey(GdkEventKey* event, const std::string& entry, std::size_t area) {
   if (modified(event)) return false;
+  // A window that was not active when the cell took the focus told no focus-in.
+  if (!position_ || position_->entry != entry || position_->col != Col::areaCol(area))
+    onCellFocus(entry, area);
   const std::size_t areas = sheet_->view().areas.size();
   switch (event->keyval) {
     case GDK_KEY_Return:
