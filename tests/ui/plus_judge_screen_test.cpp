@@ -619,10 +619,18 @@ TEST_F(PlusJudgeScreenTest, EachSizeShowsTheCategorysStates) {
       if (e.dnf.value_or(false)) continue;
       e.called_at_ms = AT;
       e.set_aside.reset();
-      e.score = shared::SeatScore{{{"tech", 800}, {"art", 850}, {"chor", 790}}, 2440, AT};
+      e.score = shared::SeatScore{{{"tech", 800}, {"art", 850}, {"chor", 790}}, 2440, AT + 300'000};
     }
     confirmed.confirmed = true;
-    serve(confirmed);
+    // A new screen: what the judge meets after the category was confirmed.
+    screen_.reset();
+    view_ = confirmed;
+    open(size.width, size.height);
+    if (size.phone) {
+      EXPECT_EQ(screen_->phone()->reviewLine().content(), "Kategorie je za toto místo potvrzená.");
+    } else {
+      EXPECT_EQ(row("e2").state.words()->word, "Zamčeno");
+    }
     shot(n + "-confirmed");
   }
 }
