@@ -13,9 +13,10 @@ accessibility bus there):
       --artifacts build/tests/e2e-artifacts [--scenario NAME ...]
 
 Scenarios: pair-and-run, storage, checkin-desks and moderator (the default:
-all four); harness (only the window and what it first shows) and kit (typing,
-pasting and pressing on kit-gallery-2, given --gallery) check the harness
-itself.
+all four); plus-judge (a plus seat scoring, correcting, killed mid-send and
+confirming, run as its own test); harness (only the window and what it first
+shows) and kit (typing, pasting and pressing on kit-gallery-2, given --gallery)
+check the harness itself.
 """
 import argparse
 import importlib
@@ -85,6 +86,19 @@ SECOND_ON_FLOOR = "č. 2, na ploše, 0/4"
 # How the desktop keeps the screen on: GTK asks the session not to go idle.
 APPLICATION_ID = "cz.orsav.VeltoHall"
 INHIBIT_IDLE = 8  # GTK_APPLICATION_INHIBIT_IDLE
+
+# The plus judge's screen.
+NOT_JUDGED = "U stolu se zatím nehodnotí"
+SENT = "Odesláno"
+SENDING = "Odesílá se"
+CONFIRM = "Potvrdit kategorii"
+CONFIRM_TITLE = "Potvrdit kategorii?"
+CONFIRMED = "Kategorie potvrzena"
+# Table 1's panel and its first category in the demo seed, with its areas in
+# the sheet's order and its starts in the running order.
+PANEL = "p-a"
+AREAS = ("Technika náčiní", "Choreografie", "Výraz a celkový dojem")
+STARTS = [(f"e-00{n}", n) for n in range(1, 9)]
 
 # A port nothing listens on: a pairing that went there would fail.
 NOWHERE = "http://127.0.0.1:9"
@@ -770,8 +784,222 @@ def kit(session):
         run.screen.press(screen.Target("the keypad's „5“", screen.BUTTON_ROLES, name="5"))
 
 
+# Scenario: a plus judge scores on the keypad, corrects, survives a kill, confirms ---------
+
+class Place:
+    """A device of the panel that the scenario works itself over the live
+    endpoints, as the other places and the moderator would."""
+
+    def __init__(self, run, competition, role):
+        self.run, self.competition = run, competition
+        self.token = self.assignment = None
+        answer = run.server.ctl_json("pair", *role, "--json")
+        paired = self.call("POST", "/api/live/pair",
+                           {"code": answer["wire"], "protocol": 3, "app_version": "e2e"})
+        self.token = paired["token"]
+        me = self.call("GET", "/api/live/me?protocol=3&app_version=e2e")
+        self.assignment = me["roles"][0]["assignment_id"]
+
+    def call(self, method, path, body=None):
+        headers = {"Content-Type": "application/json"}
+        if self.token:
+            headers["Authorization"] = "Bearer " + self.token
+        if self.assignment:
+            headers["X-Live-Assignment"] = self.assignment
+        request = urllib.request.Request(
+            self.run.server.live_url + path, method=method, headers=headers,
+            data=json.dumps(body).encode() if body is not None else None)
+        try:
+            with urllib.request.urlopen(request, timeout=15) as answer:
+                return json.load(answer)
+        except urllib.error.HTTPError as e:
+            raise StepFailed(f"{method} {path} answered {e.code}: "
+                             f"{e.read().decode('utf-8', 'replace')}")
+
+    def send(self, kind, data):
+        return self.call("POST", f"/api/live/{self.competition}/commands",
+                         {"command_id": str(uuid.uuid4()), "type": kind, "data": data})
+
+
+def log_events(server, competition, kind, entry=None, position=1):
+    """The server's log entries of a type (for a start) from plus seat
+    `position` of table 1, read from its file."""
+    db = sqlite3.connect(f"file:{os.path.join(server.data, competition + '.sqlite')}?mode=ro",
+                         uri=True, timeout=10)
+    try:
+        rows = db.execute("SELECT data FROM events WHERE type = ? ORDER BY seq", (kind,)).fetchall()
+    finally:
+        db.close()
+    found = [json.loads(r[0]) for r in rows]
+    return [d for d in found if (entry is None or d.get("entry") == entry) and
+            d.get("station", {}).get("seat_kind") == "plus" and
+            d.get("station", {}).get("seat_position") == position]
+
+
+def plus_judge(session):
+    run = Run(session, "plus")
+    t, server, app = run.t, run.server, run.app
+    with open(session.args.seed, encoding="utf-8") as fh:
+        competition = json.load(fh)["competition"]["id"]
+    T = screen.Target
+
+    def cell(entry_number, title, area):
+        name = f"{AREAS[area]}, č. {entry_number} {title}"
+        return T(f"the cell „{name}“", screen.FIELD_ROLES, name=name)
+
+    def titles():
+        with open(session.args.seed, encoding="utf-8") as fh:
+            return {e["id"]: e["title"] for e in json.load(fh)["entries"]}
+
+    title = titles()
+    sent = T(f"a row's state „{SENT}“", name=SENT)
+    confirm_button = T(f"the button „{CONFIRM}“", screen.BUTTON_ROLES, name=CONFIRM)
+    confirmed_chip = T(f"the chip „{CONFIRMED}“", name=CONFIRMED)
+
+    def count_sent():
+        # Rows scrolled out of the table's sight are there all the same.
+        return len(run.screen.snapshot().find(sent, showing=False))
+
+    def wait_sent(count, timeout=20):
+        deadline = time.monotonic() + timeout
+        while count_sent() < count:
+            if time.monotonic() > deadline:
+                raise StepFailed(f"{count} rows at rest („{SENT}“) were never shown; "
+                                 f"{count_sent()} are")
+            run.screen.hold(0.3)
+
+    def type_row(entry, number, values):
+        """Takes the row's first cell, a tap on it or, below the table's
+        fold, Down from the row above; types each value, Enter after each,
+        then Enter on the row's „Odeslat“."""
+        target = cell(number, title[entry], 0)
+        try:
+            run.screen.focus_field(target)
+        except StepFailed:
+            above = STARTS[number - 2]
+            run.screen.focus_field(cell(above[1], title[above[0]], 0))
+            run.screen.xdotool("key", "--clearmodifiers", "Down")
+            deadline = time.monotonic() + 5
+            while not run.screen.field(target).focused:
+                if time.monotonic() > deadline:
+                    raise StepFailed(f"Down did not take the keyboard to {target.label}")
+                run.screen.hold(0.2)
+        for value in values:
+            run.screen.xdotool("type", "--clearmodifiers", "--delay", "40", "--", value)
+            run.screen.xdotool("key", "--clearmodifiers", "Return")
+        run.screen.xdotool("key", "--clearmodifiers", "Return")
+
+    def others_judge(entry):
+        for place in (plus2, plus3):
+            place.send("score.submit", {"entry": entry, "areas": {
+                "a-technika": 800, "a-choreografie": 750, "a-dojem": 800}})
+        tech1.send("entry.confirm", {"entry": entry, "deductions": []})
+
+    with run.step("start the server stand-in", "its 'listening' line"):
+        server.start()
+
+    with run.step("start the app, pair it by a code that seats it at table 1 as plus judge 1",
+                  f"the status frame and the empty state „{NOT_JUDGED}“"):
+        run.start_app()
+        run.screen.wait([t.window, t.pairing], 30)
+        run.pair_by_code("--station", "1:plus:1")
+        run.screen.wait(run.frame() + [T(f"„{NOT_JUDGED}“", name=NOT_JUDGED)], 30)
+
+    with run.step("the moderator opens the panel's category and calls start 1; the other "
+                  "places of the panel judge it",
+                  f"the table with the cell „{AREAS[0]}, č. 1 {title['e-001']}“"):
+        moderator = Place(run, competition, ("--function", "moderator"))
+        plus2 = Place(run, competition, ("--station", "1:plus:2"))
+        plus3 = Place(run, competition, ("--station", "1:plus:3"))
+        tech1 = Place(run, competition, ("--station", "1:tech:1"))
+        moderator.send("category.switch", {"panel": PANEL})
+        moderator.send("entry.call", {"entries": ["e-001"]})
+        others_judge("e-001")
+        run.screen.wait(cell(1, title["e-001"], 0), 20)
+
+    with run.step("type 8,5, 9 and 8 into start 1's areas on the keyboard, Enter after each, "
+                  "then Enter on „Odeslat“",
+                  f"the row at rest („{SENT}“) showing 8,5, and one „score.submitted“ in the "
+                  "server's log with 850 centipoints"):
+        type_row("e-001", 1, ["8,5", "9", "8"])
+        wait_sent(1)
+        shown = run.screen.field(cell(1, title["e-001"], 0)).text
+        if shown != "8,5":
+            raise StepFailed(f"the cell shows {shown!r}, not '8,5'")
+        logged = log_events(server, competition, "score.submitted", "e-001")
+        if len(logged) != 1 or logged[0]["areas"] != {
+                "a-technika": 850, "a-choreografie": 900, "a-dojem": 800}:
+            raise StepFailed(f"the log holds {logged}")
+        session.screenshot("plus-sent")
+
+    with run.step("correct start 1: 9 over 8,5, Enter to „Odeslat opravu“, Enter",
+                  "one „score.revised“ in the log with 900, the row at rest showing 9"):
+        run.screen.focus_field(cell(1, title["e-001"], 0))
+        run.screen.xdotool("type", "--clearmodifiers", "--delay", "40", "--", "9")
+        for _ in range(4):
+            run.screen.xdotool("key", "--clearmodifiers", "Return")
+        deadline = time.monotonic() + 20
+        while not log_events(server, competition, "score.revised", "e-001"):
+            if time.monotonic() > deadline:
+                raise StepFailed("no „score.revised“ for start 1 in the log")
+            run.screen.hold(0.3)
+        revised = log_events(server, competition, "score.revised", "e-001")
+        if len(revised) != 1 or revised[0]["areas"]["a-technika"] != 900:
+            raise StepFailed(f"the log holds {revised}")
+        wait_sent(1)
+        if run.screen.field(cell(1, title["e-001"], 0)).text != "9":
+            raise StepFailed("the corrected cell does not show 9")
+
+    with run.step("call start 2; every command answer delayed 4 s; type start 2 and send it, "
+                  "then SIGKILL the app while the server holds the answer",
+                  f"the row says „{SENDING}“ before the kill"):
+        moderator.send("entry.call", {"entries": ["e-002"]})
+        others_judge("e-002")
+        run.screen.wait(cell(2, title["e-002"], 0), 20)
+        server.ctl("delay", "commands", "4000")
+        type_row("e-002", 2, ["7,25", "8,5", "9,5"])
+        run.screen.wait(T(f"„{SENDING}“", name=SENDING), 10)
+        time.sleep(0.5)
+        app.kill()
+
+    with run.step("start the app again on the same data, the delay ended",
+                  "start 2 at rest, and exactly one „score.submitted“ for it in the log"):
+        server.ctl("delay", "commands", "0")
+        run.start_app()
+        run.screen.wait(run.frame(), 30)
+        wait_sent(2, 30)
+        logged = log_events(server, competition, "score.submitted", "e-002")
+        if len(logged) != 1 or logged[0]["areas"] != {
+                "a-technika": 725, "a-choreografie": 850, "a-dojem": 950}:
+            raise StepFailed(f"the log holds {logged} for start 2")
+
+    with run.step("score starts 3 to 8 as each is called",
+                  f"eight rows at rest, „{CONFIRM}“ enabled"):
+        for entry, number in STARTS[2:]:
+            moderator.send("entry.call", {"entries": [entry]})
+            others_judge(entry)
+            run.screen.wait(cell(number, title[entry], 0), 20)
+            type_row(entry, number, ["8", "8,5", "9"])
+            wait_sent(number)
+        run.screen.press(confirm_button, 15)
+
+    with run.step(f"confirm the dialog „{CONFIRM_TITLE}“",
+                  f"the chip „{CONFIRMED}“ and one „category.seat_confirmed“ in the log"):
+        snap = run.screen.wait(T(f"the dialog „{CONFIRM_TITLE}“", name=CONFIRM_TITLE), 10)
+        buttons = snap.find(confirm_button)
+        if len(buttons) < 2:
+            raise StepFailed(f"the dialog's „{CONFIRM}“ is not there")
+        # The dialog's own button is the later one in the tree.
+        run.screen.click_at(buttons[-1])
+        run.screen.wait(confirmed_chip, 20)
+        confirmed = log_events(server, competition, "category.seat_confirmed")
+        if len(confirmed) != 1:
+            raise StepFailed(f"the log holds {confirmed}")
+        session.screenshot("plus-confirmed")
+
+
 SCENARIOS = {"pair-and-run": pair_and_run, "storage": storage, "checkin-desks": checkin_desks,
-             "moderator": moderator,
+             "moderator": moderator, "plus-judge": plus_judge,
              "harness": harness, "kit": kit}
 
 
@@ -830,7 +1058,7 @@ def main():
     args = p.parse_args()
     with_server = ("pair-and-run", "storage", "checkin-desks", "moderator")
     scenarios = args.scenario or list(with_server)
-    if any(s in with_server for s in scenarios) and not (
+    if any(s in with_server + ("plus-judge",) for s in scenarios) and not (
             args.server and args.seed and args.devctl):
         p.error("the app scenarios need --server, --seed and --devctl")
     if os.path.realpath(sys.executable) != os.path.realpath(PYTHON):

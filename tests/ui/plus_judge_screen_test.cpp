@@ -90,6 +90,7 @@ class PlusJudgeScreenTest : public ::testing::Test {
 
   void open(int width, int height, std::optional<judge::Acting> acting = std::nullopt) {
     window_.set_default_size(width, height);
+    window_.resize(width, height);
     ASSERT_TRUE(showAndWait(window_));
     ASSERT_TRUE(pumpUntil([&] {
       const auto* media = ui::WindowMedia::of(page_);
@@ -575,8 +576,7 @@ TEST_F(PlusJudgeScreenTest, EachSizeShowsTheCategorysStates) {
     view_.entries[0].panel_avg =
         std::map<std::string, std::int64_t>{{"tech", 812}, {"art", 700}, {"chor", 795}};
     view_.entries[0].off_areas = std::vector<std::string>{"art"};
-    window_.resize(size.width, size.height);
-    open(size.width, size.height);
+    ASSERT_NO_FATAL_FAILURE(open(size.width, size.height));
     EXPECT_EQ(screen_->phone() != nullptr, size.phone);
     const std::string n = size.name;
     if (size.phone) {
@@ -625,7 +625,7 @@ TEST_F(PlusJudgeScreenTest, EachSizeShowsTheCategorysStates) {
     // A new screen: what the judge meets after the category was confirmed.
     screen_.reset();
     view_ = confirmed;
-    open(size.width, size.height);
+    ASSERT_NO_FATAL_FAILURE(open(size.width, size.height));
     if (size.phone) {
       EXPECT_EQ(screen_->phone()->reviewLine().content(), "Kategorie je za toto místo potvrzená.");
     } else {

@@ -96,6 +96,10 @@ ScoreSheet::ScoreSheet(platform::Executor& clock, std::shared_ptr<judge::PlusShe
   bodyScroll_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
   bodyScroll_.add(body_);
   headScroll_.set_hadjustment(bodyScroll_.get_hadjustment());
+  headScroll_.set_propagate_natural_height(true);
+  // A cell that takes the focus is scrolled into sight.
+  body_.set_focus_vadjustment(bodyScroll_.get_vadjustment());
+  body_.set_focus_hadjustment(bodyScroll_.get_hadjustment());
   for (auto* s : {&headScroll_, &bodyScroll_})
     if (auto* viewport = dynamic_cast<Gtk::Viewport*>(s->get_child()))
       viewport->set_shadow_type(Gtk::SHADOW_NONE);
@@ -221,17 +225,25 @@ void ScoreSheet::buildHeader() {
     auto column_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     column_->set_valign(Gtk::ALIGN_CENTER);
     auto* label = Gtk::manage(new ui::Text(title, ui::TextVariant::Label));
+    // At most two lines, as wide as the column: the header is as high laid
+    // out at any width, so nothing is left over under it.
     label->set_line_wrap(true);
+    label->set_lines(2);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    label->set_max_width_chars(1);
     label->set_xalign(0);
     column_->pack_start(*label, Gtk::PACK_SHRINK);
     if (!sub.empty()) {
       auto* small = Gtk::manage(new ui::Text(sub));
       small->setSize(ui::TextSize::Xs);
       small->setTone(ui::TextTone::Ink2);
+      small->set_ellipsize(Pango::ELLIPSIZE_END);
+      small->set_max_width_chars(1);
+      small->set_xalign(0);
       column_->pack_start(*small, Gtk::PACK_SHRINK);
     }
-    column_->set_margin_start(ui::space::S_2);
-    column_->set_margin_end(ui::space::S_1);
+    column_->set_margin_start(column == 0 ? ui::space::S_2 : ui::space::S_1);
+    column_->set_margin_end(2);
     box->add(*column_);
     box->set_hexpand(column == 0);
     head_.attach(*box, column, 0);
