@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "judge/progress.hpp"
 #include "live/client_fixture.hpp"
 #include "live/store.hpp"
 #include "ui/overlay.hpp"
@@ -558,6 +559,97 @@ TEST_F(PlusJudgeScreenTest, ThePhoneShowsAStartThatTakesNoMarks) {
   settle();
   EXPECT_TRUE(phone.step().review);
   EXPECT_EQ(phone.reviewLine().content().substr(0, 9), "Odesláno ");
+}
+
+TEST_F(PlusJudgeScreenTest, ThePhonesListOfStartsPicksAStart) {
+  open(390, 844);
+  auto& phone = *screen_->phone();
+  phone.band().clicked();
+  settle();
+  ASSERT_TRUE(phone.starts().sheet().shown());
+  auto& rows = phone.starts().list().rows();
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(accessibleName(phone.starts().list()), "Starty kategorie");
+  EXPECT_EQ(rows[0]->chip.word(), "Odesláno " + judge::clockTime(AT));
+  EXPECT_EQ(rows[1]->chip.word(), "Na ploše");
+  EXPECT_EQ(rows[2]->chip.word(), "Nedokončeno (DNF)");
+  EXPECT_EQ(rows[3]->chip.word(), "Odloženo");
+  EXPECT_EQ(rows[4]->chip.word(), "Ještě neproběhl");
+  EXPECT_TRUE(rows[1]->button.get_style_context()->has_class("velto-judge-selected"));
+  rows[0]->button.clicked();
+  settle();
+  EXPECT_FALSE(phone.starts().sheet().shown());
+  EXPECT_EQ(phone.shown(), "e1");
+  EXPECT_TRUE(phone.step().review);
+  EXPECT_EQ(accessibleName(phone.band()), "č. 21 Labutí jezero. Starty kategorie");
+}
+
+TEST_F(PlusJudgeScreenTest, APhoneOnItsSidePutsTheDockBeside) {
+  open(844, 390);
+  ASSERT_NE(screen_->phone(), nullptr);
+  auto& phone = *screen_->phone();
+  phone.keypad().key("7")->clicked();
+  settle();
+  EXPECT_EQ(phone.value().get_text(), "7");
+  int x = 0, y = 0;
+  ASSERT_TRUE(phone.keypad().translate_coordinates(phone, 0, 0, x, y));
+  EXPECT_GE(x, 844 / 2 - 20) << "the keypad stands in the right half";
+  shot("phone-side");
+}
+
+TEST_F(PlusJudgeScreenTest, ActingForAnEarlierCategory) {
+  std::vector<std::optional<std::string>> opened;
+  std::vector<std::string> notes;
+  judge::Acting acting;
+  acting.station = {1, "plus", 2};
+  acting.category = "c0";
+  acting.openCategory = [&](std::optional<std::string> c) { opened.push_back(c); };
+  acting.setNote = [&](std::string n) { notes.push_back(n); };
+  acting.stop = [] {};
+  view_.behind = {shared::FlowEntry{"e9", "p1", "c0"}};
+  view_.names["e9"] = {9, "Labutě", "TJ"};
+  view_.categories["c0"] = "Junioři";
+  open(1280, 800, acting);
+  ASSERT_FALSE(seatPaths_.empty());
+  EXPECT_NE(seatPaths_.back().find("&category=c0"), std::string::npos);
+  auto& banners = screen_->header()->banners();
+  ASSERT_EQ(banners.shown().size(), 2u);
+  EXPECT_EQ(banners.shown()[0].title, "Dohodnocujete předchozí kategorii.");
+  ASSERT_EQ(banners.buttons().size(), 2u);
+  EXPECT_EQ(accessibleName(banners.buttons()[1]->control()), "Dohodnotit č. 9 Labutě (Junioři)");
+  banners.buttons()[0]->control().clicked();
+  banners.buttons()[1]->control().clicked();
+  EXPECT_EQ(opened, (std::vector<std::optional<std::string>>{std::nullopt, "c0"}));
+  auto* band = screen_->frame().band();
+  ASSERT_NE(band, nullptr);
+  EXPECT_EQ(accessibleName(band->note()), "Poznámka (nepovinná)");
+  band->note().set_text("Tablet selhal");
+  EXPECT_EQ(notes.back(), "Tablet selhal");
+  shot("laptop-acting");
+}
+
+TEST_F(PlusJudgeScreenTest, AConfirmationTheDeviceCannotStoreStaysInItsDialog) {
+  for (auto& e : view_.entries) {
+    e.called_at_ms = AT;
+    e.set_aside.reset();
+    if (!e.dnf.value_or(false))
+      e.score = shared::SeatScore{{{"tech", 800}, {"art", 800}, {"chor", 800}}, 2400, AT};
+  }
+  view_.can_confirm = true;
+  open(1280, 800);
+  screen_->header()->confirm().button().control().clicked();
+  settle();
+  auto& dialog = screen_->frame().dialog();
+  ASSERT_TRUE(dialog.shown());
+  h_.kv.failNext(1, fakes::MemoryKV::Ops::Writes);
+  dialog.confirmButton().control().clicked();
+  settle();
+  EXPECT_TRUE(dialog.shown());
+  EXPECT_TRUE(dialog.errorShown());
+  EXPECT_FALSE(dialog.busy());
+  EXPECT_TRUE(h_.sentIds.empty());
+  dialog.close();
+  settle();
 }
 
 // The states a judge meets, at the three sizes, for looking at.

@@ -72,7 +72,8 @@ std::string judgeCss(int ru) {
   out += rule(".velto-judge-band", "background-color: " + color::BLUE_DEEP.css() +
                                        "; color: " + color::ON_BLUE.css() +
                                        "; padding: " + px(space::S_2) + " " + px(space::S_4) + ";");
-  out += rule(".velto-judge-band label", "color: " + color::ON_BLUE.css() + ";");
+  out += rule(".velto-judge-band-title, .velto-judge-band-icon",
+              "color: " + color::ON_BLUE.css() + ";");
   out += rule(".velto-judge-bar", "background-color: " + color::SHEET.css() +
                                       "; border-bottom: 1px solid " + color::RULE.css() +
                                       "; padding: " + px(space::S_3) + " " + px(space::S_5) + ";");
@@ -580,6 +581,8 @@ ActingBand::ActingBand(const judge::Acting& acting)
   ui::a11y::setRole(*this, ATK_ROLE_LANDMARK);
   title_.set_xalign(0);
   title_.set_ellipsize(Pango::ELLIPSIZE_END);
+  addClass(title_, "velto-judge-band-title");
+  addClass(icon_, "velto-judge-band-icon");
   icon_.set_valign(Gtk::ALIGN_CENTER);
   line_.pack_start(icon_, Gtk::PACK_SHRINK);
   line_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);

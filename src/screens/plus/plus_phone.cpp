@@ -38,6 +38,7 @@ PlusPhone::PlusPhone(platform::Executor& clock, live::LiveClient& client,
       allDone_(shared::Tone::Info, "Všechny starty jsou ohodnocené."),
       bannerConfirm_(client, acting),
       work_(Gtk::ORIENTATION_VERTICAL, ui::space::S_3),
+      workMain_(Gtk::ORIENTATION_VERTICAL, ui::space::S_3),
       areaColumn_(Gtk::ORIENTATION_VERTICAL, ui::space::S_1),
       areaName_("", ui::TextVariant::Name),
       noteLine_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_1),
@@ -49,6 +50,8 @@ PlusPhone::PlusPhone(platform::Executor& clock, live::LiveClient& client,
       toggle_("", ui::ButtonVariant::Secondary, ui::ButtonSize::Lg),
       primary_("", ui::ButtonVariant::Primary, ui::ButtonSize::Lg),
       review_(Gtk::ORIENTATION_VERTICAL, ui::space::S_3),
+      reviewMain_(Gtk::ORIENTATION_VERTICAL, ui::space::S_3),
+      reviewSide_(Gtk::ORIENTATION_VERTICAL, ui::space::S_2),
       reviewList_(Gtk::ORIENTATION_VERTICAL, 0),
       totalLine_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2),
       reviewDock_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2),
@@ -98,8 +101,9 @@ PlusPhone::PlusPhone(platform::Executor& clock, live::LiveClient& client,
   note_.set_xalign(0);
   areaColumn_.pack_start(noteLine_, Gtk::PACK_SHRINK);
   tilesRow_.set_homogeneous(true);
-  work_.pack_start(areaColumn_, Gtk::PACK_EXPAND_WIDGET);
-  work_.pack_start(tilesRow_, Gtk::PACK_SHRINK);
+  workMain_.pack_start(areaColumn_, Gtk::PACK_EXPAND_WIDGET);
+  workMain_.pack_start(tilesRow_, Gtk::PACK_SHRINK);
+  work_.pack_start(workMain_, Gtk::PACK_EXPAND_WIDGET);
 
   keypad_.setOnKey([this](const std::string& key) { typeKey(key); });
   stepsRow_.set_homogeneous(true);
@@ -142,10 +146,13 @@ PlusPhone::PlusPhone(platform::Executor& clock, live::LiveClient& client,
   reviewDock_.pack_start(sendButton_, Gtk::PACK_EXPAND_WIDGET);
   reviewLine_.set_xalign(0);
   reviewLine_.set_line_wrap(true);
-  review_.pack_start(reviewList_, Gtk::PACK_EXPAND_WIDGET);
-  review_.pack_start(totalLine_, Gtk::PACK_SHRINK);
-  review_.pack_start(reviewDock_, Gtk::PACK_SHRINK);
-  review_.pack_start(reviewLine_, Gtk::PACK_SHRINK);
+  reviewMain_.pack_start(reviewList_, Gtk::PACK_EXPAND_WIDGET);
+  reviewMain_.pack_start(totalLine_, Gtk::PACK_SHRINK);
+  reviewSide_.pack_start(reviewDock_, Gtk::PACK_SHRINK);
+  reviewSide_.pack_start(reviewLine_, Gtk::PACK_SHRINK);
+  reviewSide_.set_valign(Gtk::ALIGN_END);
+  review_.pack_start(reviewMain_, Gtk::PACK_EXPAND_WIDGET);
+  review_.pack_start(reviewSide_, Gtk::PACK_SHRINK);
   review_.set_margin_start(ui::space::S_3);
   review_.set_margin_end(ui::space::S_3);
   review_.set_margin_top(ui::space::S_2);
@@ -183,8 +190,23 @@ PlusPhone::PlusPhone(platform::Executor& clock, live::LiveClient& client,
 
   buildAreaWidgets();
   show_all();
-  landscape_.signalChanged().connect([this](bool) { refresh(state_); });
+  landscape_.signalChanged().connect([this](bool side) {
+    placeDock(side);
+    refresh(state_);
+  });
+  placeDock(landscape_.matches());
   refresh(state_);
+}
+
+void PlusPhone::placeDock(bool side) {
+  for (Gtk::Box* box : {&work_, &review_}) {
+    box->set_orientation(side ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL);
+    box->set_homogeneous(side);
+  }
+  dock_.set_valign(side ? Gtk::ALIGN_END : Gtk::ALIGN_FILL);
+  // Keys 44 px high on a phone on its side, 52 px upright.
+  for (const char* key : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ",", "backspace"})
+    if (auto* k = keypad_.key(key)) k->set_size_request(-1, side ? 44 : 52);
 }
 
 PlusPhone::~PlusPhone() {
@@ -413,8 +435,9 @@ void PlusPhone::refreshArea(const shared::SeatEntry& e) {
   primary_.setLabel(nextLabel(view, step_.area));
 
   const bool side = landscape_.matches();
-  keypad_.set_size_request(-1, -1);
   primary_.set_size_request(-1, side ? 52 : 64);
+  toggle_.set_size_request(TOGGLE_SIDE, side ? 52 : TOGGLE_SIDE);
+  for (auto& b : steps_) b->set_size_request(-1, side ? 52 : 64);
   body_.set_visible_child(work_);
 }
 

@@ -72,6 +72,8 @@ class PlusPhone : public Gtk::Box {
 
  private:
   void buildAreaWidgets();
+  // A phone on its side: the work on the left half, the dock on the right.
+  void placeDock(bool side);
   void refreshArea(const shared::SeatEntry& e);
   void refreshReview(const shared::SeatEntry& e);
   void next();
@@ -101,6 +103,7 @@ class PlusPhone : public Gtk::Box {
 
   // An area.
   Gtk::Box work_;
+  Gtk::Box workMain_;
   Gtk::Box areaColumn_;
   ui::Text areaCount_;
   ui::Text areaName_;
@@ -122,6 +125,8 @@ class PlusPhone : public Gtk::Box {
 
   // The review.
   Gtk::Box review_;
+  Gtk::Box reviewMain_;
+  Gtk::Box reviewSide_;
   Gtk::Box reviewList_;
   std::vector<std::unique_ptr<Gtk::Button>> reviewRows_;
   Gtk::Box totalLine_;

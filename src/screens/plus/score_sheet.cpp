@@ -300,6 +300,8 @@ void ScoreSheet::buildRow(Row& row, const shared::SeatEntry& e) {
     row.start.pack_start(row.names, Gtk::PACK_EXPAND_WIDGET);
     row.start.set_margin_start(ui::space::S_3);
     row.startCell.add(row.start);
+    row.pop = std::make_unique<ui::Attention>(row.bib, ui::AttentionKind::Live,
+                                              ui::AttentionShape::Pop, clock_);
     addClass(row.startCell, "velto-plus-cell");
     addClass(row.startCell, "velto-plus-start");
   }
@@ -459,6 +461,13 @@ void ScoreSheet::refresh() {
     if (rebuilt) applyWidths();
   }
   ui::a11y::setName(body_, sheetName(view));
+  // The bib of a new start on the floor pops; the first read plays nothing.
+  std::optional<std::string> floor;
+  for (const auto& e : view.entries)
+    if (e.current) floor = e.entry;
+  if (floor_ && *floor_ != floor && floor)
+    if (Row* r = row(*floor)) r->pop->play();
+  floor_ = floor;
   failed_.set_visible(sheet_->failed().has_value());
   for (auto& r : rows_) refreshRow(*r);
   refreshPad();

@@ -24,6 +24,7 @@
 #include "platform/executor.hpp"
 #include "platform/lifetime.hpp"
 #include "screens/plus/plus_logic.hpp"
+#include "ui/attention.hpp"
 #include "ui/banner.hpp"
 #include "ui/bib.hpp"
 #include "ui/button.hpp"
@@ -73,6 +74,7 @@ class ScoreSheet : public Gtk::Box {
     Gtk::EventBox startCell;
     Gtk::Box start{Gtk::ORIENTATION_HORIZONTAL, 8};
     ui::Bib bib{"?", ui::BibSize::Sm};
+    std::unique_ptr<ui::Attention> pop;  // the bib, when its start comes on the floor
     Gtk::Box names{Gtk::ORIENTATION_VERTICAL, 0};
     ui::Text title;
     ui::Text team;
@@ -150,6 +152,7 @@ class ScoreSheet : public Gtk::Box {
   std::vector<std::string> structure_;  // entries and kinds the rows were built for
   std::optional<PadPosition> position_;
   std::optional<Edit> edit_;
+  std::optional<std::optional<std::string>> floor_;  // the start on the floor at the last refresh
   bool returning_ = false;
   bool focusInside_ = false;
   bool closing_ = false;
