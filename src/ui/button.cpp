@@ -171,6 +171,11 @@ void Button::setReason(const Glib::ustring& reason) {
   a11y::setDescription(control_, reason);
 }
 
+void Button::setShrinkable(bool shrinkable) {
+  label_.set_ellipsize(shrinkable ? Pango::ELLIPSIZE_END : Pango::ELLIPSIZE_NONE);
+  workingLabel_.set_ellipsize(shrinkable ? Pango::ELLIPSIZE_END : Pango::ELLIPSIZE_NONE);
+}
+
 void Button::setBlock(bool block) {
   block_ = block;
   refresh();

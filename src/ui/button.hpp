@@ -49,6 +49,9 @@ class Button : public Gtk::Box {
   // Empty for none.
   void setReason(const Glib::ustring& reason);
   void setBlock(bool block);
+  // A long label ends in an ellipsis where the button is given less room
+  // than it would take; it still reads whole.
+  void setShrinkable(bool shrinkable);
   // The name of an icon-only button, or of one whose visible word the place
   // shortens ("Odeslat" read as "Odeslat opravu"); while working it reads
   // its working label.

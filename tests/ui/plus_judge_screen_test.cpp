@@ -510,6 +510,13 @@ TEST_F(PlusJudgeScreenTest, ThePhoneTakesOneAreaAtATimeThenAReview) {
   phone.steps()[3]->control().clicked();
   phone.steps()[3]->control().clicked();
   settle();
+  {
+    // Whatever the dock shows, the phone fits a phone: it never widens the window.
+    int minimum = 0, natural = 0;
+    screen_->get_preferred_width(minimum, natural);
+    EXPECT_LE(minimum, 390);
+  }
+
   EXPECT_EQ(phone.value().get_text(), "2");
   phone.primary().control().clicked();
   settle();

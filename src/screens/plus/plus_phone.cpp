@@ -111,12 +111,19 @@ PlusPhone::PlusPhone(platform::Executor& clock, live::LiveClient& client,
   dock_.pack_start(keypad_, Gtk::PACK_SHRINK);
   dock_.pack_start(stepsRow_, Gtk::PACK_SHRINK);
   toggle_.set_size_request(TOGGLE_SIDE, TOGGLE_SIDE);
+  toggle_.setLoadingLabel("");
   toggle_.signalPress().connect([this] {
     if (step_.review) return;
     keypadOut_[step_.area] = !keypadOut();
     refresh(state_);
   });
+  // Neither ever works for long: no working words to make room for.
+  primary_.setLoadingLabel("");
+  back_.setLoadingLabel("");
   primary_.setIcon(ui::Glyph::ArrowRight);
+  // "Další: {area}" can be longer than a phone is wide.
+  primary_.setShrinkable(true);
+  sendButton_.setShrinkable(true);
   primary_.setBlock(true);
   primary_.signalPress().connect([this] { next(); });
   actions_.pack_start(toggle_, Gtk::PACK_SHRINK);
@@ -237,8 +244,11 @@ void PlusPhone::buildAreaWidgets() {
     reviewRows_.push_back(std::move(row));
   }
   for (int i = 0; i < 4; ++i) {
-    auto b = std::make_unique<ui::Button>("", ui::ButtonVariant::Secondary, ui::ButtonSize::Lg);
+    auto b = std::make_unique<ui::Button>("", ui::ButtonVariant::Secondary, ui::ButtonSize::Md);
     b->setBlock(true);
+    // A step never works for long: no working words to make room for, so
+    // four fit across a phone (the height comes from the dock).
+    b->setLoadingLabel("");
     b->signalPress().connect([this, i] {
       if (step_.review || step_.area >= sheet_->view().areas.size()) return;
       stepBy(areaSteps(sheet_->view().areas[step_.area])[static_cast<std::size_t>(i)]);

@@ -90,18 +90,35 @@ ScoreSheet::ScoreSheet(platform::Executor& clock, std::shared_ptr<judge::PlusShe
   failed_.set_margin_top(ui::space::S_2);
   pack_start(failed_, Gtk::PACK_SHRINK);
 
-  // The header stays while the rows scroll; it follows their sideways scroll.
-  headScroll_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
-  headScroll_.add(head_);
+  // The header stays while the rows scroll; its areas follow the rows' sideways scroll.
+  headMidScroll_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
+  headMidScroll_.add(headMid_);
+  headMidScroll_.set_propagate_natural_height(true);
+  headMidScroll_.set_propagate_natural_width(true);
+  headBox_.pack_start(headLeft_, Gtk::PACK_EXPAND_WIDGET);
+  headBox_.pack_start(headMidScroll_, Gtk::PACK_SHRINK);
+  headBox_.pack_start(headRight_, Gtk::PACK_SHRINK);
+  bodyMidScroll_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+  bodyMidScroll_.add(bodyMid_);
+  bodyMidScroll_.set_propagate_natural_height(true);
+  bodyMidScroll_.set_propagate_natural_width(true);
+  headMidScroll_.set_hadjustment(bodyMidScroll_.get_hadjustment());
+  bodyBox_.pack_start(bodyLeft_, Gtk::PACK_EXPAND_WIDGET);
+  bodyBox_.pack_start(bodyMidScroll_, Gtk::PACK_SHRINK);
+  bodyBox_.pack_start(bodyRight_, Gtk::PACK_SHRINK);
+  // Narrower than the fixed columns (a window on its way to a phone's
+  // width), the whole table scrolls sideways; it never holds the window wide.
   bodyScroll_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-  bodyScroll_.add(body_);
-  headScroll_.set_hadjustment(bodyScroll_.get_hadjustment());
+  bodyScroll_.add(bodyBox_);
+  headScroll_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
   headScroll_.set_propagate_natural_height(true);
-  // A cell that takes the focus is scrolled into sight.
-  body_.set_focus_vadjustment(bodyScroll_.get_vadjustment());
-  body_.set_focus_hadjustment(bodyScroll_.get_hadjustment());
-  for (auto* s : {&headScroll_, &bodyScroll_})
-    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(s->get_child()))
+  headScroll_.add(headBox_);
+  headScroll_.set_hadjustment(bodyScroll_.get_hadjustment());
+  // A cell that takes the focus is scrolled into sight, both ways.
+  bodyBox_.set_focus_vadjustment(bodyScroll_.get_vadjustment());
+  bodyMid_.set_focus_hadjustment(bodyMidScroll_.get_hadjustment());
+  for (auto* sw : {&headScroll_, &headMidScroll_, &bodyScroll_, &bodyMidScroll_})
+    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(sw->get_child()))
       viewport->set_shadow_type(Gtk::SHADOW_NONE);
   tableColumn_.pack_start(headScroll_, Gtk::PACK_SHRINK);
   tableColumn_.pack_start(bodyScroll_, Gtk::PACK_EXPAND_WIDGET);
@@ -109,8 +126,8 @@ ScoreSheet::ScoreSheet(platform::Executor& clock, std::shared_ptr<judge::PlusShe
   addClass(padColumn_, "velto-plus-pad");
   pack_start(work_, Gtk::PACK_EXPAND_WIDGET);
 
-  ui::a11y::setName(body_, sheetName(sheet_->view()));
-  ui::a11y::setRole(body_, ATK_ROLE_TABLE);
+  ui::a11y::setName(bodyBox_, sheetName(sheet_->view()));
+  ui::a11y::setRole(bodyBox_, ATK_ROLE_TABLE);
 
   hierarchy_ = signal_hierarchy_changed().connect([this](Gtk::Widget*) {
     media_.disconnect();
@@ -187,18 +204,24 @@ void ScoreSheet::applyWidths() {
         return widths_.send;
     }
   };
-  for (Gtk::Grid* grid : {&head_, &body_}) {
-    for (Gtk::Widget* child : grid->get_children()) {
-      int left = 0, top = 0, w = 1, h = 1;
-      gtk_container_child_get(GTK_CONTAINER(grid->gobj()), child->gobj(), "left-attach", &left,
-                              "top-attach", &top, "width", &w, "height", &h, nullptr);
-      int sum = 0;
-      for (int c = left; c < left + w; ++c) sum += widthOf(c);
-      if (w == 1 && left < static_cast<int>(columns_.size())) columns_[left]->add_widget(*child);
-      child->set_size_request(sum, grid == &head_ ? HEAD_HEIGHT : widths_.row);
+  const int offsets[] = {0, 1, static_cast<int>(n) + 1};
+  for (const bool head : {true, false}) {
+    for (const Part part : {LEFT, MIDDLE, RIGHT}) {
+      Gtk::Grid& g = grid(head, part);
+      for (Gtk::Widget* child : g.get_children()) {
+        int left = 0, w = 1;
+        gtk_container_child_get(GTK_CONTAINER(g.gobj()), child->gobj(), "left-attach", &left,
+                                "width", &w, nullptr);
+        left += offsets[part];
+        int sum = 0;
+        for (int c = left; c < left + w; ++c) sum += widthOf(c);
+        if (w == 1 && left < static_cast<int>(columns_.size()))
+          columns_[static_cast<std::size_t>(left)]->add_widget(*child);
+        child->set_size_request(sum, head ? HEAD_HEIGHT : widths_.row);
+      }
     }
   }
-  toggleClass(head_, "velto-plus-head-small", widths_.smallHeader);
+  toggleClass(headBox_, "velto-plus-head-small", widths_.smallHeader);
 }
 
 void ScoreSheet::build() {
@@ -246,7 +269,9 @@ void ScoreSheet::buildHeader() {
     column_->set_margin_end(2);
     box->add(*column_);
     box->set_hexpand(column == 0);
-    head_.attach(*box, column, 0);
+    const int n = static_cast<int>(sheet_->view().areas.size());
+    const Part part = column == 0 ? LEFT : column <= n ? MIDDLE : RIGHT;
+    grid(true, part).attach(*box, column - (part == LEFT ? 0 : part == MIDDLE ? 1 : n + 1), 0);
     Gtk::EventBox& out = *box;
     headCells_.push_back(std::move(box));
     return out;
@@ -266,16 +291,16 @@ void ScoreSheet::buildHeader() {
 }
 
 void ScoreSheet::clearRow(Row& row) {
-  for (auto& c : row.cells) body_.remove(c->frame);
+  for (auto& c : row.cells) bodyMid_.remove(c->frame);
   row.cells.clear();
-  if (row.idleCell) body_.remove(*row.idleCell);
+  if (row.idleCell && row.idleCell->get_parent()) row.idleCell->get_parent()->remove(*row.idleCell);
   row.idleCell.reset();
   row.idleBox.reset();
   row.idleIcon.reset();
   row.idleWords.reset();
   for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{
            &row.startCell, &row.totalCell, &row.rankCell, &row.stateCell, &row.sendCell})
-    if (w->get_parent()) body_.remove(*w);
+    if (auto* parent = w->get_parent()) parent->remove(*w);
 }
 
 void ScoreSheet::buildRow(Row& row, const shared::SeatEntry& e) {
@@ -306,7 +331,7 @@ void ScoreSheet::buildRow(Row& row, const shared::SeatEntry& e) {
     addClass(row.startCell, "velto-plus-start");
   }
   row.startCell.set_hexpand(true);
-  body_.attach(row.startCell, 0, r);
+  attach(row.startCell, 0, r);
 
   if (row.kind == RowKind::Open) {
     for (int i = 0; i < n; ++i) {
@@ -347,7 +372,7 @@ void ScoreSheet::buildRow(Row& row, const shared::SeatEntry& e) {
       field.signal_key_press_event().connect(
           [this, entry, area](GdkEventKey* ev) { return onCellKey(ev, entry, area); }, false);
       field.signal_changed().connect([this, entry, area] { onCellChanged(entry, area); });
-      body_.attach(c.frame, i + 1, r);
+      attach(c.frame, i + 1, r);
       c.frame.show_all();
       c.warn.set_no_show_all(true);
       row.cells.push_back(std::move(cell));
@@ -373,7 +398,8 @@ void ScoreSheet::buildRow(Row& row, const shared::SeatEntry& e) {
     row.idleBox->set_valign(Gtk::ALIGN_CENTER);
     row.idleCell->add(*row.idleBox);
     row.idleCell->set_hexpand(false);
-    body_.attach(*row.idleCell, 1, r, std::max(1, n), 1);
+    // A sheet without areas has no room for it.
+    if (n > 0) attach(*row.idleCell, 1, r, n);
     row.idleCell->show_all();
   }
 
@@ -407,15 +433,43 @@ void ScoreSheet::buildRow(Row& row, const shared::SeatEntry& e) {
     row.send.control().signal_key_press_event().connect(
         [this, entry](GdkEventKey* ev) { return onSendKey(ev, entry); }, false);
   }
-  body_.attach(row.totalCell, n + 1, r);
-  body_.attach(row.rankCell, n + 2, r);
-  body_.attach(row.stateCell, n + 3, r);
-  body_.attach(row.sendCell, n + 4, r);
+  attach(row.totalCell, n + 1, r);
+  attach(row.rankCell, n + 2, r);
+  attach(row.stateCell, n + 3, r);
+  attach(row.sendCell, n + 4, r);
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{
+           &row.startCell, &row.totalCell, &row.rankCell, &row.stateCell, &row.sendCell})
+    row.height->add_widget(*w);
+  for (auto& c : row.cells) row.height->add_widget(c->frame);
+  if (row.idleCell) row.height->add_widget(*row.idleCell);
   row.startCell.show_all();
   row.totalCell.show_all();
   row.rankCell.show_all();
   row.stateCell.show_all();
   row.sendCell.show_all();
+}
+
+Gtk::Grid& ScoreSheet::grid(bool head, Part part) {
+  switch (part) {
+    case LEFT:
+      return head ? headLeft_ : bodyLeft_;
+    case MIDDLE:
+      return head ? headMid_ : bodyMid_;
+    case RIGHT:
+      break;
+  }
+  return head ? headRight_ : bodyRight_;
+}
+
+void ScoreSheet::attach(Gtk::Widget& widget, int column, int row, int width) {
+  const int n = static_cast<int>(sheet_->view().areas.size());
+  if (column == 0) {
+    bodyLeft_.attach(widget, 0, row);
+  } else if (column <= n) {
+    bodyMid_.attach(widget, column - 1, row, width, 1);
+  } else {
+    bodyRight_.attach(widget, column - n - 1, row);
+  }
 }
 
 ScoreSheet::Row* ScoreSheet::row(const std::string& entry) {
@@ -460,7 +514,7 @@ void ScoreSheet::refresh() {
     }
     if (rebuilt) applyWidths();
   }
-  ui::a11y::setName(body_, sheetName(view));
+  ui::a11y::setName(bodyBox_, sheetName(view));
   // The bib of a new start on the floor pops; the first read plays nothing.
   std::optional<std::string> floor;
   for (const auto& e : view.entries)

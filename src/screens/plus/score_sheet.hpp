@@ -90,6 +90,8 @@ class ScoreSheet : public Gtk::Box {
     Gtk::EventBox stateCell;
     RowState state;
     Gtk::EventBox sendCell;
+    // Its cells stand in three grids; they keep one height.
+    Glib::RefPtr<Gtk::SizeGroup> height = Gtk::SizeGroup::create(Gtk::SIZE_GROUP_VERTICAL);
     ui::Button send{"Odeslat", ui::ButtonVariant::Secondary, ui::ButtonSize::Sm};
   };
 
@@ -97,7 +99,8 @@ class ScoreSheet : public Gtk::Box {
   const std::vector<std::unique_ptr<Row>>& rows() const { return rows_; }
   ui::Keypad& keypad() { return *keypad_; }
   ui::Banner& failedBanner() { return failed_; }
-  Gtk::Grid& table() { return body_; }
+  // The rows: named and read as the table.
+  Gtk::Widget& table() { return bodyBox_; }
   const std::optional<PadPosition>& position() const { return position_; }
   const SheetWidths& widths() const { return widths_; }
 
@@ -140,10 +143,24 @@ class ScoreSheet : public Gtk::Box {
   ui::Banner failed_;
   Gtk::Box work_;
   Gtk::Box tableColumn_;
+  // The start column stays at the left and the four after the areas at the
+  // right; only the areas scroll sideways, and header and rows scroll as one.
+  // Each has a grid in the header and one in the rows.
+  enum Part { LEFT, MIDDLE, RIGHT };
+  Gtk::Grid& grid(bool head, Part part);
+  void attach(Gtk::Widget& widget, int column, int row, int width = 1);
   Gtk::ScrolledWindow headScroll_;
-  Gtk::Grid head_;
+  Gtk::Box headBox_;
+  Gtk::Grid headLeft_;
+  Gtk::ScrolledWindow headMidScroll_;
+  Gtk::Grid headMid_;
+  Gtk::Grid headRight_;
   Gtk::ScrolledWindow bodyScroll_;
-  Gtk::Grid body_;
+  Gtk::Box bodyBox_;
+  Gtk::Grid bodyLeft_;
+  Gtk::ScrolledWindow bodyMidScroll_;
+  Gtk::Grid bodyMid_;
+  Gtk::Grid bodyRight_;
   Gtk::Box padColumn_;
   std::unique_ptr<ui::Keypad> keypad_;
   std::vector<Glib::RefPtr<Gtk::SizeGroup>> columns_;
