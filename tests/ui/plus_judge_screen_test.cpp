@@ -202,6 +202,9 @@ TEST_F(PlusJudgeScreenTest, TheTableShowsEachStartAsTheViewSays) {
   EXPECT_EQ(row("e1").state.words()->word, "Odesláno");
   EXPECT_FALSE(row("e1").send.get_visible());
   EXPECT_EQ(accessibleName(cell("e2", 1)), "Dojem, č. 22 Hvězdička");
+  // A mouse and a keyboard here: the system keyboard may offer digits.
+  EXPECT_EQ(cell("e2", 1).get_input_purpose(), Gtk::INPUT_PURPOSE_NUMBER);
+  EXPECT_TRUE(cell("e2", 1).get_input_hints() & Gtk::INPUT_HINT_NO_SPELLCHECK);
   EXPECT_EQ(row("e2").total.content(), "0 b");
   EXPECT_TRUE(row("e2").send.get_visible());
   EXPECT_EQ(accessibleName(row("e2").send.control()), "Odeslat");

@@ -338,9 +338,6 @@ void ScoreSheet::buildRow(Row& row, const shared::SeatEntry& e) {
       auto cell = std::make_unique<Cell>();
       Cell& c = *cell;
       addClass(c.frame, "velto-plus-cell");
-      c.input.entry().set_input_hints(Gtk::INPUT_HINT_NO_SPELLCHECK | Gtk::INPUT_HINT_INHIBIT_OSK);
-      ui::applyInputMode(c.input.entry(),
-                         ui::judgeInputMode(c.input.entry(), ui::InputMode::Decimal));
       c.input.setAccessibleLabel(cellLabel(view.areas[i].name, view, e.entry));
       // The column's width is the table's, not the field's own liking.
       c.input.entry().set_width_chars(1);
@@ -580,6 +577,11 @@ void ScoreSheet::refreshRow(Row& row) {
     if (c.input.entry().get_text() != text) setCellText(c, text);
     c.input.setError(problems[i].value_or(""));
     c.input.setDisabled(locked);
+    // No system keyboard over the hall's keypad on a touch screen; digits
+    // and the comma otherwise. Never a spelling check or a completion.
+    auto& field = c.input.entry();
+    ui::applyInputMode(field, ui::judgeInputMode(field, ui::InputMode::Decimal));
+    field.set_input_hints(field.get_input_hints() | Gtk::INPUT_HINT_NO_SPELLCHECK);
     const bool off = farOff(*e, area.id);
     toggleClass(c.frame, "velto-plus-off", off);
     toggleClass(c.input.entry(), "velto-plus-off-field", off && !problems[i]);
