@@ -382,7 +382,10 @@ void SeatHeader::setPortrait(bool portrait) {
   // In portrait the bar wraps: the button and its reason share one row under the title.
   bar_.set_orientation(portrait ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL);
   confirm_.set_halign(portrait ? Gtk::ALIGN_START : Gtk::ALIGN_END);
-  confirm_.set_orientation(portrait ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL);
+  // The button and its reason share one row.
+  confirm_.button().set_orientation(portrait ? Gtk::ORIENTATION_HORIZONTAL
+                                             : Gtk::ORIENTATION_VERTICAL);
+  confirm_.button().set_spacing(portrait ? ui::space::S_3 : 0);
 }
 
 void SeatHeader::setView(const shared::SeatView& view, const live::ClientState& state) {

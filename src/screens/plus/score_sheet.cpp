@@ -345,14 +345,21 @@ void ScoreSheet::buildRow(Row& row, const shared::SeatEntry& e) {
       c.input.set_margin_start(ui::space::S_1);
       c.input.set_margin_end(ui::space::S_1);
       c.averageLine.set_halign(Gtk::ALIGN_CENTER);
-      c.averageLine.pack_start(c.warn, Gtk::PACK_SHRINK);
       c.averageLine.pack_start(c.average, Gtk::PACK_SHRINK);
       c.average.set_tooltip_text("Průměr poroty");
       addClass(c.average, "velto-plus-average");
       c.column.pack_start(c.input, Gtk::PACK_EXPAND_WIDGET);
       c.column.pack_start(c.averageLine, Gtk::PACK_SHRINK);
       c.column.set_valign(Gtk::ALIGN_CENTER);
-      c.frame.add(c.column);
+      c.layers.add(c.column);
+      addClass(c.warn, "velto-ink-warn");
+      c.warn.set_halign(Gtk::ALIGN_END);
+      c.warn.set_valign(Gtk::ALIGN_START);
+      c.warn.set_margin_top(2);
+      c.warn.set_margin_end(2);
+      c.layers.add_overlay(c.warn);
+      c.layers.set_overlay_pass_through(c.warn, true);
+      c.frame.add(c.layers);
       // Only the start column takes the room left over, in the rows as in the header.
       c.frame.set_hexpand(false);
       const std::string entry = e.entry;

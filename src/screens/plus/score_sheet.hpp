@@ -10,6 +10,7 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/grid.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/sizegroup.h>
 
@@ -60,6 +61,7 @@ class ScoreSheet : public Gtk::Box {
   // One area's cell of an open row.
   struct Cell {
     Gtk::EventBox frame;
+    Gtk::Overlay layers;  // the warning of a far-off area sits at the top right
     Gtk::Box column{Gtk::ORIENTATION_VERTICAL, 0};
     ui::Input input{{}, ui::InputVariant::Cell};
     Gtk::Box averageLine{Gtk::ORIENTATION_HORIZONTAL, 2};
