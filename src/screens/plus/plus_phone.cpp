@@ -54,9 +54,8 @@ PlusPhone::PlusPhone(platform::Executor& clock, live::LiveClient& client,
       reviewSide_(Gtk::ORIENTATION_VERTICAL, ui::space::S_2),
       reviewList_(Gtk::ORIENTATION_VERTICAL, 0),
       totalLine_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2),
-      reviewDock_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2),
-      back_("Zpět", ui::ButtonVariant::Secondary, ui::ButtonSize::Lg),
-      sendButton_("", ui::ButtonVariant::Primary, ui::ButtonSize::Lg),
+      back_("Zpět", ui::ButtonVariant::Secondary, ui::ButtonSize::Md),
+      sendButton_("", ui::ButtonVariant::Primary, ui::ButtonSize::Md),
       idleBox_(Gtk::ORIENTATION_VERTICAL, ui::space::S_4),
       idleState_(Gtk::ORIENTATION_VERTICAL, ui::space::S_3),
       idleTitle_("", ui::TextVariant::Name),
@@ -149,8 +148,12 @@ PlusPhone::PlusPhone(platform::Executor& clock, live::LiveClient& client,
   sendButton_.setBlock(true);
   sendButton_.setLoadingLabel("Odesílá se");
   sendButton_.signalPress().connect([this] { send(); });
-  reviewDock_.pack_start(back_, Gtk::PACK_SHRINK);
-  reviewDock_.pack_start(sendButton_, Gtk::PACK_EXPAND_WIDGET);
+  reviewDock_.set_column_homogeneous(true);
+  reviewDock_.set_column_spacing(ui::space::S_2);
+  back_.setBlock(true);
+  back_.setShrinkable(true);
+  reviewDock_.attach(back_, 0, 0);
+  reviewDock_.attach(sendButton_, 1, 0, 2, 1);
   reviewLine_.set_xalign(0);
   reviewLine_.set_line_wrap(true);
   reviewMain_.pack_start(reviewList_, Gtk::PACK_EXPAND_WIDGET);

@@ -6,6 +6,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/grid.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stack.h>
 
@@ -132,7 +133,7 @@ class PlusPhone : public Gtk::Box {
   Gtk::Box totalLine_;
   ui::Text totalName_{"Celkem", ui::TextVariant::Label};
   ui::Text totalValue_{"", ui::TextVariant::Num};
-  Gtk::Box reviewDock_;
+  Gtk::Grid reviewDock_;  // "Zpět" a third of the width, the send button the rest
   ui::Button back_;
   ui::Button sendButton_;
   ui::Text reviewLine_;
