@@ -2,7 +2,7 @@
 
 #include "judge/progress.hpp"
 #include "live/holds.hpp"
-#include "screens/moderator_logic.hpp"
+#include "screens/moderator/moderator_logic.hpp"
 #include "shared/live/labels.hpp"
 
 namespace velto::screens::judging {
