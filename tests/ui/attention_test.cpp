@@ -97,6 +97,16 @@ TEST_F(AttentionTest, PlayingAgainRestartsFromTheBeginning) {
   EXPECT_EQ(clock_.pending(), 0u);
 }
 
+TEST_F(AttentionTest, OnceItHasRunItsCourseTheElementDrawsNoMoreFrames) {
+  Attention attention(element_, AttentionKind::Warn, AttentionShape::Glow, clock_);
+  attention.play();
+  EXPECT_GT(velto::testing::framesWithin(window_, 200), 0) << "a glow draws frames";
+  clock_.advance(560);
+  ASSERT_FALSE(attention.playing());
+  velto::testing::framesWithin(window_, 100);  // the frame without the ring
+  EXPECT_EQ(velto::testing::framesWithin(window_, 300), 0) << "frames go on after the glow";
+}
+
 TEST_F(AttentionTest, AnImpulseThatNeverEndsIsTakenOffAtTheCap) {
   Attention attention(element_, AttentionKind::Warn, AttentionShape::Glow, clock_);
   attention.play();

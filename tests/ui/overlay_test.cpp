@@ -239,6 +239,7 @@ TEST_F(OverlayTest, ASheetSlidesInOrStandsAtOnceUnderReducedMotion) {
     settle(sheet->box());
     if (!reduced) {
       ASSERT_TRUE(sheet->sliding());
+      EXPECT_GT(velto::testing::framesWithin(window_, 200), 0) << "a slide draws frames";
       EXPECT_EQ(sheet->sliding()->offset, SHEET_SLIDE_PX);
       EXPECT_EQ(sheet->sliding()->opacity, 0);
       clock.advance(SHEET_SLIDE.ms / 2);
@@ -254,6 +255,9 @@ TEST_F(OverlayTest, ASheetSlidesInOrStandsAtOnceUnderReducedMotion) {
     }
     EXPECT_FALSE(sheet->sliding());
     EXPECT_EQ(sheet->box().get_opacity(), 1);
+    // Standing, it draws nothing more until something changes.
+    velto::testing::framesWithin(window_, 100);
+    EXPECT_EQ(velto::testing::framesWithin(window_, 300), 0) << "frames go on after the slide";
     pressKey(window_, GDK_KEY_Escape);
     EXPECT_FALSE(sheet->shown());
   }
@@ -267,16 +271,16 @@ void wheel(Gtk::Widget& widget, int x, int y, const char* button, int times) {
   int wy = 0;
   ASSERT_TRUE(widget.translate_coordinates(*top, x, y, wx, wy));
   const std::string id = std::to_string(gdk_x11_window_get_xid(top->get_window()->gobj()));
-  std::vector<std::string> args = {"xdotool", "mousemove",        "--window",
-                                   id,        std::to_string(wx), std::to_string(wy),
-                                   "click",   "--repeat",         std::to_string(times),
-                                   button};
+  std::vector<std::string> args = velto::testing::bounded(
+      {"xdotool", "mousemove", "--window", id, std::to_string(wx), std::to_string(wy), "click",
+       "--repeat", std::to_string(times), button});
   std::vector<gchar*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   int status = 0;
   ASSERT_TRUE(g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
                            nullptr, nullptr, &status, nullptr));
+  ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr)) << "xdotool failed or did not end";
   gdk_display_sync(gdk_display_get_default());
   const gint64 until = g_get_monotonic_time() + 200 * 1000;
   pumpUntil([&] { return g_get_monotonic_time() > until; }, 1000);

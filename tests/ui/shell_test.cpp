@@ -181,8 +181,9 @@ class ProgramTest : public ::testing::Test {
     }
   }
 
-  // Runs a helper tool to completion; its standard output.
+  // Runs a helper tool to completion, or for 20 s at most; its standard output.
   static std::string run(std::vector<std::string> argv) {
+    argv = velto::testing::bounded(std::move(argv));
     std::vector<char*> args = pointers(argv);
     char* out = nullptr;
     int status = 0;
@@ -202,7 +203,7 @@ class ProgramTest : public ::testing::Test {
 
 TEST_F(ProgramTest, WithoutADisplayItSaysWhyAndFails) {
   std::vector<std::string> env = environment({"DISPLAY", "WAYLAND_DISPLAY"});
-  std::vector<std::string> argv = {BINARY};
+  std::vector<std::string> argv = velto::testing::bounded({BINARY});
   std::vector<char*> args = pointers(argv);
   std::vector<char*> envp = pointers(env);
   char* err = nullptr;
@@ -307,8 +308,8 @@ TEST_F(ProgramTest, OpensOneWindowAndEndsWellWhenClosedOrAskedToStop) {
     Child child({BINARY, "--unknown-option", "extra"}, environment({}));
     ASSERT_TRUE(child.started());
 
-    std::string ids = run({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--pid",
-                           std::to_string(child.pid())});
+    std::string ids =
+        run({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(child.pid())});
     std::vector<std::string> windows;
     std::istringstream lines(ids);
     for (std::string line; std::getline(lines, line);) {

@@ -49,12 +49,14 @@ class SwipeRowTest : public velto::testing::KitWindow {
   void xdo(const std::vector<std::string>& args) {
     std::vector<std::string> all = {"xdotool"};
     all.insert(all.end(), args.begin(), args.end());
+    all = velto::testing::bounded(std::move(all));
     std::vector<gchar*> argv;
     for (std::string& s : all) argv.push_back(s.data());
     argv.push_back(nullptr);
     int status = 0;
     ASSERT_TRUE(g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
                              nullptr, nullptr, &status, nullptr));
+    ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr)) << "xdotool failed or did not end";
     gdk_display_sync(gdk_display_get_default());
     const gint64 until = g_get_monotonic_time() + 100 * 1000;
     pumpUntil([&] { return g_get_monotonic_time() > until; }, 1000);

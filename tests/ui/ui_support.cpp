@@ -4,9 +4,10 @@
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 
-#include <string>
-
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ui/fonts.hpp"
 
@@ -34,8 +35,62 @@ class GtkEnvironment : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const gEnvironment =
     ::testing::AddGlobalTestEnvironment(new GtkEnvironment);
 
+// A window still on screen after its test has ended keeps drawing, and its
+// timers keep firing, in the tests after it.
+class LeftWindows final : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestEnd(const ::testing::TestInfo& test) override {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* l = windows; l; l = l->next) {
+      GtkWidget* window = GTK_WIDGET(l->data);
+      if (!gtk_widget_get_visible(window)) continue;
+      const char* title = gtk_window_get_title(GTK_WINDOW(window));
+      ADD_FAILURE() << test.test_suite_name() << "." << test.name() << " left a "
+                    << G_OBJECT_TYPE_NAME(window) << " \"" << (title ? title : "")
+                    << "\" on screen";
+      gtk_widget_destroy(window);
+    }
+    g_list_free(windows);
+  }
+};
+
+[[maybe_unused]] const bool gLeftWindows = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new LeftWindows);
+  return true;
+}();
+
 gboolean keepTicking(gpointer) {
   return G_SOURCE_CONTINUE;
+}
+
+// How long drain() may take before it gives up; work that is merely pending
+// is done in milliseconds.
+constexpr gint64 DRAIN_LIMIT_MS = 10'000;
+
+// Frames a window may paint within one drain(): by then every change made
+// before it has been laid out and drawn, and what still comes is an animation
+// that runs on (a turning icon, a slide on a test's clock that stands still).
+// Waiting for that to end would wait for ever whenever the X server needs
+// longer for a frame than the frame clock gives it.
+constexpr gint64 DRAIN_FRAMES = 3;
+
+// The frame clocks of the windows there are, each with its count so far.
+std::vector<std::pair<GdkFrameClock*, gint64>> frameCounts() {
+  std::vector<std::pair<GdkFrameClock*, gint64>> out;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* l = windows; l; l = l->next) {
+    if (GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(l->data))) {
+      out.emplace_back(GDK_FRAME_CLOCK(g_object_ref(clock)),
+                       gdk_frame_clock_get_frame_counter(clock));
+    }
+  }
+  g_list_free(windows);
+  return out;
+}
+
+void release(std::vector<std::pair<GdkFrameClock*, gint64>>& counts) {
+  for (auto& [clock, count] : counts) g_object_unref(clock);
+  counts.clear();
 }
 
 }  // namespace
@@ -50,8 +105,39 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 void drain() {
+  auto counts = frameCounts();
+  const gint64 deadline = g_get_monotonic_time() + DRAIN_LIMIT_MS * 1000;
   while (g_main_context_iteration(nullptr, FALSE)) {
+    bool animating = false;
+    for (const auto& [clock, count] : counts) {
+      animating = animating || gdk_frame_clock_get_frame_counter(clock) - count >= DRAIN_FRAMES;
+    }
+    if (animating) break;
+    if (g_get_monotonic_time() > deadline) {
+      ADD_FAILURE() << "drain(): the main loop still had work after " << DRAIN_LIMIT_MS
+                    << " ms; a source fires without end, or no frame was drawn";
+      break;
+    }
   }
+  release(counts);
+}
+
+int framesWithin(Gtk::Window& window, int ms) {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+  if (!clock) return 0;
+  const gint64 before = gdk_frame_clock_get_frame_counter(clock);
+  const gint64 until = g_get_monotonic_time() + gint64{ms} * 1000;
+  pumpUntil([&] { return g_get_monotonic_time() >= until; }, ms + 1000);
+  return static_cast<int>(gdk_frame_clock_get_frame_counter(clock) - before);
+}
+
+std::vector<std::string> bounded(std::vector<std::string> argv, int seconds) {
+  // By its full path: a test may start a program without PATH.
+  gchar* timeout = g_find_program_in_path("timeout");
+  argv.insert(argv.begin(),
+              {timeout ? timeout : "timeout", "--kill-after=2", std::to_string(seconds)});
+  g_free(timeout);
+  return argv;
 }
 
 double sizePx(const Pango::FontDescription& font) {
@@ -102,7 +188,8 @@ bool click(Gtk::Widget& widget, int x, int y) {
   // Through the X server, as a person's pointer would.
   // The server handles the move before the click; no need to wait for it.
   const std::string xs = std::to_string(wx), ys = std::to_string(wy);
-  std::vector<std::string> args = {"xdotool", "mousemove", "--window", id, xs, ys, "click", "1"};
+  std::vector<std::string> args =
+      bounded({"xdotool", "mousemove", "--window", id, xs, ys, "click", "1"});
   std::vector<gchar*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -19,8 +19,17 @@ namespace velto::testing {
 // returns whether it holds.
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
-// Runs the main context until nothing is pending.
+// Runs the main context until nothing is pending, or until each window has
+// drawn the frames that show what was pending while an animation goes on.
+// Fails the test if the loop never runs dry within its time limit.
 void drain();
+
+// Runs the main loop for `ms` and counts the frames the window drew meanwhile.
+int framesWithin(Gtk::Window& window, int ms);
+
+// A helper program's command line under `timeout`: it ends, by force after
+// `seconds`, with status 124 then.
+std::vector<std::string> bounded(std::vector<std::string> argv, int seconds = 20);
 
 // A style's font size in CSS px; GTK keeps it in points at 96 dpi.
 double sizePx(const Pango::FontDescription& font);
