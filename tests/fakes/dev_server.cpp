@@ -167,6 +167,19 @@ void EventStream::run(std::string url, Headers headers) {
   g_object_unref(session);
 }
 
+std::optional<live::SseMessage> EventStream::nextWhere(
+    const std::function<bool(const live::SseMessage&)>& wanted, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          end - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return std::nullopt;
+    std::optional<live::SseMessage> m = next(static_cast<int>(left));
+    if (!m || wanted(*m)) return m;
+  }
+}
+
 std::optional<live::SseMessage> EventStream::next(int timeoutMs) {
   std::unique_lock lock(mutex_);
   changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),

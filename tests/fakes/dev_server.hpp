@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -73,6 +74,10 @@ class EventStream {
   // The next message, or none when none came within `timeoutMs` or the
   // stream ended before one did.
   std::optional<live::SseMessage> next(int timeoutMs = 5000);
+  // The next message `wanted` takes, the others passed over; none when none
+  // came within `timeoutMs` in all, as keepalives would come for ever.
+  std::optional<live::SseMessage> nextWhere(
+      const std::function<bool(const live::SseMessage&)>& wanted, int timeoutMs = 5000);
   // Whether the server closed the stream within `timeoutMs`; messages not
   // taken yet stay readable.
   bool ended(int timeoutMs = 5000);

@@ -610,9 +610,8 @@ TEST_F(ServerTest, AssigningAHeldPlaceFreesItsHolderAndRevokingCutsADeviceOff) {
   EventStream stream(server_.liveBase() + "/stream", placed.headers());
   ASSERT_EQ(stream.status(), 200);
   ASSERT_EQ(command(it, "device.revoke", {{"device", second.id}}).status, 200);
-  std::optional<velto::live::SseMessage> m;
-  while ((m = stream.next()) && m->event != "revoked") {
-  }
+  const std::optional<velto::live::SseMessage> m =
+      stream.nextWhere([](const velto::live::SseMessage& e) { return e.event == "revoked"; });
   ASSERT_TRUE(m) << "no revoked message";
   EXPECT_TRUE(stream.ended());
   EXPECT_EQ(me(second.token).json().value("code", ""), "device_revoked");
@@ -780,10 +779,9 @@ TEST_F(ServerTest, TheStreamOpensWithAKeepaliveAndFollowsTheLog) {
   const HttpAnswer sent =
       command(it, "device.pairing_create", {{"code_hash", sha256Hex("LIVE0001")}});
   const std::string id = sent.json().at("id");
-  std::optional<velto::live::SseMessage> m;
-  while ((m = stream.next()) && m->event == "keepalive") {
-  }
-  ASSERT_TRUE(m);
+  const std::optional<velto::live::SseMessage> m =
+      stream.nextWhere([](const velto::live::SseMessage& e) { return e.event != "keepalive"; });
+  ASSERT_TRUE(m) << "no event besides keepalives";
   const auto event = parseBody<LiveEvent>(m->data);
   EXPECT_EQ(event.id, id);
   EXPECT_EQ(m->id, id);

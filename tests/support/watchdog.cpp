@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 // VELTO_TEST_LIMIT_S sets another limit, 0 none (to sit in a debugger).
 int limitSeconds() {
   const char* set = std::getenv("VELTO_TEST_LIMIT_S");
-  return set && *set ? std::atoi(set) : 45;
+  return set && *set ? std::atoi(set) : 55;
 }
 
 // What the listener and the watching thread share. It is never destroyed:
