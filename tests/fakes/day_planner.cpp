@@ -71,8 +71,8 @@ std::optional<DayAction> DayPlanner::next(const DayPlan& plan) {
     const auto& first = view.next.front();
     if (view.next.size() == 1 && plan.setAside.count(first.entry) &&
         !setAsideDone_.count(first.entry)) {
-      return DayAction{kModerator, "entry.set_aside",
-                       {{"entry", first.entry}, {"reason", "Chybí hudba"}}};
+      return DayAction{
+          kModerator, "entry.set_aside", {{"entry", first.entry}, {"reason", "Chybí hudba"}}};
     }
     for (const auto& s : view.next) {
       if (s.ready) continue;

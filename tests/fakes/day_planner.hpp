@@ -43,7 +43,8 @@ class DayPlanner {
  public:
   // Reads a view as the device of `role` would: "flow", "seat", "results",
   // "checkin".
-  using ReadView = std::function<nlohmann::json(const nlohmann::json& role, const std::string& path)>;
+  using ReadView =
+      std::function<nlohmann::json(const nlohmann::json& role, const std::string& path)>;
 
   explicit DayPlanner(ReadView read);
 

@@ -236,15 +236,11 @@ DevServer::~DevServer() {
 
 void DevServer::start() {
   const std::string keepalive = std::to_string(options_.keepaliveMs);
-  std::vector<const gchar*> argv = {options_.binary.c_str(),
-                                    "--port",
-                                    "0",
-                                    "--data",
-                                    dataDir_.c_str(),
-                                    "--seed",
-                                    options_.seed.c_str(),
-                                    "--keepalive-ms",
-                                    keepalive.c_str()};
+  const std::string portArg = std::to_string(options_.samePort ? port_ : 0);
+  std::vector<const gchar*> argv = {
+      options_.binary.c_str(), "--port", portArg.c_str(),       "--data",
+      dataDir_.c_str(),        "--seed", options_.seed.c_str(), "--keepalive-ms",
+      keepalive.c_str()};
   for (const auto& seed : options_.moreSeeds) {
     argv.push_back("--seed");
     argv.push_back(seed.c_str());
@@ -272,6 +268,7 @@ void DevServer::start() {
     stop();
     throw std::runtime_error("velto-devserver did not start: \"" + line + "\"");
   }
+  port_ = port;
   baseUrl_ = "http://" + std::string(host) + ":" + std::to_string(port);
   controlUrl_ = "http://127.0.0.1:" + std::to_string(controlPort);
   const json control = json::parse(readFile(dataDir_ + "/control.json"));

@@ -102,6 +102,9 @@ struct DevServerOptions {
   std::vector<std::string> moreSeeds;  // further competitions of the same server
   std::int64_t keepaliveMs = 5000;
   std::string dataDir;  // empty: a fresh temporary directory, removed at the end
+  // A restart keeps the live port, so that devices paired with the server's
+  // address find it again, as they find a hall server that came back.
+  bool samePort = false;
 };
 
 #if defined(DEVSERVER_BIN) && defined(HALL_SOURCE_DIR)
@@ -149,7 +152,7 @@ class DevServer {
   DevServer& operator=(const DevServer&) = delete;
 
   // Stops the process (SIGTERM) and starts it again on the same data: the log
-  // and the devices stay, the ports change.
+  // and the devices stay, the ports change (the live port stays with samePort).
   void restart();
 
   const std::string& baseUrl() const { return baseUrl_; }  // "http://127.0.0.1:PORT"
@@ -200,6 +203,7 @@ class DevServer {
   std::string dataDir_;
   std::string competitionId_;
   pid_t pid_ = -1;
+  int port_ = 0;
   std::string baseUrl_;
   std::string controlUrl_;
   std::string controlHeader_;
