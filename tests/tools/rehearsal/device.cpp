@@ -6,6 +6,7 @@
 #include <deque>
 #include <exception>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "live/client.hpp"
@@ -104,6 +105,8 @@ class Device {
     while (true) {
       try {
         if (auto stored = co_await live::loadIdentity(store_)) co_return *stored;
+        // Started again, it must find itself in its store.
+        if (options_.code.empty()) throw std::runtime_error("the store holds no identity");
         co_return co_await live::pair(store_, executor_, http_, options_.server, options_.code);
       } catch (const live::StoreError&) {
       }

@@ -227,6 +227,7 @@ struct Tally {
   bool chainIntact = true;
   bool viewsEqual = true;
   std::vector<std::string> differences;
+  std::vector<std::string> aborted;  // why a round could not play to its end
 };
 
 // What two runs of the same day may differ in: times, who is connected.
@@ -378,6 +379,26 @@ class Round {
   void play() {
     pairHall();
     scheduleFaults();
+    try {
+      playDays();
+    } catch (const std::exception& e) {
+      // The verdict is still read from what the hall left.
+      tally_.aborted.push_back(e.what());
+      for (auto& [key, device] : devices_) device.process->kill();
+      judge();
+      return;
+    }
+    for (auto& [key, device] : devices_) {
+      device.process->order("quit");
+      if (!device.process->awaitExit(Clock::now() + 20s)) {
+        fail("the device " + key + " did not stop cleanly");
+      }
+    }
+    judge();
+  }
+
+ private:
+  void playDays() {
     fakes::DayPlanner planner(
         [this](const json& role, const std::string& path) { return observer_->read(role, path); });
     for (int d = 0; d < options_.days; ++d) {
@@ -393,16 +414,8 @@ class Round {
       }
     }
     settleAll();
-    for (auto& [key, device] : devices_) {
-      device.process->order("quit");
-      if (!device.process->awaitExit(Clock::now() + 20s)) {
-        fail("the device " + key + " did not stop cleanly");
-      }
-    }
-    judge();
   }
 
- private:
   // Every device of the hall, paired by code through the server's pairing and
   // given its role through the control interface, as IT would.
   void pairHall() {
@@ -543,8 +556,14 @@ class Round {
     device.ready = false;
     device.diskOkAt.reset();
     device.process->start();
-    awaitState(
-        device, [&] { return device.ready; }, "a restart");
+    const auto deadline = Clock::now() + 60s;
+    while (!device.ready) {
+      if (device.process->ended() || Clock::now() > deadline) {
+        fail("the device " + device.process->role() +
+             " did not come back from its store after a restart");
+      }
+      listen(2);
+    }
   }
 
   void settle(Device& device) {
@@ -777,6 +796,9 @@ void printTable(const RehearsalOptions& options, const Tally& tally, bool pass) 
   std::string equal = tally.viewsEqual ? "yes" : "no:";
   for (const auto& d : tally.differences) equal += " " + d;
   row("views equal", equal);
+  row("rounds played to the end",
+      std::to_string(options.rounds - static_cast<int>(tally.aborted.size())) + " of " +
+          std::to_string(options.rounds));
   std::size_t width = 0;
   for (const auto& [name, value] : rows) width = std::max(width, name.size());
   std::printf("velto-rehearsal: seed %u, %d round(s) of %d day(s), %s%s\n", options.seedValue,
@@ -786,6 +808,7 @@ void printTable(const RehearsalOptions& options, const Tally& tally, bool pass) 
     std::printf("  %-*s  %s\n", static_cast<int>(width), name.c_str(), value.c_str());
   }
   std::printf("  %-*s  %s\n", static_cast<int>(width), "verdict", pass ? "PASS" : "FAIL");
+  for (const auto& reason : tally.aborted) std::printf("  round stopped: %s\n", reason.c_str());
   std::fflush(stdout);
 }
 
@@ -812,7 +835,7 @@ int runRehearsal(const RehearsalOptions& options) {
   }
   const bool pass = tally.lost == 0 && tally.duplicated == 0 && tally.outOfOrder == 0 &&
                     tally.refused == 0 && tally.outboxesLeft == 0 && tally.chainIntact &&
-                    tally.viewsEqual;
+                    tally.viewsEqual && tally.aborted.empty();
   printTable(options, tally, pass);
   if (ownsWork && pass) std::filesystem::remove_all(work);
   if (!pass) std::printf("kept for a look: %s\n", work.c_str());
