@@ -559,8 +559,8 @@ class Round {
     const auto deadline = Clock::now() + 60s;
     while (!device.ready) {
       if (device.process->ended() || Clock::now() > deadline) {
-        fail("the device " + device.process->role() +
-             " did not come back from its store after a restart");
+        fail("the device " + device.process->role() + " did not come back from its store after " +
+             (options_.powerCut ? "a power cut" : "a restart"));
       }
       listen(2);
     }
