@@ -236,7 +236,8 @@ DevServer::~DevServer() {
 
 void DevServer::start() {
   const std::string keepalive = std::to_string(options_.keepaliveMs);
-  const std::string portArg = std::to_string(options_.samePort ? port_ : 0);
+  const std::string portArg =
+      std::to_string(options_.samePort && port_ != 0 ? port_ : options_.port);
   std::vector<const gchar*> argv = {
       options_.binary.c_str(), "--port", portArg.c_str(),       "--data",
       dataDir_.c_str(),        "--seed", options_.seed.c_str(), "--keepalive-ms",

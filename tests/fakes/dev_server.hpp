@@ -105,6 +105,7 @@ struct DevServerOptions {
   // A restart keeps the live port, so that devices paired with the server's
   // address find it again, as they find a hall server that came back.
   bool samePort = false;
+  int port = 0;  // the live port at start; 0 picks a free one
 };
 
 #if defined(DEVSERVER_BIN) && defined(HALL_SOURCE_DIR)

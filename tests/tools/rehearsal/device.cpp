@@ -158,6 +158,13 @@ class Device {
 
   // A command leaves the outbox when the log shows it, or when it was refused.
   void follow(const live::ClientState& state) {
+    if (state.connection == live::Connection::Revoked) {
+      // Its outbox was wiped, not sent: nothing of it is confirmed.
+      if (!outbox_.empty() || !revoked_) say("revoked");
+      revoked_ = true;
+      outbox_.clear();
+      return;
+    }
     std::set<std::string> now;
     for (const auto& p : state.outbox) now.insert(p.id);
     for (const auto& id : outbox_) {
@@ -179,6 +186,7 @@ class Device {
   platform::Wakeup orders_;
   std::deque<std::string> queue_;
   std::set<std::string> outbox_;
+  bool revoked_ = false;
   int status_ = 0;
 };
 

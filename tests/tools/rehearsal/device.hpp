@@ -15,8 +15,9 @@ namespace velto::rehearsal {
 //   quit               stops the client and leaves
 // and reports on standard output:
 //   paired DEVICE, then ready DEVICE N ID… (the N commands its outbox held
-//   at start); submitted ID | unstored REASON | nothing (revoked);
-//   confirmed ID (the log showed it) | refused ID CODE; bye.
+//   at start); submitted ID | unstored REASON | nothing (it no longer
+//   sends); confirmed ID (the log showed it) | refused ID CODE; revoked (its
+//   role went elsewhere: the outbox was wiped); bye.
 struct DeviceOptions {
   std::string storePath;
   std::string server;

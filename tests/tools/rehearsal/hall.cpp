@@ -208,6 +208,7 @@ struct Device {
   int adopted = 0;  // stored by a submit whose completion a kill cut off
   bool ready = false;
   bool unstored = false;
+  bool revoked = false;  // its role went elsewhere: it sends nothing more
   bool paired = false;
   std::optional<Clock::time_point> diskOkAt;
 };
@@ -372,6 +373,12 @@ class Round {
     serverOptions.dataDir = dir_ + "/server";
     serverOptions.keepaliveMs = 300;
     serverOptions.samePort = true;
+    if (!options.demo.empty()) {
+      // The window beside it runs with the hall's own timings.
+      serverOptions.dataDir = options.demo;
+      serverOptions.keepaliveMs = 5'000;
+      serverOptions.port = options.port;
+    }
     server_ = std::make_unique<fakes::DevServer>(serverOptions);
     observer_ = std::make_unique<Observer>(*server_);
   }
@@ -395,6 +402,48 @@ class Round {
       }
     }
     judge();
+  }
+
+  // The demo's hall: the days played slowly, forever patient with a window
+  // that holds one of the roles.
+  [[noreturn]] void demo() {
+    pairHall();
+    std::printf("listening %s\n", server_->baseUrl().c_str());
+    std::fflush(stdout);
+    fakes::DayPlanner planner(
+        [this](const json& role, const std::string& path) { return observer_->read(role, path); });
+    const json it = {{"function", "it"}};
+    bool over = false;
+    while (true) {
+      try {
+        const json checkin = observer_->read(it, "checkin");
+        std::size_t day = 0;
+        const auto& days = checkin.at("days");
+        while (day + 1 < days.size() && days[day].at("id") != checkin.at("day")) ++day;
+        auto action = planner.next(dayPlans()[std::min<std::size_t>(day, 1)]);
+        if (!action && planner.flow().next_day) action = planner.startNextDay();
+        if (!action) {
+          if (!over) std::printf("the demo competition is over\n");
+          std::fflush(stdout);
+          over = true;
+          pause(2s);
+          continue;
+        }
+        over = false;
+        if (!perform(*action, planner)) {
+          std::printf("waiting for %s: the window holds this role\n",
+                      Observer::actAs(action->role).c_str());
+          std::fflush(stdout);
+          pause(2s);
+          continue;
+        }
+        pause(std::chrono::milliseconds(action->type == "entry.call" ? options_.paceMs
+                                                                     : options_.paceMs / 8));
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "velto-rehearsal: %s\n", e.what());
+        pause(2s);
+      }
+    }
   }
 
  private:
@@ -444,13 +493,21 @@ class Round {
       command.push_back(options_.powerCut ? "power-cut" : "plain");
       if (options_.weakSync) command.push_back("--weak-sync");
       device.process = std::make_unique<DeviceProcess>(Observer::actAs(role), command);
-      const auto code = server_->issueCode();
-      device.process->start({"--code", code.wire});
+      // A demo's device paired in an earlier demo comes back to its role.
+      const bool known = std::filesystem::exists(device.storeDir + "/velto-hall.db");
+      device.process->start(known ? std::vector<std::string>{}
+                                  : std::vector<std::string>{"--code", server_->issueCode().wire});
       awaitState(
           device, [&] { return device.paired; }, "pairing");
-      server_->assign(device.id, role);
-      awaitState(
-          device, [&] { return device.ready; }, "its role");
+      if (known) {
+        const auto deadline = Clock::now() + 2s;
+        while (!device.ready && Clock::now() < deadline && !device.process->ended()) listen(5);
+      }
+      if (!device.ready) {
+        server_->assign(device.id, role);
+        awaitState(
+            device, [&] { return device.ready; }, "its role");
+      }
     }
     tally_.devices += static_cast<int>(devices_.size());
   }
@@ -499,6 +556,7 @@ class Round {
       device.pending = kept;
       for (const auto& c : device.confirmed) device.pending.erase(c);
       device.ready = true;
+      device.revoked = false;
     } else if (word == "submitted") {
       device.submitted.push_back(id);
       device.known.insert(id);
@@ -513,6 +571,9 @@ class Round {
         std::fprintf(stderr, "velto-rehearsal: the server refused %s of %s: %s\n", id.c_str(),
                      device.process->role().c_str(), code.c_str());
       }
+    } else if (word == "nothing" || word == "revoked") {
+      device.revoked = true;
+      device.pending.clear();
     } else if (word == "unstored") {
       device.unstored = true;
       ++tally_.unstored;
@@ -637,7 +698,7 @@ class Round {
       restart(device);
     } else {
       const auto deadline = Clock::now() + 30s;
-      while (device.submitted.size() == before && !device.unstored) {
+      while (device.submitted.size() == before && !device.unstored && !device.revoked) {
         if (Clock::now() > deadline)
           fail("the device " + device.process->role() + " hangs in submit");
         if (device.process->ended()) {
@@ -653,6 +714,11 @@ class Round {
       server_->restart();
     }
     while (device.diskOkAt) listen(5);
+    if (device.revoked) {
+      // In the demo the window took the role; in the rehearsal nobody may.
+      if (options_.demo.empty()) fail("the device " + device.process->role() + " lost its role");
+      return false;
+    }
     settle(device);
     if (has(Delay)) {
       server_->delay("commands", 0);
@@ -840,6 +906,14 @@ int runRehearsal(const RehearsalOptions& options) {
   if (ownsWork && pass) std::filesystem::remove_all(work);
   if (!pass) std::printf("kept for a look: %s\n", work.c_str());
   return pass ? 0 : 1;
+}
+
+int runDemo(const RehearsalOptions& options) {
+  std::filesystem::create_directories(options.demo + "/hall");
+  const Reference none;
+  std::mt19937 random(options.seedValue);
+  Tally tally;
+  Round(options, none, random, options.demo + "/hall", tally).demo();
 }
 
 }  // namespace velto::rehearsal

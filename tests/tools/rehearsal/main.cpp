@@ -19,7 +19,8 @@ namespace {
 
 const char kUsage[] =
     "usage: velto-rehearsal [--seed N] [--rounds N] [--days 1|2] [--faults N] [--power-cut]\n"
-    "                       [--weak-sync] [--work DIR] [--server BIN] [--competition FILE]\n";
+    "                       [--weak-sync] [--work DIR] [--server BIN] [--competition FILE]\n"
+    "       velto-rehearsal --demo DIR [--port N] [--pace MS]\n";
 
 std::string self() {
   char path[PATH_MAX];
@@ -84,6 +85,12 @@ int main(int argc, char** argv) {
       options.server = argv[++i];
     } else if (arg == "--competition" && more) {
       options.seed = argv[++i];
+    } else if (arg == "--demo" && more) {
+      options.demo = argv[++i];
+    } else if (arg == "--port" && more) {
+      options.port = std::atoi(argv[++i]);
+    } else if (arg == "--pace" && more) {
+      options.paceMs = std::atoi(argv[++i]);
     } else {
       std::fputs(kUsage, stderr);
       return 2;
@@ -94,7 +101,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    return runRehearsal(options);
+    return options.demo.empty() ? runRehearsal(options) : runDemo(options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "velto-rehearsal: %s\n", e.what());
     return 1;
