@@ -115,9 +115,8 @@ class DeviceProcess {
 
   void order(const std::string& line) {
     const std::string text = line + "\n";
-    if (::write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-      // A device that just died reads nothing more; its restart says what it kept.
-    }
+    // A device that just died reads nothing more; its restart says what it kept.
+    [[maybe_unused]] const ssize_t written = ::write(in_, text.data(), text.size());
   }
 
   // SIGKILL: nothing is finished, nothing is flushed.
@@ -255,7 +254,7 @@ json normalized(json view) {
 // send nothing.
 class Observer {
  public:
-  Observer(fakes::DevServer& server) : server_(server) {
+  explicit Observer(fakes::DevServer& server) : server_(server) {
     const auto device = server.pairDevice({{"function", "debug"}});
     headers_ = device.headers();
   }

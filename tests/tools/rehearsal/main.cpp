@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -60,6 +61,9 @@ int device(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "device") return device(argc, argv);
+  // A device that died with orders on their way must not take the rehearsal
+  // with it.
+  std::signal(SIGPIPE, SIG_IGN);
   RehearsalOptions options;
   options.self = self();
   options.server = DEVSERVER_BIN;
