@@ -221,6 +221,7 @@ struct Tally {
   int duplicated = 0;
   int outOfOrder = 0;
   int refused = 0;
+  std::size_t deepest = 0;  // the most commands one outbox held unconfirmed
   int unstored = 0;
   int adopted = 0;
   int outboxesLeft = 0;
@@ -451,6 +452,7 @@ class Round {
         [this](const json& role, const std::string& path) { return observer_->read(role, path); });
     for (int d = 0; d < options_.days; ++d) {
       if (d > 0) {
+        settleAll();
         // IT starts the next day from its overview.
         while (!perform(planner.startNextDay(), planner)) {
         }
@@ -561,6 +563,7 @@ class Round {
       device.known.insert(id);
       if (!device.confirmed.count(id)) device.pending.insert(id);
       ++tally_.commands;
+      tally_.deepest = std::max(tally_.deepest, device.pending.size());
     } else if (word == "confirmed" || word == "refused") {
       device.pending.erase(id);
       device.confirmed.insert(id);
@@ -718,7 +721,14 @@ class Round {
       if (options_.demo.empty()) fail("the device " + device.process->role() + " lost its role");
       return false;
     }
-    settle(device);
+    if (device.submitted.size() > before) {
+      const std::string id = device.submitted.back();
+      // The plan goes on once the log holds the command, as a judge goes on
+      // to the next start: the outbox may still hold it, and more behind it,
+      // until the device's stream shows them.
+      awaitState(
+          device, [&] { return !device.pending.count(id) || inLog(id); }, "the log with " + id);
+    }
     if (has(Delay)) {
       server_->delay("commands", 0);
       server_->delay("stream", 0);
@@ -850,6 +860,7 @@ void printTable(const RehearsalOptions& options, const Tally& tally, bool pass) 
     row(std::string("fault: ") + faultName(kind, options.powerCut),
         std::to_string(tally.faults[kind]));
   }
+  row("most commands in one outbox", std::to_string(tally.deepest));
   row("lost", std::to_string(tally.lost));
   row("duplicated", std::to_string(tally.duplicated));
   row("out of order", std::to_string(tally.outOfOrder));
