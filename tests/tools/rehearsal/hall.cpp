@@ -334,7 +334,6 @@ const std::vector<fakes::DayPlan>& dayPlans() {
 struct Reference {
   json views;
   int steps = 0;
-  int starts = 0;
 };
 
 Reference playCalm(const RehearsalOptions& options) {
@@ -352,8 +351,6 @@ Reference playCalm(const RehearsalOptions& options) {
   Reference reference;
   reference.views = observer.views();
   reference.steps = day.steps();
-  reference.starts =
-      static_cast<int>(observer.read({{"function", "it"}}, "snapshot").at("performances").size());
   return reference;
 }
 
