@@ -1,0 +1,255 @@
+// The results screen against scripted results views: the list and the
+// detail, the table with a tie and a DNF, the approval held until it reads
+// back and the move to the next category waiting, a refusal forgotten, the
+// upright layout, and the states.
+
+#include <gtest/gtest.h>
+
+#include "judging_fixture.hpp"
+#include "screens/head/results_screen.hpp"
+
+namespace velto::testing {
+namespace {
+
+using shared::ResultRow;
+using shared::ResultsCategory;
+using shared::ResultsView;
+
+ResultRow row(const std::string& entry, std::vector<std::optional<std::int64_t>> plus,
+              std::optional<std::int64_t> deductions, std::optional<std::int64_t> result,
+              std::optional<std::int64_t> rank, bool dnf = false) {
+  ResultRow r;
+  r.entry = entry;
+  r.panel = "p1";
+  r.plus = std::move(plus);
+  r.deductions_cp = deductions;
+  r.result_cp = result;
+  r.rank = rank;
+  if (dnf) r.dnf = true;
+  return r;
+}
+
+ResultsCategory category(const std::string& id, const std::string& name, const std::string& status,
+                         std::int64_t version = 0, bool changed = false) {
+  ResultsCategory c;
+  c.category = id;
+  c.name = name;
+  c.formula = "average";
+  c.unit_cp = 10;
+  c.plus_judges = 2;
+  c.tech_judges = 1;
+  c.status = status;
+  c.version = version;
+  c.changed = changed;
+  c.hash = "hash-" + id + "-" + std::to_string(version);
+  return c;
+}
+
+// Junioři waits for approval: a tie at 2 and a DNF; Senioři is approved;
+// Kadeti is preliminary; Masters waits too.
+ResultsView resultsView() {
+  ResultsView v;
+  v.panels = {{"p1", "Porota A"}};
+  v.entries = {{"e11", {11, "Rytmus", "TJ Sokol Brno"}},
+               {"e12", {12, "Vlnky", "Vlnky"}},
+               {"e13", {13, "Hvězdy", "DDM Praha"}},
+               {"e14", {14, "Jiskry", "DDM Praha"}},
+               {"e15", {15, "Plameny", ""}}};
+  auto juniors = category("c1", "Junioři", "awaiting_approval");
+  juniors.rows = {row("e11", {1800, 1750}, 20, 1765, 1), row("e12", {1700, 1700}, 0, 1700, 2),
+                  row("e13", {1710, 1690}, 0, 1700, 2), row("e14", {1500, 1600}, 50, 1500, 4),
+                  row("e15", {1200, std::nullopt}, std::nullopt, std::nullopt, std::nullopt, true)};
+  auto seniors = category("c2", "Senioři", "approved", 2);
+  seniors.rows = {row("e11", {1000, 1000}, 0, 1000, 1)};
+  auto cadets = category("c3", "Kadeti", "preliminary");
+  cadets.rows = {row("e12", {900, std::nullopt}, std::nullopt, std::nullopt, std::nullopt)};
+  auto masters = category("c4", "Masters", "awaiting_approval");
+  masters.rows = {row("e13", {800, 800}, 0, 800, 1)};
+  v.categories = {juniors, seniors, cadets, masters};
+  return v;
+}
+
+class ResultsScreenTest : public JudgingFixture {
+ protected:
+  ResultsScreenTest() {
+    serveView("results", [this] { return viewJson(view_); });
+  }
+
+  void openAt(int width, int height) {
+    open(width, height, [this] {
+      return std::make_unique<screens::ResultsScreen>(harness_.ex, *harness_.client);
+    });
+  }
+
+  screens::ResultsScreen& screen() { return static_cast<screens::ResultsScreen&>(*screen_); }
+
+  ResultsView view_ = resultsView();
+};
+
+TEST_F(ResultsScreenTest, LandscapeOpensTheFirstWaitingCategoryWithItsRankedTable) {
+  openAt(1280, 800);
+  auto& s = screen();
+  EXPECT_NE(s.page(), &s.loading());
+  EXPECT_NE(s.page(), &s.empty());
+  EXPECT_EQ(s.open(), "c1");
+  EXPECT_EQ(s.heading().content(), "Kategorie · 4 · ke schválení 2");
+  ASSERT_EQ(s.rows().size(), 4u);
+  EXPECT_EQ(accessibleName(*s.rows()[1]), "Senioři, Schváleno, Verze 2");
+  EXPECT_TRUE(accessibleState(*s.rows()[0], ATK_STATE_SELECTED));
+  EXPECT_EQ(accessibleName(s.detail()), "Junioři");
+  EXPECT_EQ(s.detailLine().content(), "Porota A · 5 startů");
+  EXPECT_TRUE(s.approveButton().get_visible());
+  EXPECT_FALSE(s.waitText().get_visible());
+  EXPECT_FALSE(s.changedBanner().get_visible());
+  EXPECT_FALSE(s.backButton().get_visible());
+  EXPECT_EQ(report_.context(), "Junioři");
+
+  EXPECT_EQ(accessibleName(s.table()), "Výsledky: Junioři");
+  ASSERT_EQ(s.tableColumns(), 6);  // place, start, PP1, PP2, Srážky, Výsledek
+  ASSERT_EQ(s.tableRows(), 6);
+  EXPECT_EQ(s.cellText(0, 3), "PP2");
+  EXPECT_EQ(s.cellText(0, 4), "Srážky");
+  EXPECT_EQ(s.cellText(1, 0), "1.");
+  EXPECT_EQ(s.cellText(1, 1), "11 Rytmus TJ Sokol Brno");
+  EXPECT_EQ(s.cellText(1, 4), "\u22120,20");
+  EXPECT_EQ(s.cellText(1, 5), "17,7");      // on a unit of 0,1
+  EXPECT_EQ(s.cellText(2, 1), "12 Vlnky");  // the team is the title
+  EXPECT_EQ(s.cellText(2, 4), "0,00");
+  // The tie: the second 2 is drawn quieter, the first is not.
+  auto* tied = dynamic_cast<Gtk::Box*>(s.table().get_child_at(0, 3));
+  ASSERT_NE(tied, nullptr);
+  EXPECT_TRUE(tied->get_children()[0]->get_style_context()->has_class("velto-res-quiet"));
+  auto* first = dynamic_cast<Gtk::Box*>(s.table().get_child_at(0, 2));
+  EXPECT_FALSE(first->get_children()[0]->get_style_context()->has_class("velto-res-quiet"));
+  EXPECT_EQ(s.cellText(3, 0), "2.");
+  EXPECT_EQ(s.cellText(4, 0), "4.");
+  // The DNF: "–", one cell across the marks, no result.
+  EXPECT_EQ(s.cellText(5, 0), "\u2013");
+  EXPECT_EQ(s.cellText(5, 2), "Nedokončeno (DNF)");
+  EXPECT_EQ(s.table().get_child_at(2, 5), s.table().get_child_at(4, 5));
+  EXPECT_EQ(s.cellText(5, 5), "");
+}
+
+TEST_F(ResultsScreenTest, PreliminaryAndApprovedOfferNoApproval) {
+  openAt(1280, 800);
+  auto& s = screen();
+  s.rows()[2]->clicked();
+  settle();
+  EXPECT_EQ(s.open(), "c3");
+  EXPECT_FALSE(s.approveButton().get_visible());
+  EXPECT_TRUE(s.waitText().get_visible());
+  EXPECT_EQ(s.waitText().content(), "Schválit půjde, až celá porota kategorii potvrdí.");
+  EXPECT_EQ(s.cellText(1, 5), "Nehodnoceno");
+  EXPECT_EQ(s.cellText(1, 3), "");
+  s.rows()[1]->clicked();
+  settle();
+  EXPECT_FALSE(s.approveButton().get_visible());
+  EXPECT_FALSE(s.waitText().get_visible());
+  EXPECT_EQ(s.detailLine().content(), "Verze 2 · Porota A · 1 start");
+}
+
+TEST_F(ResultsScreenTest, ApprovalNamesTheHashShownAndMovesOnOnceItReadsApproved) {
+  openAt(1280, 800);
+  auto& s = screen();
+  press(s.approveButton());
+  ASSERT_EQ(sent("category.results_approve").size(), 1u);
+  EXPECT_EQ(sent("category.results_approve")[0].at("data"),
+            (nlohmann::json{{"category", "c1"}, {"hash", "hash-c1-0"}}));
+  // Held while on its way: a second press sends nothing.
+  EXPECT_TRUE(s.approveButton().loading());
+  press(s.approveButton());
+  EXPECT_EQ(sent("category.results_approve").size(), 1u);
+  confirmLast();
+  EXPECT_FALSE(s.approveButton().loading());
+  // Still on Junioři until a read shows it approved.
+  EXPECT_EQ(s.open(), "c1");
+  view_.categories[0].status = "approved";
+  view_.categories[0].version = 1;
+  serverMoves();
+  EXPECT_EQ(s.open(), "c4");  // the next waiting, not the top of the list
+  EXPECT_EQ(s.pick().approved, std::nullopt);
+}
+
+TEST_F(ResultsScreenTest, AChangeAfterApprovalAsksForANewOne) {
+  view_.categories[0].status = "awaiting_approval";
+  view_.categories[0].version = 1;
+  view_.categories[0].changed = true;
+  openAt(1280, 800);
+  auto& s = screen();
+  EXPECT_TRUE(s.changedBanner().get_visible());
+  EXPECT_EQ(s.changedBanner().titleLabel().get_text(),
+            "Výsledky se po schválení verze 1 změnily; schvalte je znovu.");
+  EXPECT_EQ(s.rows()[0]->version().content(), "Verze 1 · změněno po schválení");
+  EXPECT_TRUE(s.rows()[0]->version().get_style_context()->has_class("velto-res-version-changed"));
+  EXPECT_TRUE(s.approveButton().get_visible());
+}
+
+TEST_F(ResultsScreenTest, ARefusedApprovalIsForgotten) {
+  openAt(1280, 800);
+  auto& s = screen();
+  refuseNext_ = true;
+  press(s.approveButton());
+  settle();
+  ASSERT_TRUE(harness_.client->state().lastRefusal);
+  EXPECT_EQ(s.pick().approved, std::nullopt);
+  EXPECT_EQ(s.pick().wanted, "c1");
+  // Somebody else approves it later: the screen stays where it is.
+  view_.categories[0].status = "approved";
+  serverMoves();
+  EXPECT_EQ(s.open(), "c1");
+}
+
+TEST_F(ResultsScreenTest, UprightShowsTheListAloneThenTheDetailWithItsDock) {
+  openAt(800, 1280);
+  auto& s = screen();
+  EXPECT_EQ(s.open(), std::nullopt);
+  EXPECT_TRUE(s.list().get_visible());
+  EXPECT_FALSE(s.detail().get_parent()->get_visible());
+  EXPECT_FALSE(accessibleState(*s.rows()[0], ATK_STATE_SELECTED));
+  EXPECT_EQ(report_.context(), "Výsledky");
+  s.rows()[0]->clicked();
+  settle();
+  EXPECT_EQ(s.open(), "c1");
+  EXPECT_FALSE(s.list().get_visible());
+  EXPECT_TRUE(s.backButton().get_visible());
+  EXPECT_TRUE(s.approveButton().get_visible());
+  EXPECT_NE(s.approveButton().get_parent()->get_parent(), s.detail().get_children()[1]);
+  press(s.backButton());
+  EXPECT_EQ(s.open(), std::nullopt);
+  EXPECT_TRUE(s.list().get_visible());
+  // Turning to the landscape opens the one the list would pick.
+  resize(1280, 800);
+  EXPECT_EQ(s.open(), "c1");
+  EXPECT_TRUE(s.list().get_visible());
+}
+
+TEST_F(ResultsScreenTest, PhoneKeepsTheTableAtItsWidth) {
+  openAt(390, 844);
+  auto& s = screen();
+  s.rows()[0]->clicked();
+  settle();
+  EXPECT_EQ(s.open(), "c1");
+  int min = 0, nat = 0;
+  s.table().get_preferred_width(min, nat);
+  EXPECT_GT(min, 390 - 2 * 12);  // wider than the screen: it scrolls sideways
+}
+
+TEST_F(ResultsScreenTest, States) {
+  failReads_ = true;
+  openAt(1280, 800);
+  auto& s = screen();
+  EXPECT_EQ(s.page(), &s.errorState());
+  failReads_ = false;
+  view_.categories.clear();
+  serverMoves();
+  EXPECT_EQ(s.page(), &s.empty());
+  EXPECT_EQ(s.empty().titleLabel().get_text(), "Zatím žádné výsledky");
+  // A failed read beside a shown view keeps it and raises the stale notice.
+  failReads_ = true;
+  serverMoves();
+  EXPECT_EQ(s.page(), &s.empty());
+  EXPECT_TRUE(report_.staleRead());
+}
+
+}  // namespace
+}  // namespace velto::testing
