@@ -19,7 +19,7 @@
 #include "live/client.hpp"
 #include "live/live_read.hpp"
 #include "platform/executor.hpp"
-#include "screens/head_judge_logic.hpp"
+#include "screens/head/head_judge_logic.hpp"
 #include "screens/it_logic.hpp"
 #include "screens/moderator/moderator_logic.hpp"
 #include "shared/live/protocol.hpp"

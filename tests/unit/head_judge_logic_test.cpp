@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "flow_fixture.hpp"
-#include "screens/head_judge_logic.hpp"
+#include "screens/head/head_judge_logic.hpp"
 
 using namespace velto;
 using namespace velto::screens;

@@ -11,7 +11,7 @@
 #include "fakes/virtual_executor.hpp"
 #include "live/client.hpp"
 #include "live/store.hpp"
-#include "screens/tech_logic.hpp"
+#include "screens/tech/tech_logic.hpp"
 
 using namespace velto;
 using namespace velto::screens;

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screens/head_judge_logic.hpp"
+#include "screens/head/head_judge_logic.hpp"
 #include "screens/moderator/moderator_logic.hpp"
 #include "shared/live/protocol.hpp"
 #include "shared/tone.hpp"

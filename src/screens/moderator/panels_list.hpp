@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "screens/head_judge_logic.hpp"
+#include "screens/head/head_judge_logic.hpp"
 #include "screens/moderator/slots.hpp"
 
 namespace velto::screens {

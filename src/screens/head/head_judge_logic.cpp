@@ -1,4 +1,4 @@
-#include "screens/head_judge_logic.hpp"
+#include "screens/head/head_judge_logic.hpp"
 
 #include <algorithm>
 

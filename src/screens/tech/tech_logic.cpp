@@ -1,4 +1,4 @@
-#include "screens/tech_logic.hpp"
+#include "screens/tech/tech_logic.hpp"
 
 #include <algorithm>
 #include <utility>
