@@ -334,6 +334,54 @@ TEST(TechRules, SecondsTypedOnTheKeypad) {
   EXPECT_EQ(secondsOf("9999"), 9999);
 }
 
+TEST(TechRules, CountsOfDeductionsInCzech) {
+  const std::vector<std::pair<std::int64_t, std::string>> cases = {
+      {0, "Bez srážek"}, {1, "1 srážka"},   {2, "2 srážky"},   {4, "4 srážky"},
+      {5, "5 srážek"},   {11, "11 srážek"}, {22, "22 srážek"},
+  };
+  for (const auto& [n, words] : cases) EXPECT_EQ(srazky(n), words) << n;
+}
+
+TEST(TechRules, RatesAndSeconds) {
+  const DeductionItem perSecond = item("C", 4, "second");
+  const DeductionItem quick = item("Q", 50, "occurrence", true);
+  EXPECT_EQ(rateText(item("A", 2), false), "\u22120,02 b");
+  EXPECT_EQ(rateText(quick, true), "\u22120,5 b za výskyt");
+  EXPECT_EQ(rateText(perSecond, false), "\u22120,04 b za sekundu");
+  EXPECT_EQ(secondsShown(perSecond, 0), "0 s");
+  EXPECT_EQ(secondsShown(perSecond, 3), "3 s · \u22120,12 b");
+  EXPECT_EQ(secondsPoints(perSecond, 25), "s · \u22121 b");
+  EXPECT_EQ(secondsPoints(perSecond, 0), "s · \u22120 b");
+}
+
+TEST(TechRules, ThePhoneBand) {
+  const auto view = techView();
+  SeatEntry idle = start();
+  idle.called_at_ms = std::nullopt;
+  DeductionsForm idleForm(idle);
+  EXPECT_EQ(phoneBandLine(idle, idleForm, view.items), "Ještě neproběhl");
+  EXPECT_EQ(phoneBandFigure(idle, 0), "\u2013");
+  idle.set_aside = true;
+  EXPECT_EQ(phoneBandLine(idle, idleForm, view.items), "Odloženo");
+
+  SeatEntry dnf = start();
+  dnf.dnf = true;
+  EXPECT_EQ(phoneBandLine(dnf, DeductionsForm(dnf), view.items), "Nedokončeno (DNF)");
+  EXPECT_EQ(phoneBandFigure(dnf, 12), "\u2013");
+
+  // A fresh called start, then three counted items confirmed.
+  SeatEntry fresh = start();
+  DeductionsForm form(fresh);
+  EXPECT_EQ(phoneBandLine(fresh, form, view.items), "Bez srážek · nepotvrzeno");
+  EXPECT_EQ(phoneBandFigure(fresh, 0), "0");
+  const auto stored = start(SeatTech{{{"A", 1}, {"B", 2}, {"C", 3}}, 34, true, "v2"});
+  DeductionsForm confirmed(stored);
+  EXPECT_EQ(phoneBandLine(stored, confirmed, view.items), "3 srážky · potvrzeno");
+  EXPECT_EQ(phoneBandFigure(stored, 34), "\u22120,34");
+  confirmed.add("A", 1);
+  EXPECT_EQ(phoneBandLine(stored, confirmed, view.items), "3 srážky · nepotvrzeno");
+}
+
 TEST(TechRules, MinusPoints) {
   EXPECT_EQ(minusPoints(0), "0");
   EXPECT_EQ(minusPoints(14), "\u22120,14");

@@ -241,4 +241,45 @@ std::vector<BreakdownLine> breakdown(const std::vector<shared::DeductionItem>& i
   return lines;
 }
 
+std::string srazky(std::int64_t n) {
+  if (n <= 0) return "Bez srážek";
+  if (n == 1) return "1 srážka";
+  if (n <= 4) return std::to_string(n) + " srážky";
+  return std::to_string(n) + " srážek";
+}
+
+std::string rateText(const shared::DeductionItem& item, bool quick) {
+  std::string text = std::string(MINUS) + judge::formatPoints(item.points_cp) + " b";
+  if (item.unit == "second") return text + " za sekundu";
+  if (quick) return text + " za výskyt";
+  return text;
+}
+
+std::string secondsShown(const shared::DeductionItem& item, std::int64_t count) {
+  std::string text = std::to_string(count) + " s";
+  if (count > 0) {
+    text += " · " + std::string(MINUS) + judge::formatPoints(item.points_cp * count) + " b";
+  }
+  return text;
+}
+
+std::string secondsPoints(const shared::DeductionItem& item, std::int64_t seconds) {
+  return "s · " + std::string(MINUS) + judge::formatPoints(item.points_cp * seconds) + " b";
+}
+
+std::string phoneBandLine(const shared::SeatEntry& entry, const DeductionsForm& form,
+                          const std::vector<shared::DeductionItem>& items) {
+  if (!called(entry)) return entry.set_aside.value_or(false) ? "Odloženo" : "Ještě neproběhl";
+  if (entry.dnf.value_or(false)) return "Nedokončeno (DNF)";
+  const auto counted = std::count_if(items.begin(), items.end(),
+                                     [&](const auto& item) { return form.count(item.id) > 0; });
+  const bool confirmed = entry.tech && entry.tech->confirmed && !form.changed(items);
+  return srazky(counted) + " · " + (confirmed ? "potvrzeno" : "nepotvrzeno");
+}
+
+std::string phoneBandFigure(const shared::SeatEntry& entry, std::int64_t total) {
+  if (!called(entry) || entry.dnf.value_or(false)) return "\u2013";
+  return minusPoints(total);
+}
+
 }  // namespace velto::screens

@@ -178,4 +178,26 @@ struct BreakdownLine {
 std::vector<BreakdownLine> breakdown(const std::vector<shared::DeductionItem>& items,
                                      const std::map<std::string, std::int64_t>& counts);
 
+// `srazky`: "Bez srážek", "1 srážka", "{n} srážky" (2 to 4), "{n} srážek".
+std::string srazky(std::int64_t n);
+
+// An item's rate as a card or row says it: "−{rate} b", then " za sekundu"
+// for a per-second item, or " za výskyt" for the quick-count item.
+std::string rateText(const shared::DeductionItem& item, bool quick);
+
+// What a per-second card shows as entered: "{count} s", then " · −{points} b"
+// while above 0.
+std::string secondsShown(const shared::DeductionItem& item, std::int64_t count);
+
+// The seconds dialog's line beside the field: "s · −{points} b".
+std::string secondsPoints(const shared::DeductionItem& item, std::int64_t seconds);
+
+// The phone band's line under the start's name: the idle word, the DNF, or
+// "{srazky} · potvrzeno|nepotvrzeno".
+std::string phoneBandLine(const shared::SeatEntry& entry, const DeductionsForm& form,
+                          const std::vector<shared::DeductionItem>& items);
+
+// The phone band's figure: the total of an open start, "–" otherwise.
+std::string phoneBandFigure(const shared::SeatEntry& entry, std::int64_t total);
+
 }  // namespace velto::screens
