@@ -6,6 +6,7 @@
 #include "screens/checkin/checkin_screen.hpp"
 #include "screens/moderator/moderator_screen.hpp"
 #include "screens/plus/plus_judge_screen.hpp"
+#include "screens/tech/tech_judge_screen.hpp"
 
 namespace velto::app {
 
@@ -35,6 +36,9 @@ Screens::Screens(platform::Executor& executor, live::LiveClient& client,
   }
   if (pairing.station && pairing.station->seat_kind == "plus") {
     screen_ = std::make_unique<screens::plus::PlusJudgeScreen>(executor, client);
+  }
+  if (pairing.station && pairing.station->seat_kind == "tech") {
+    screen_ = std::make_unique<screens::tech::TechJudgeScreen>(executor, client);
   }
   // Other roles run in the frame with an empty working surface until their
   // screens arrive.

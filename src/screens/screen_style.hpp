@@ -10,7 +10,14 @@
 #include <functional>
 #include <string>
 
+#include "ui/layout.hpp"
+
 namespace velto::screens {
+
+// A landscape window at most 1100 px wide: the judging screens' narrower columns.
+inline constexpr ui::MediaQuery NARROW_LANDSCAPE_QUERY{
+    "(orientation: landscape) and (max-width: 1100px)",
+    [](const ui::WindowFacts& f) { return f.width > f.height && f.width <= 1100; }};
 
 class ScreenStyle {
  public:

@@ -25,6 +25,7 @@
 #include "platform/executor.hpp"
 #include "platform/lifetime.hpp"
 #include "platform/task.hpp"
+#include "screens/screen_style.hpp"
 #include "screens/status_report.hpp"
 #include "ui/banner.hpp"
 #include "ui/bib.hpp"
@@ -38,11 +39,6 @@
 namespace velto::screens {
 
 using ResultsRead = live::LiveRead<shared::ResultsView>;
-
-// A landscape window at most 1100 px wide: narrower columns.
-inline constexpr ui::MediaQuery NARROW_LANDSCAPE_QUERY{
-    "(orientation: landscape) and (max-width: 1100px)",
-    [](const ui::WindowFacts& f) { return f.width > f.height && f.width <= 1100; }};
 
 // One category of the list: a quiet full-width button.
 class ResultsCategoryRow : public ui::ButtonControl {

@@ -242,7 +242,7 @@ QuickCard::QuickCard(shared::DeductionItem item, std::function<void(std::int64_t
     auto step = std::make_unique<ui::Button>("+" + std::to_string(n), ui::ButtonVariant::Secondary,
                                              ui::ButtonSize::Sm);
     step->setBlock(true);
-    ui::a11y::setName(step->control(), item_.name + ": přidat " + std::to_string(n));
+    step->setAccessibleLabel(item_.name + ": přidat " + std::to_string(n));
     step->signalPress().connect([add, n] { add(n); });
     stepRow_.pack_start(*step, true, true);
     steps_.push_back(std::move(step));
@@ -281,7 +281,7 @@ SecondsCard::SecondsCard(shared::DeductionItem item, std::function<void()> edit)
   text_.pack_start(rate_, false, false);
   text_.pack_start(shown_, false, false);
   edit_.setIcon(ui::Glyph::Pencil);
-  ui::a11y::setName(edit_.control(), item_.name + ": upravit");
+  edit_.setAccessibleLabel(item_.name + ": upravit");
   edit_.set_valign(Gtk::ALIGN_CENTER);
   edit_.signalPress().connect(std::move(edit));
   pack_start(text_, true, true);
