@@ -998,8 +998,135 @@ def plus_judge(session):
         session.screenshot("plus-confirmed")
 
 
+# Scenario: a technical judge counts a start and confirms it once, marks a DNF, takes it back --
+
+TECH_CONFIRM = "Potvrdit start"
+DNF = "Nedokončeno (DNF)"
+TAKE_BACK = "Vzít DNF zpět"
+CONFIRMED_START = "Potvrzeno"
+
+
+def commands_logged(server, competition, command_type, entry):
+    """The log's events of each command of a type for a start, by command id."""
+    db = sqlite3.connect(f"file:{os.path.join(server.data, competition + '.sqlite')}?mode=ro",
+                         uri=True, timeout=10)
+    try:
+        rows = db.execute("SELECT command_id, type, data FROM events WHERE command_type = ? "
+                          "ORDER BY seq", (command_type,)).fetchall()
+    finally:
+        db.close()
+    found = {}
+    for command_id, kind, data in rows:
+        data = json.loads(data)
+        if data.get("entry") == entry:
+            found.setdefault(command_id, []).append((kind, data))
+    return found
+
+
+def wait_logged(run, server, competition, command_type, entry, count, timeout=20):
+    deadline = time.monotonic() + timeout
+    while True:
+        found = commands_logged(server, competition, command_type, entry)
+        if len(found) >= count:
+            return found
+        if time.monotonic() > deadline:
+            raise StepFailed(f"{count} „{command_type}“ for {entry} never reached the log; "
+                             f"it holds {found}")
+        run.screen.hold(0.3)
+
+
+def tech_judge(session):
+    run = Run(session, "tech")
+    t, server = run.t, run.server
+    with open(session.args.seed, encoding="utf-8") as fh:
+        competition = json.load(fh)["competition"]["id"]
+    T = screen.Target
+
+    def button(name):
+        return T(f"the button „{name}“", screen.BUTTON_ROLES, name=name)
+
+    def plus_judge_all(entry):
+        for place in plus:
+            place.send("score.submit", {"entry": entry, "areas": {
+                "a-technika": 800, "a-choreografie": 750, "a-dojem": 800}})
+
+    with run.step("start the server stand-in", "its 'listening' line"):
+        server.start()
+
+    with run.step("start the app, pair it by a code that seats it at table 1 as technical "
+                  "judge 1", f"the status frame and the empty state „{NOT_JUDGED}“"):
+        run.start_app()
+        run.screen.wait([t.window, t.pairing], 30)
+        run.pair_by_code("--station", "1:tech:1")
+        run.screen.wait(run.frame() + [T(f"„{NOT_JUDGED}“", name=NOT_JUDGED)], 30)
+
+    with run.step("the moderator opens the panel's category and calls start 1; the plus "
+                  "seats score it", "the tiles of start 1's deductions"):
+        moderator = Place(run, competition, ("--function", "moderator"))
+        plus = [Place(run, competition, ("--station", f"1:plus:{n}")) for n in (1, 2, 3)]
+        moderator.send("category.switch", {"panel": PANEL})
+        moderator.send("entry.call", {"entries": ["e-001"]})
+        plus_judge_all("e-001")
+        run.screen.wait(button("Vystoupení z plochy: více"), 20)
+
+    with run.step("count: „Vystoupení z plochy“ + twice, „Pád náčiní: přidat 2“, "
+                  "„Chybějící povinný prvek“ + then −",
+                  "nothing in the log yet, the total −1,6 b shown"):
+        for name in ("Vystoupení z plochy: více", "Vystoupení z plochy: více",
+                     "Pád náčiní: přidat 2", "Chybějící povinný prvek: více",
+                     "Chybějící povinný prvek: méně"):
+            run.screen.press(button(name), 10)
+            run.screen.hold(0.2)
+        total = "Srážky celkem \u22121,6 b"
+        run.screen.wait(T(f"the total „{total}“", name=total), 10)
+        if commands_logged(server, competition, "entry.confirm", "e-001"):
+            raise StepFailed("counts left the device before „Potvrdit start“")
+        session.screenshot("tech-counted")
+
+    with run.step(f"press „{TECH_CONFIRM}“",
+                  f"„{CONFIRMED_START}“, and the log holds the events of exactly one "
+                  "„entry.confirm“ with those counts"):
+        run.screen.press(button(TECH_CONFIRM), 10)
+        run.screen.wait(T(f"the chip „{CONFIRMED_START}“", name=CONFIRMED_START), 20)
+        found = wait_logged(run, server, competition, "entry.confirm", "e-001", 1)
+        run.screen.hold(1)
+        found = commands_logged(server, competition, "entry.confirm", "e-001")
+        if len(found) != 1:
+            raise StepFailed(f"{len(found)} „entry.confirm“ commands in the log: {found}")
+        events = next(iter(found.values()))
+        kinds = [k for k, _ in events]
+        if kinds != ["deduction.recorded", "entry.seat_confirmed"]:
+            raise StepFailed(f"the command's events are {kinds}")
+        counts = {d["item"]: d["count"] for d in events[0][1]["deductions"]}
+        if counts != {"i-pad": 2, "i-plocha": 2}:
+            raise StepFailed(f"the log recorded {counts}")
+
+    with run.step("call start 2; mark it DNF through its dialog",
+                  "one „entry.dnf“ with dnf true in the log, „Vzít DNF zpět“ offered"):
+        moderator.send("entry.call", {"entries": ["e-002"]})
+        run.screen.wait(T("start 2 „Cirkus“ in the summary", name="Cirkus"), 20)
+        run.screen.press(button(DNF), 10)
+        title = "Nedokončeno (DNF): č.\u00a02"
+        snap = run.screen.wait(T(f"the dialog „{title}“", name=title), 10)
+        buttons = snap.find(button(DNF))
+        if len(buttons) < 2:
+            raise StepFailed(f"the dialog's „{DNF}“ is not there")
+        run.screen.click_at(buttons[-1])
+        found = wait_logged(run, server, competition, "entry.dnf", "e-002", 1)
+        if [d["dnf"] for events in found.values() for _, d in events] != [True]:
+            raise StepFailed(f"the log holds {found}")
+        run.screen.wait(button(TAKE_BACK), 20)
+
+    with run.step(f"press „{TAKE_BACK}“", "a second „entry.dnf“ with dnf false in the log"):
+        run.screen.press(button(TAKE_BACK), 10)
+        found = wait_logged(run, server, competition, "entry.dnf", "e-002", 2)
+        if [d["dnf"] for events in found.values() for _, d in events] != [True, False]:
+            raise StepFailed(f"the log holds {found}")
+        run.screen.wait(button("Vystoupení z plochy: více"), 20)
+
+
 SCENARIOS = {"pair-and-run": pair_and_run, "storage": storage, "checkin-desks": checkin_desks,
-             "moderator": moderator, "plus-judge": plus_judge,
+             "moderator": moderator, "plus-judge": plus_judge, "tech-judge": tech_judge,
              "harness": harness, "kit": kit}
 
 
@@ -1058,7 +1185,7 @@ def main():
     args = p.parse_args()
     with_server = ("pair-and-run", "storage", "checkin-desks", "moderator")
     scenarios = args.scenario or list(with_server)
-    if any(s in with_server + ("plus-judge",) for s in scenarios) and not (
+    if any(s in with_server + ("plus-judge", "tech-judge") for s in scenarios) and not (
             args.server and args.seed and args.devctl):
         p.error("the app scenarios need --server, --seed and --devctl")
     if os.path.realpath(sys.executable) != os.path.realpath(PYTHON):

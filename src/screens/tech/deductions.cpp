@@ -242,6 +242,8 @@ QuickCard::QuickCard(shared::DeductionItem item, std::function<void(std::int64_t
     auto step = std::make_unique<ui::Button>("+" + std::to_string(n), ui::ButtonVariant::Secondary,
                                              ui::ButtonSize::Sm);
     step->setBlock(true);
+    // It never works long enough to say so; its width is its own word's.
+    step->setLoadingLabel("");
     step->setAccessibleLabel(item_.name + ": přidat " + std::to_string(n));
     step->signalPress().connect([add, n] { add(n); });
     stepRow_.pack_start(*step, true, true);

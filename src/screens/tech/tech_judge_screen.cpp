@@ -56,6 +56,9 @@ TechJudgeScreen::TechJudgeScreen(platform::Executor& clock, live::LiveClient& cl
   railScroll_.add(rail_);
   rail_.setOnSelect([this](const std::string& e) { choose(e); });
   centre_.set_hexpand(true);
+  // The centre takes what is left; the summary keeps its width whatever
+  // its buttons would spread to.
+  summary_.set_hexpand(false);
   body_.pack_start(railScroll_, false, false);
   body_.pack_start(centre_, true, true);
   body_.pack_start(summary_, false, false);
@@ -195,6 +198,19 @@ void TechJudgeScreen::refresh() {
   bodyScroll_.set_visible(v->seated);
   rail_.setView(*v, chosen(), [](const shared::SeatEntry& x) { return entryState(x); });
   for (auto& row : rail_.rows()) {
+    // In a rail 250 px wide the word goes under the title, where it has
+    // the row's width instead of breaking inside a word.
+    if (row->chip.get_parent() == &row->content) {
+      auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_1);
+      text->set_valign(Gtk::ALIGN_CENTER);
+      row->content.remove(row->title);
+      row->content.remove(row->chip);
+      text->pack_start(row->title, false, false);
+      text->pack_start(row->chip, false, false);
+      row->chip.set_halign(Gtk::ALIGN_START);
+      row->content.pack_start(*text, true, true);
+      text->show();
+    }
     // The strip shows only the chosen start's title and word.
     const bool show = !portrait || (e && row->entry == e->entry);
     row->title.set_visible(show);

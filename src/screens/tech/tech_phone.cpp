@@ -97,6 +97,8 @@ TechPhone::TechPhone(platform::Executor& clock, live::LiveClient& client,
 
   klass(dock_, css::DOCK);
   dnfButton_.setIcon(ui::Glyph::Flag);
+  // A third of a phone's width: it never says it works, so no word widens it.
+  dnfButton_.setLoadingLabel("");
   dnfButton_.setBlock(true);
   dnfButton_.set_size_request(-1, DOCK_BUTTON_PX);
   confirm_.setIcon(ui::Glyph::Check);
@@ -182,6 +184,7 @@ void TechPhone::buildRows(const shared::SeatView& view) {
       r.seconds = std::make_unique<ui::Button>("0 s", ui::ButtonVariant::Quiet);
       r.seconds->set_valign(Gtk::ALIGN_CENTER);
       r.seconds->setAccessibleLabel(item.name + ": upravit");
+      r.seconds->setLoadingLabel("");
       r.seconds->signalPress().connect([this, item] {
         edit(item.id);
         actions_.editSeconds(item);
@@ -204,6 +207,8 @@ void TechPhone::buildRows(const shared::SeatView& view) {
         auto step = std::make_unique<ui::Button>("+" + std::to_string(n),
                                                  ui::ButtonVariant::Secondary, ui::ButtonSize::Sm);
         step->setBlock(true);
+        // It never works long enough to say so; its width is its own word's.
+        step->setLoadingLabel("");
         step->setAccessibleLabel(item.name + ": přidat " + std::to_string(n));
         step->signalPress().connect([this, id, n] { actions_.add(id, n); });
         r.steps.pack_start(*step, true, true);
