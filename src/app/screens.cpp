@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "screens/checkin/checkin_screen.hpp"
+#include "screens/head/head_judge_screen.hpp"
 #include "screens/moderator/moderator_screen.hpp"
 #include "screens/plus/plus_judge_screen.hpp"
 #include "screens/tech/tech_judge_screen.hpp"
@@ -33,6 +34,11 @@ Screens::Screens(platform::Executor& executor, live::LiveClient& client,
         std::make_unique<platform::KeyFilePreferences>(platform::defaultPreferencesPath());
     screen_ = std::make_unique<screens::ModeratorScreen>(executor, client, pairing.function,
                                                          *preferences_);
+  }
+  if (!pairing.station && pairing.function == "head_judge") {
+    preferences_ =
+        std::make_unique<platform::KeyFilePreferences>(platform::defaultPreferencesPath());
+    screen_ = std::make_unique<screens::head::HeadJudgeScreen>(executor, client, *preferences_);
   }
   if (pairing.station && pairing.station->seat_kind == "plus") {
     screen_ = std::make_unique<screens::plus::PlusJudgeScreen>(executor, client);

@@ -46,6 +46,10 @@ class PlusSheet {
  public:
   // `acting`: the place the head judge acts for, none for the device's own.
   PlusSheet(std::shared_ptr<const shared::SeatView> view, std::optional<Acting> acting);
+  // The note typed while acting, kept with every score sent from now on.
+  void setNote(std::string note) {
+    if (acting_) acting_->note = std::move(note);
+  }
 
   // A newer read of the same category, and every client state.
   void setView(std::shared_ptr<const shared::SeatView> view);

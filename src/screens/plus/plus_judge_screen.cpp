@@ -17,6 +17,14 @@ PlusJudgeScreen::PlusJudgeScreen(platform::Executor& clock, live::LiveClient& cl
       phoneQuery_(*this),
       portrait_(*this, ui::PORTRAIT_QUERY) {
   set_vexpand(true);
+  // The note typed in the acting band goes with every score sent from here.
+  if (acting_ && acting_->setNote) {
+    acting_->setNote = [this, tell = acting_->setNote](std::string note) {
+      acting_->note = note;
+      if (sheet_) sheet_->setNote(note);
+      tell(std::move(note));
+    };
+  }
   frame_.setContent(content_);
   pack_start(frame_, Gtk::PACK_EXPAND_WIDGET);
   frame_.show();

@@ -47,6 +47,13 @@ TechJudgeScreen::TechJudgeScreen(platform::Executor& clock, live::LiveClient& cl
       narrow_(*this, NARROW_LANDSCAPE_QUERY) {
   set_vexpand(true);
   scope_.onError([](std::exception_ptr) {});
+  // The note typed in the acting band goes with every command sent from here.
+  if (acting_ && acting_->setNote) {
+    acting_->setNote = [this, tell = acting_->setNote](std::string note) {
+      acting_->note = note;
+      tell(std::move(note));
+    };
+  }
   frame_.setContent(content_);
   pack_start(frame_, Gtk::PACK_EXPAND_WIDGET);
 

@@ -1,0 +1,430 @@
+#include "screens/head/head_judge_screen.hpp"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/stylecontext.h>
+
+#include "screens/css_rules.hpp"
+#include "screens/head/advancer_settings.hpp"
+#include "screens/moderator/moderator_screen.hpp"
+#include "screens/plus/plus_judge_screen.hpp"
+#include "screens/tech/tech_judge_screen.hpp"
+#include "shared/live/labels.hpp"
+#include "ui/a11y.hpp"
+#include "ui/tokens.hpp"
+
+namespace velto::screens::head {
+
+namespace {
+
+namespace css {
+constexpr const char* CARD = "velto-head-card";
+constexpr const char* PICKED = "velto-head-card-picked";
+constexpr const char* CODE = "velto-head-code";
+constexpr const char* TABLE = "velto-head-table";
+constexpr const char* DOING = "velto-head-doing";
+constexpr const char* SWATCH = "velto-head-swatch";
+constexpr const char* BADGE = "velto-head-badge";
+constexpr const char* MAP = "velto-head-map";
+constexpr const char* TABS = "velto-head-tabs";
+}  // namespace css
+
+constexpr int CARD_MIN_PX = 112;
+constexpr int CARD_COLUMN_PX = 260;
+
+std::string tintClass(std::string_view tint) {
+  return std::string("velto-head-tint-") + std::string(tint);
+}
+
+std::string headCss(int ru) {
+  using namespace cssrules;
+  using namespace ui;
+  std::string out;
+  out += rule(c(css::MAP), face(color::FLOOR));
+  out += rule(c(css::CARD), face(color::SHEET) + frame(2, color::RULE_2) +
+                                "border-radius: " + px(radius::LG) + ";" +
+                                pad(space::S_3, space::S_4) + "background-image: none;");
+  out += rule(c(css::CARD) + "." + tintClass("done"),
+              face(tone::OK.tint) + "border-color: " + tone::OK.line.css() + ";");
+  out +=
+      rule(c(css::CARD) + "." + tintClass("judging"), "border-color: " + color::BLUE.css() + ";");
+  out += rule(c(css::CARD) + "." + tintClass("unconfirmed"),
+              face(tone::WARN.tint) + "border-color: " + tone::WARN.line.css() + ";");
+  out += rule(c(css::CARD) + "." + tintClass("idle"),
+              "border-style: dashed; border-color: " + color::RULE_2.css() + ";");
+  out += rule(c(css::CARD) + "." + tintClass("nodevice"),
+              "border-color: " + tone::ERR.line.css() + ";");
+  out += rule(c(css::CARD) + c(css::PICKED), leftBar(5, color::BLUE_DEEP));
+  out += rule(c(css::CODE),
+              fontSize(2, ru) + "font-weight: 800;" + "font-family: \"IBM Plex Mono\", monospace;");
+  out += rule(c(css::TABLE), fontSize(1.375, ru) + "font-weight: 700;");
+  out += rule(c(css::DOING), ink(color::INK_2));
+  out += rule(c(css::SWATCH),
+              "min-width: 20px; min-height: 20px; border-radius: 4px;" + frame(2, color::RULE_2));
+  out += rule(c(css::SWATCH) + "." + tintClass("done"),
+              face(tone::OK.tint) + "border-color: " + tone::OK.line.css() + ";");
+  out += rule(c(css::SWATCH) + "." + tintClass("judging"),
+              face(color::SHEET) + "border-color: " + color::BLUE.css() + ";");
+  out += rule(c(css::SWATCH) + "." + tintClass("unconfirmed"),
+              face(tone::WARN.tint) + "border-color: " + tone::WARN.line.css() + ";");
+  out += rule(c(css::SWATCH) + "." + tintClass("nodevice"),
+              face(color::SHEET) + "border-color: " + tone::ERR.line.css() + ";");
+  out += rule(c(css::BADGE), face(tone::WARN.tint) + ink(tone::WARN.ink) +
+                                 "min-width: 22px; min-height: 22px; border-radius: 11px;" +
+                                 "font-weight: 700;" + pad(0, space::S_1));
+  out += rule(c(css::TABS), "padding-left: 16px; padding-right: 16px;");
+  return out;
+}
+
+ui::Glyph glyphNamed(std::string_view name) {
+  if (name == "hourglass") return ui::Glyph::Hourglass;
+  if (name == "triangle-alert") return ui::Glyph::TriangleAlert;
+  if (name == "circle-check") return ui::Glyph::CircleCheck;
+  if (name == "wifi") return ui::Glyph::Wifi;
+  if (name == "wifi-off") return ui::Glyph::WifiOff;
+  if (name == "unplug") return ui::Glyph::Unplug;
+  return ui::Glyph::CircleDashed;
+}
+
+void klass(Gtk::Widget& widget, const std::string& name, bool on = true) {
+  if (on) {
+    widget.get_style_context()->add_class(name);
+  } else {
+    widget.get_style_context()->remove_class(name);
+  }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ PlaceCard ---
+
+PlaceCard::PlaceCard(const MapPlace& place)
+    : Glib::ObjectBase("VeltoButtonControl"),
+      actAs_(place.actAs),
+      row_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3),
+      text_(Gtk::ORIENTATION_VERTICAL, ui::space::S_1),
+      code_(place.code),
+      label_(place.label),
+      work_(place.work.tone, place.work.word, glyphNamed(workGlyph(place.work.kind)), true) {
+  klass(*this, css::CARD);
+  klass(*this, tintClass(cardTint(place)));
+  set_size_request(-1, CARD_MIN_PX);
+  set_relief(Gtk::RELIEF_NONE);
+  code_.set_xalign(0);
+  klass(code_, css::CODE);
+  label_.set_xalign(0);
+  label_.set_line_wrap(true);
+  work_.set_halign(Gtk::ALIGN_START);
+  text_.pack_start(code_, false, false);
+  text_.pack_start(label_, false, false);
+  text_.pack_start(work_, false, false);
+  if (place.device) {
+    const DeviceSaid& said = deviceSaid(*place.device);
+    device_ =
+        std::make_unique<ui::Chip>(said.tone, std::string(said.word), glyphNamed(said.icon), true);
+    device_->set_halign(Gtk::ALIGN_START);
+    text_.pack_start(*device_, false, false);
+  }
+  chevron_.set_valign(Gtk::ALIGN_CENTER);
+  row_.pack_start(text_, true, true);
+  row_.pack_start(chevron_, false, false);
+  add(row_);
+  ui::a11y::setName(*this, placeCardName(place));
+  show_all_children();
+}
+
+void PlaceCard::setPicked(bool picked) {
+  klass(*this, css::PICKED, picked);
+  ui::a11y::setState(*this, ATK_STATE_SELECTED, picked);
+}
+
+// ------------------------------------------------------------- PlaceMap ---
+
+PlaceMap::PlaceMap(std::function<void(const std::string&)> pick, bool panel)
+    : pick_(std::move(pick)),
+      panel_(panel),
+      column_(Gtk::ORIENTATION_VERTICAL, ui::space::S_4),
+      hint_(
+          "Vyberte místo u stolu. Otevře se jeho obrazovka a co zadáte, zapíše se za toto "
+          "místo."),
+      tables_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_4),
+      legend_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_4) {
+  klass(*this, css::MAP);
+  set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  column_.set_border_width(ui::space::S_4);
+  ui::a11y::setRole(column_, ATK_ROLE_LANDMARK);
+  ui::a11y::setName(column_, "Místa u stolů");
+  hint_.set_xalign(0);
+  hint_.set_line_wrap(true);
+  tables_.set_homogeneous(true);
+  column_.pack_start(hint_, false, false);
+  column_.pack_start(tables_, false, false);
+  if (!panel_) {
+    for (const auto& item : MAP_LEGEND) {
+      auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
+      auto* swatch = Gtk::make_managed<Gtk::Box>();
+      klass(*swatch, css::SWATCH);
+      klass(*swatch, tintClass(item.tint));
+      swatch->set_valign(Gtk::ALIGN_CENTER);
+      box->pack_start(*swatch, false, false);
+      box->pack_start(*Gtk::make_managed<Gtk::Label>(std::string(item.word)), false, false);
+      legend_.pack_start(*box, false, false);
+    }
+    auto* codes = Gtk::make_managed<Gtk::Label>(std::string(MAP_CODES));
+    codes->get_style_context()->add_class(css::DOING);
+    legend_.pack_start(*codes, false, false);
+    column_.pack_end(legend_, false, false);
+  }
+  column_.signal_key_press_event().connect(sigc::mem_fun(*this, &PlaceMap::onKey), false);
+  add(column_);
+  show_all_children();
+}
+
+std::vector<PlaceCard*> PlaceMap::cards() {
+  std::vector<PlaceCard*> out;
+  for (auto& card : cards_) out.push_back(card.get());
+  return out;
+}
+
+void PlaceMap::setStacked(bool stacked) {
+  stacked_ = stacked;
+  tables_.set_orientation(stacked ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL);
+}
+
+void PlaceMap::setView(const shared::FlowView& view, const std::string& picked) {
+  hint_.set_visible(!panel_ && picked.empty());
+  const auto tables = seatMap(&view);
+  if (tables == drawn_ && picked == drawnPicked_) return;
+  drawn_ = tables;
+  drawnPicked_ = picked;
+  for (auto& part : parts_) {
+    if (auto* parent = part->get_parent()) parent->remove(*part);
+  }
+  cards_.clear();
+  parts_.clear();
+  for (const auto& table : tables) {
+    auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_2);
+    auto* title = Gtk::make_managed<ui::Text>(tableTitle(table));
+    title->set_xalign(0);
+    title->setElement(ui::TextElement::Heading, 3);
+    klass(*title, css::TABLE);
+    auto* doing = Gtk::make_managed<ui::Text>(table.doing);
+    doing->set_xalign(0);
+    doing->set_line_wrap(true);
+    klass(*doing, css::DOING);
+    auto* grid = Gtk::make_managed<Gtk::FlowBox>();
+    grid->set_selection_mode(Gtk::SELECTION_NONE);
+    grid->set_homogeneous(true);
+    grid->set_min_children_per_line(1);
+    grid->set_max_children_per_line(4);
+    grid->set_row_spacing(10);
+    grid->set_column_spacing(10);
+    ui::a11y::setRole(*grid, ATK_ROLE_LIST);
+    ui::a11y::setName(*grid, "Stůl " + std::to_string(table.table));
+    for (const auto& place : table.places) {
+      auto card = std::make_unique<PlaceCard>(place);
+      card->set_size_request(CARD_COLUMN_PX, CARD_MIN_PX);
+      card->setPicked(place.actAs == picked);
+      const std::string actAs = place.actAs;
+      card->signal_clicked().connect([this, actAs] { pick_(actAs); });
+      grid->add(*card);
+      if (auto* child = card->get_parent()) child->set_can_focus(false);
+      cards_.push_back(std::move(card));
+    }
+    box->pack_start(*title, false, false);
+    box->pack_start(*doing, false, false);
+    box->pack_start(*grid, false, false);
+    tables_.pack_start(*box, true, true);
+    box->show_all();
+    parts_.push_back(std::move(box));
+  }
+}
+
+bool PlaceMap::onKey(GdkEventKey* event) {
+  if (event->keyval != GDK_KEY_Up && event->keyval != GDK_KEY_Down) return false;
+  for (std::size_t i = 0; i < cards_.size(); ++i) {
+    if (!cards_[i]->has_focus()) continue;
+    if (event->keyval == GDK_KEY_Up && i > 0) cards_[i - 1]->grab_focus();
+    if (event->keyval == GDK_KEY_Down && i + 1 < cards_.size()) cards_[i + 1]->grab_focus();
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------- SeatSection ---
+
+SeatSection::SeatSection(platform::Executor& executor, live::LiveClient& client,
+                         judge::ActFor& actFor)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      executor_(executor),
+      client_(client),
+      actFor_(actFor),
+      read_(executor, client, client.state().position),
+      loading_(6),
+      error_(std::string_view{}),
+      empty_("Žádné místo u stolu", "Poroty zatím nemají žádnou kategorii k hodnocení.",
+             ui::Glyph::MapPin),
+      map_([this](const std::string& p) { pick(p); }, false),
+      panel_(executor, [this] { panel_.setOpen(false, *this); }),
+      panelMap_([this](const std::string& p) { pick(p); }, true),
+      portrait_(*this, ui::PORTRAIT_QUERY),
+      stale_(*this) {
+  set_vexpand(true);
+  pack_start(loading_, true, true);
+  pack_start(error_, true, true);
+  pack_start(empty_, true, true);
+  pack_start(map_, true, true);
+  panel_.setTitle("Místa u stolů");
+  panel_.setContent(panelMap_);
+  stateSub_ =
+      client_.subscribe([this](const live::ClientState& s) { read_.setPosition(s.position); });
+  readSub_ = read_.subscribe([this] { refresh(); });
+  portrait_.signalChanged().connect([this](bool) { refresh(); });
+  show_all_children();
+  follow();
+}
+
+SeatSection::~SeatSection() {
+  panel_.setOpen(false, *this);
+  if (place_) remove(*place_);
+  place_.reset();
+}
+
+void SeatSection::pick(const std::string& place) {
+  panel_.setOpen(false, *this);
+  // The same place keeps its note and earlier category.
+  if (place != actFor_.place()) actFor_.pick(place);
+  follow();
+}
+
+void SeatSection::follow() {
+  const std::string key = actFor_.place().empty() ? std::string() : actFor_.key();
+  if (key != builtKey_) {
+    builtKey_ = key;
+    if (place_) remove(*place_);
+    place_.reset();
+    if (auto acting = actFor_.acting()) {
+      acting->choosePlace = [this] { panel_.setOpen(true, *this); };
+      if (acting->station.seat_kind == "tech") {
+        place_ = std::make_unique<tech::TechJudgeScreen>(executor_, client_, std::move(acting));
+      } else {
+        place_ = std::make_unique<plus::PlusJudgeScreen>(executor_, client_, std::move(acting));
+      }
+      pack_start(*place_, true, true);
+      place_->show();
+    }
+  }
+  refresh();
+}
+
+void SeatSection::refresh() {
+  const auto view = read_.view();
+  stale_.set(view && read_.error() != nullptr);
+  const bool acting = place_ != nullptr;
+  const auto tables = seatMap(view.get());
+  loading_.set_visible(!acting && !view && !read_.error());
+  error_.set_visible(!acting && !view && read_.error());
+  if (!view && read_.error()) error_.setError(read_.error());
+  empty_.set_visible(!acting && view && tables.empty());
+  map_.set_visible(!acting && view && !tables.empty());
+  if (!view) return;
+  map_.setStacked(portrait_.matches());
+  map_.setView(*view, actFor_.place());
+  panelMap_.setStacked(true);
+  panelMap_.setView(*view, actFor_.place());
+}
+
+// ------------------------------------------------------ HeadJudgeScreen ---
+
+HeadJudgeScreen::HeadJudgeScreen(platform::Executor& executor, live::LiveClient& client,
+                                 platform::Preferences& preferences)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      executor_(executor),
+      client_(client),
+      preferences_(preferences),
+      style_(*this, headCss),
+      actFor_([this] {
+        if (auto* seat = dynamic_cast<SeatSection*>(content_.get())) seat->follow();
+      }),
+      position_(executor, client.state().position, BADGE_READ_MS, false),
+      results_(executor, client, "results", position_.position()),
+      tabs_("Sekce", {}, "flow"),
+      phone_(*this) {
+  set_vexpand(true);
+  klass(tabs_.list(), css::TABS);
+  klass(badge_, css::BADGE);
+  badge_.set_valign(Gtk::ALIGN_CENTER);
+  relabel();
+  tabs_.signalChanged().connect([this](const std::string& id) { open(id); });
+  pack_start(tabs_, true, true);
+  stateSub_ =
+      client_.subscribe([this](const live::ClientState& s) { position_.setPosition(s.position); });
+  positionSub_ = position_.subscribe([this] { results_.setPosition(position_.position()); });
+  resultsSub_ = results_.subscribe([this] { showBadge(); });
+  phone_.signalChanged().connect([this](bool) { relabel(); });
+  show_all_children();
+  build();
+}
+
+HeadJudgeScreen::~HeadJudgeScreen() {
+  stateSub_.reset();
+  positionSub_.reset();
+  resultsSub_.reset();
+  content_.reset();
+}
+
+std::int64_t HeadJudgeScreen::waiting() const {
+  return waitingApproval(results_.view().get());
+}
+
+void HeadJudgeScreen::open(const std::string& section) {
+  if (section == section_) return;
+  section_ = section;
+  tabs_.setValue(section);
+  build();
+}
+
+void HeadJudgeScreen::build() {
+  // Each visit builds the section's own screen anew; the act-for state and
+  // the results read stay with this screen.
+  position_.setLive(section_ == "results");
+  content_.reset();
+  if (section_ == "flow") {
+    content_ = std::make_unique<ModeratorScreen>(executor_, client_, "head_judge", preferences_);
+  } else if (section_ == "seat") {
+    content_ = std::make_unique<SeatSection>(executor_, client_, actFor_);
+  } else if (section_ == "results") {
+    content_ = std::make_unique<ResultsScreen>(executor_, client_, &results_);
+  } else {
+    content_ = std::make_unique<AdvancerSettings>(executor_, client_);
+  }
+  tabs_.setContent(*content_);
+}
+
+void HeadJudgeScreen::relabel() {
+  const bool phone = phone_.matches();
+  std::vector<ui::TabItem> items;
+  for (const auto& s : HEAD_SECTIONS) {
+    items.push_back({std::string(s.id), std::string(phone ? s.phoneLabel : s.label), std::nullopt});
+  }
+  if (badge_.get_parent()) badge_.get_parent()->remove(badge_);
+  tabs_.setItems(items);
+  tabs_.setValue(section_);
+  showBadge();
+}
+
+void HeadJudgeScreen::showBadge() {
+  const std::int64_t n = waiting();
+  const auto buttons = tabs_.tabButtons();
+  ui::GroupOption* tab = buttons.size() > 2 ? buttons[2] : nullptr;
+  if (!tab) return;
+  if (!badge_.get_parent()) {
+    if (auto* content = dynamic_cast<Gtk::Box*>(tab->get_child())) {
+      content->pack_start(badge_, false, false);
+    }
+  }
+  badge_.set_text(std::to_string(n));
+  badge_.set_visible(n > 0);
+  ui::a11y::setName(*tab, std::string(HEAD_SECTIONS[2].label) + badgeSpoken(n));
+}
+
+}  // namespace velto::screens::head

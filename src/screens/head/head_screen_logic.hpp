@@ -1,0 +1,79 @@
+#pragma once
+
+// The head judge's screen in words: its sections, the count of results to
+// approve, the map's cards and legend, and "Posun soutěže". No GTK.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screens/head/head_judge_logic.hpp"
+#include "shared/live/protocol.hpp"
+
+namespace velto::screens {
+
+// How far the results count may lag the log outside "Výsledky".
+inline constexpr std::int64_t BADGE_READ_MS = 2'000;
+
+struct HeadSection {
+  std::string_view id;
+  std::string_view label;       // the tab
+  std::string_view phoneLabel;  // the tab on a phone
+};
+inline constexpr std::array<HeadSection, 4> HEAD_SECTIONS{{
+    {"flow", "Průběh soutěže", "Průběh"},
+    {"seat", "Jednat za místo", "Místa"},
+    {"results", "Výsledky", "Výsledky"},
+    {"settings", "Nastavení", "Nastavení"},
+}};
+
+// The categories whose status is "awaiting_approval" or which changed since
+// their approval; 0 without a view.
+std::int64_t waitingApproval(const shared::ResultsView* view);
+
+// What a reader hears after the tab's label: ", ke schválení {n}", nothing at 0.
+std::string badgeSpoken(std::int64_t n);
+
+// "Stůl {table} · {panels}", without the panels when there are none.
+std::string tableTitle(const MapTable& table);
+
+// A place card's accessible name: "{place}: {work}", then ", {device}".
+std::string placeCardName(const MapPlace& place);
+
+// The glyph of a place's work: hourglass, warning triangle, check circle or
+// dashed circle.
+std::string_view workGlyph(PlaceWorkKind kind);
+
+// The tint of a place card: its work's, or "nodevice" for a place without a
+// device whatever it does.
+std::string_view cardTint(const MapPlace& place);
+
+// A place needs attention when it has no device, its device is offline, or
+// it has not confirmed its category.
+bool needsAttention(const MapPlace& place);
+
+// The phone map's line of a place: "{device} · {work in lower case}" for an
+// offline place or one without a device, else the work's word.
+std::string phoneLine(const MapPlace& place);
+
+// The legend under the map: the tints with their words, then the codes.
+struct LegendItem {
+  std::string_view tint;
+  std::string_view word;
+};
+inline constexpr std::array<LegendItem, 4> MAP_LEGEND{{
+    {"done", "Hotovo"},
+    {"judging", "Hodnotí"},
+    {"unconfirmed", "Čeká na potvrzení kategorie"},
+    {"nodevice", "Bez zařízení"},
+}};
+inline constexpr std::string_view MAP_CODES = "PP = Plusový porotce · TP = Technický porotce";
+
+// "Posun soutěže": the value the choice shows, and the line under it.
+std::string advancerChoice(const std::optional<std::string>& shown);
+std::string advancerLine(bool saving, const std::string& viewAdvancer);
+
+}  // namespace velto::screens
