@@ -1125,9 +1125,146 @@ def tech_judge(session):
         run.screen.wait(button("Vystoupení z plochy: více"), 20)
 
 
+# Scenario: the head judge acts for a plus seat with a note, approves, is asked again ------
+
+CATEGORY = "c-sb-kad"
+NOTE = "Oprava po kontrole videa"
+APPROVE = "Schválit výsledky"
+APPROVED = "Schváleno"
+
+
+def events_of(server, competition, kind):
+    db = sqlite3.connect(f"file:{os.path.join(server.data, competition + '.sqlite')}?mode=ro",
+                         uri=True, timeout=10)
+    try:
+        rows = db.execute("SELECT data FROM events WHERE type = ? ORDER BY seq", (kind,)).fetchall()
+    finally:
+        db.close()
+    return [json.loads(r[0]) for r in rows]
+
+
+def play_category(run, competition, dnf=()):
+    """The moderator calls every start of table 1's first category and the
+    panel's other places judge each and confirm it; `dnf` starts are marked
+    DNF by the technical seat. Starts 3 and 4 get the same marks (a tie)."""
+    moderator = Place(run, competition, ("--function", "moderator"))
+    plus = [Place(run, competition, ("--station", f"1:plus:{n}")) for n in (1, 2, 3)]
+    tech = Place(run, competition, ("--station", "1:tech:1"))
+    moderator.send("category.switch", {"panel": PANEL})
+    marks = {1: 900, 2: 850, 3: 800, 4: 800, 5: 750, 6: 700, 7: 650, 8: 600}
+    for entry, number in STARTS:
+        moderator.send("entry.call", {"entries": [entry]})
+        if entry in dnf:
+            tech.send("entry.dnf", {"entry": entry, "dnf": True})
+            continue
+        for place in plus:
+            place.send("score.submit", {"entry": entry, "areas": {
+                "a-technika": marks[number], "a-choreografie": 750, "a-dojem": 800}})
+        tech.send("entry.confirm", {"entry": entry, "deductions": []})
+    for place in plus + [tech]:
+        place.send("category.confirm", {"category": CATEGORY, "panel": PANEL})
+    return moderator
+
+
+def head_judge(session):
+    run = Run(session, "head")
+    t, server = run.t, run.server
+    with open(session.args.seed, encoding="utf-8") as fh:
+        competition = json.load(fh)["competition"]["id"]
+    T = screen.Target
+
+    def button(name):
+        return T(f"the button „{name}“", screen.BUTTON_ROLES, name=name)
+
+    def tab(name):
+        return T(f"the tab „{name}“", name=name)
+
+    def revise(value):
+        cell = T("the cell „Technika náčiní, č. 1 Rytmus města“", screen.FIELD_ROLES,
+                 name=f"{AREAS[0]}, č. 1 Rytmus města")
+        run.screen.focus_field(cell, 20)
+        run.screen.xdotool("type", "--clearmodifiers", "--delay", "40", "--", value)
+        for _ in range(4):
+            run.screen.xdotool("key", "--clearmodifiers", "Return")
+
+    def wait_revisions(count):
+        deadline = time.monotonic() + 20
+        while True:
+            revised = [d for d in events_of(server, competition, "score.revised")
+                       if d.get("entry") == "e-001"]
+            if len(revised) >= count:
+                return revised
+            if time.monotonic() > deadline:
+                raise StepFailed(f"{count} „score.revised“ for start 1 never reached the log: "
+                                 f"{revised}")
+            run.screen.hold(0.3)
+
+    with run.step("start the server stand-in", "its 'listening' line"):
+        server.start()
+
+    with run.step("start the app, pair it as the head judge",
+                  "the status frame and the tab „Průběh soutěže“"):
+        run.start_app()
+        run.screen.wait([t.window, t.pairing], 30)
+        run.pair_by_code("--function", "head_judge")
+        run.screen.wait(run.frame() + [tab("Průběh soutěže")], 30)
+
+    with run.step("the panel judges its first category to the end, start 2 DNF, and every "
+                  "place confirms it", "the tab „Výsledky, ke schválení 1“"):
+        play_category(run, competition, dnf=("e-002",))
+        run.screen.wait(tab("Výsledky, ke schválení 1"), 30)
+
+    with run.step("„Jednat za místo“, pick plus judge 1 of table 1",
+                  "the place's screen acting in its name, with „Poznámka (nepovinná)“"):
+        run.screen.press(tab("Jednat za místo"), 10)
+        card = T("the card of plus judge 1", screen.BUTTON_ROLES,
+                 part="Stůl 1 · Plusový porotce 1: ")
+        run.screen.press(card, 20)
+        run.screen.wait(T("the acting band", name="Jednání za místo"), 20)
+        run.screen.wait(T("the cell of start 1", screen.FIELD_ROLES,
+                          name=f"{AREAS[0]}, č. 1 Rytmus města"), 20)
+        run.screen.hold(1)
+        note = T("the note field", screen.FIELD_ROLES, name="Poznámka (nepovinná)")
+        run.screen.type_into(note, NOTE)
+
+    with run.step("change start 1's first mark to 9,5 and send the correction",
+                  "one „score.revised“ in the log carrying plus seat 1 and the note"):
+        revise("9,5")
+        revised = wait_revisions(1)
+        data = revised[0]
+        if data.get("station", {}).get("seat_position") != 1 or data.get("note") != NOTE:
+            raise StepFailed(f"the event carries {data}")
+
+    with run.step("„Výsledky“: approve the category",
+                  f"„{APPROVED}“ and one „category.results_approved“ in the log"):
+        run.screen.press(tab("Výsledky, ke schválení 1"), 10)
+        run.screen.press(button(APPROVE), 20)
+        deadline = time.monotonic() + 20
+        while not events_of(server, competition, "category.results_approved"):
+            if time.monotonic() > deadline:
+                raise StepFailed("no approval in the log")
+            run.screen.hold(0.3)
+        run.screen.wait(T(f"„{APPROVED}“", name=APPROVED), 20)
+        run.screen.wait(tab("Výsledky"), 20)
+
+    with run.step("back to the place: the same place and note; change the mark again",
+                  "a second „score.revised“, and the results ask for a new approval"):
+        run.screen.press(tab("Jednat za místo"), 10)
+        field = run.screen.field(T("the note field", screen.FIELD_ROLES,
+                                   name="Poznámka (nepovinná)"))
+        if field.text != NOTE:
+            raise StepFailed(f"the note reads {field.text!r} after the visit")
+        revise("8,5")
+        wait_revisions(2)
+        run.screen.wait(tab("Výsledky, ke schválení 1"), 30)
+        run.screen.press(tab("Výsledky, ke schválení 1"), 10)
+        banner = "Výsledky se po schválení verze 1 změnily; schvalte je znovu."
+        run.screen.wait(T(f"the banner „{banner}“", name=banner), 20)
+
+
 SCENARIOS = {"pair-and-run": pair_and_run, "storage": storage, "checkin-desks": checkin_desks,
              "moderator": moderator, "plus-judge": plus_judge, "tech-judge": tech_judge,
-             "harness": harness, "kit": kit}
+             "head-judge": head_judge, "harness": harness, "kit": kit}
 
 
 # Running, and saying what went wrong ------------------------------------------------
@@ -1185,7 +1322,7 @@ def main():
     args = p.parse_args()
     with_server = ("pair-and-run", "storage", "checkin-desks", "moderator")
     scenarios = args.scenario or list(with_server)
-    if any(s in with_server + ("plus-judge", "tech-judge") for s in scenarios) and not (
+    if any(s in with_server + ("plus-judge", "tech-judge", "head-judge") for s in scenarios) and not (
             args.server and args.seed and args.devctl):
         p.error("the app scenarios need --server, --seed and --devctl")
     if os.path.realpath(sys.executable) != os.path.realpath(PYTHON):

@@ -269,3 +269,25 @@ TEST_F(TechJudgeScreenTest, AViewWithoutACategoryShowsTheEmptyState) {
 
 }  // namespace
 }  // namespace velto::testing
+namespace velto::testing {
+namespace {
+
+// The acting frame lies over the whole screen; a click still reaches the
+// note under it, and the note typed there goes with the command.
+TEST_F(TechJudgeScreenTest, ANoteTypedWhileActingGoesWithTheCommand) {
+  judge::ActFor actFor;
+  actFor.pick("station:1:tech:1");
+  openAt(1280, 800, actFor.acting());
+  auto& note = screen().frame().band()->note();
+  ASSERT_TRUE(click(note, 20, 10));
+  EXPECT_TRUE(pumpUntil([&] { return note.has_focus(); }, 2000));
+  note.set_text("Pád přehlédnut");
+  settle();
+  EXPECT_EQ(actFor.note(), "Pád přehlédnut");
+  press(summary().confirmButton());
+  ASSERT_EQ(sent("entry.confirm").size(), 1u);
+  EXPECT_EQ(sent("entry.confirm")[0].at("data").at("note"), "Pád přehlédnut");
+}
+
+}  // namespace
+}  // namespace velto::testing

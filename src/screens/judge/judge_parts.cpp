@@ -669,6 +669,9 @@ JudgeFrame::JudgeFrame(const judge::Acting* acting)
   overlay_.add(column_);
   // The acting frame is drawn over the edge of the whole screen and takes no touch.
   edge_.set_no_show_all(true);
+  // Drawn over the place's screen but never in the way of a click: without a
+  // window of its own, pointer events reach the controls under it.
+  gtk_widget_set_has_window(GTK_WIDGET(edge_.gobj()), false);
   edge_.signal_draw().connect(sigc::mem_fun(*this, &JudgeFrame::drawEdge));
   overlay_.add_overlay(edge_);
   overlay_.set_overlay_pass_through(edge_, true);
