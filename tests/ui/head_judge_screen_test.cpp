@@ -1,0 +1,174 @@
+// The head judge's screen in a real window over scripted flow, seat and
+// results views: the four sections, the count to approve on the tab, the map
+// and acting for a place that outlives a visit to the results, and "Posun
+// soutěže" holding a choice until the view shows it.
+
+#include "screens/head/head_judge_screen.hpp"
+
+#include <gtest/gtest.h>
+
+#include "judging_fixture.hpp"
+#include "screens/head/advancer_settings.hpp"
+#include "screens/moderator/moderator_screen.hpp"
+#include "screens/tech/tech_judge_screen.hpp"
+#include "unit/flow_fixture.hpp"
+
+namespace velto::testing {
+namespace {
+
+class MemoryPreferences final : public platform::Preferences {
+ public:
+  std::optional<std::string> get(std::string_view) const override { return std::nullopt; }
+  bool set(std::string_view, std::string_view) override { return true; }
+};
+
+shared::FlowView flowView() {
+  shared::FlowView v;
+  v.advancer = "moderator";
+  v.categories = {{"c1", "Junioři"}};
+  v.panels.push_back(panel("p1", "Porota A", 1, {"c1"}, "c1", 2, 1, 0));
+  return v;
+}
+
+shared::ResultsView resultsView(int waiting) {
+  shared::ResultsView v;
+  for (int i = 0; i < 3; ++i) {
+    shared::ResultsCategory c;
+    c.category = "c" + std::to_string(i);
+    c.name = "Kategorie " + std::to_string(i);
+    c.formula = "average";
+    c.unit_cp = 10;
+    c.status = i < waiting ? "awaiting_approval" : "approved";
+    c.version = 1;
+    v.categories.push_back(c);
+  }
+  return v;
+}
+
+shared::SeatView seatView() {
+  shared::SeatView v;
+  v.station = {1, "tech", 1};
+  v.panel = "p1";
+  v.category = "c1";
+  v.category_name = "Junioři";
+  v.seated = true;
+  v.items = {{"A", "Pád", "", 10, "occurrence", false}};
+  return v;
+}
+
+class HeadJudgeScreenTest : public JudgingFixture {
+ protected:
+  HeadJudgeScreenTest() {
+    serveView("flow", [this] { return viewJson(flow_); });
+    serveView("results", [this] { return viewJson(results_); });
+    serveView("seat", [this] { return viewJson(seat_); });
+  }
+
+  void openAt(int width, int height) {
+    open(width, height, [this] {
+      return std::make_unique<screens::head::HeadJudgeScreen>(harness_.ex, *harness_.client,
+                                                              prefs_);
+    });
+  }
+
+  screens::head::HeadJudgeScreen& screen() {
+    return static_cast<screens::head::HeadJudgeScreen&>(*screen_);
+  }
+
+  MemoryPreferences prefs_;
+  shared::FlowView flow_ = flowView();
+  shared::ResultsView results_ = resultsView(2);
+  shared::SeatView seat_ = seatView();
+};
+
+TEST_F(HeadJudgeScreenTest, OpensOnTheFlowWithTheCountToApproveOnTheTab) {
+  openAt(1280, 800);
+  auto& s = screen();
+  EXPECT_EQ(s.section(), "flow");
+  EXPECT_NE(dynamic_cast<screens::ModeratorScreen*>(s.content()), nullptr);
+  ASSERT_EQ(s.tabs().tabButtons().size(), 4u);
+  EXPECT_EQ(accessibleName(*s.tabs().tabButtons()[2]), "Výsledky, ke schválení 2");
+  EXPECT_EQ(s.badge().get_text(), "2");
+  EXPECT_TRUE(s.badge().get_visible());
+  // One changed after its approval counts too.
+  results_.categories[2].changed = true;
+  serverMoves();
+  harness_.ex.advance(screens::BADGE_READ_MS);
+  settle();
+  EXPECT_EQ(s.waiting(), 3);
+  EXPECT_EQ(accessibleName(*s.tabs().tabButtons()[2]), "Výsledky, ke schválení 3");
+  s.open("results");
+  EXPECT_NE(dynamic_cast<screens::ResultsScreen*>(s.content()), nullptr);
+  results_ = resultsView(0);
+  serverMoves();
+  EXPECT_FALSE(s.badge().get_visible());
+  EXPECT_EQ(accessibleName(*s.tabs().tabButtons()[2]), "Výsledky");
+}
+
+TEST_F(HeadJudgeScreenTest, ActingForAPlaceOutlivesAVisitToTheResults) {
+  openAt(1280, 800);
+  auto& s = screen();
+  s.open("seat");
+  auto* seat = dynamic_cast<screens::head::SeatSection*>(s.content());
+  ASSERT_NE(seat, nullptr);
+  auto cards = seat->map().cards();
+  ASSERT_EQ(cards.size(), 3u);  // PP1, PP2, TP1
+  EXPECT_EQ(accessibleName(*cards[2]), "Stůl 1 · Technický porotce 1: Hotovo, Připojeno");
+  EXPECT_TRUE(seat->map().hint().get_visible());
+  cards[2]->clicked();
+  settle();
+  ASSERT_NE(dynamic_cast<screens::tech::TechJudgeScreen*>(seat->place()), nullptr);
+  EXPECT_NE(lastQuery_["seat"].find("kind=tech&position=1"), std::string::npos);
+  s.actFor().setNote("Oprava");
+  s.open("results");
+  s.open("seat");
+  seat = dynamic_cast<screens::head::SeatSection*>(s.content());
+  ASSERT_NE(seat->place(), nullptr);
+  EXPECT_EQ(s.actFor().note(), "Oprava");
+  // Another place clears the note; "Přestat jednat" returns to the map.
+  s.actFor().pick("station:1:plus:1");
+  settle();
+  EXPECT_EQ(s.actFor().note(), "");
+  s.actFor().stop();
+  settle();
+  EXPECT_EQ(seat->place(), nullptr);
+  EXPECT_TRUE(seat->map().get_visible());
+}
+
+TEST_F(HeadJudgeScreenTest, PosunSoutezeHoldsAChoiceUntilTheViewShowsIt) {
+  openAt(1280, 800);
+  auto& s = screen();
+  s.open("settings");
+  auto* settings = dynamic_cast<screens::AdvancerSettings*>(s.content());
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->line().content(), "Soutěž teď posouvá moderátor.");
+  EXPECT_EQ(settings->choice().value(), "moderator");
+  settings->choice().optionButtons()[1]->clicked();
+  settle();
+  ASSERT_EQ(sent("panel.set_advancer").size(), 1u);
+  EXPECT_EQ(sent("panel.set_advancer")[0].at("data"), (nlohmann::json{{"advancer", "head_judge"}}));
+  EXPECT_EQ(settings->choice().value(), "head_judge");
+  confirmLast();
+  // Let go by the outbox, not yet read: it still shows the choice.
+  EXPECT_EQ(settings->choice().value(), "head_judge");
+  flow_.advancer = "head_judge";
+  serverMoves();
+  EXPECT_EQ(settings->line().content(), "Soutěž teď posouvá předseda poroty.");
+  // The shown value chosen again sends nothing.
+  settings->choice().optionButtons()[1]->clicked();
+  settle();
+  EXPECT_EQ(sent("panel.set_advancer").size(), 1u);
+}
+
+TEST_F(HeadJudgeScreenTest, ThePhoneTabsTakeTheShortLabels) {
+  openAt(1280, 800);
+  resize(390, 844);
+  auto buttons = screen().tabs().tabButtons();
+  ASSERT_EQ(buttons.size(), 4u);
+  EXPECT_EQ(accessibleName(*buttons[0]), "Průběh");
+  EXPECT_EQ(accessibleName(*buttons[1]), "Místa");
+  EXPECT_EQ(accessibleName(*buttons[2]), "Výsledky, ke schválení 2");
+}
+
+}  // namespace
+}  // namespace velto::testing
