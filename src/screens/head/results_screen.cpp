@@ -369,7 +369,9 @@ void ResultsScreen::refresh() {
   list_.set_visible(listShown);
   klass(list_, css::LIST_NARROW, narrow_.matches());
   list_.set_size_request(portrait ? -1 : (narrow_.matches() ? LIST_NARROW_PX : LIST_PX), -1);
-  list_.set_hexpand(portrait);
+  // Upright the list alone fills the width.
+  gtk_box_set_child_packing(work_.gobj(), GTK_WIDGET(list_.gobj()), portrait, portrait, 0,
+                            GTK_PACK_START);
   rule_.set_visible(!portrait);
   detail_.get_parent()->set_visible(category != nullptr);
   if (category) fillDetail(*category);
