@@ -291,3 +291,22 @@ TEST_F(TechJudgeScreenTest, ANoteTypedWhileActingGoesWithTheCommand) {
 
 }  // namespace
 }  // namespace velto::testing
+namespace velto::testing {
+namespace {
+
+// The acting band takes a phone's width: the note has a row of its own.
+TEST_F(TechJudgeScreenTest, ActingOnAPhoneFitsItsWidth) {
+  judge::ActFor actFor;
+  actFor.pick("station:1:tech:1");
+  auto acting = actFor.acting();
+  acting->choosePlace = [] {};
+  openAt(1280, 800, acting);
+  resize(390, 844);
+  ASSERT_NE(screen().phone(), nullptr);
+  int min = 0, natural = 0;
+  screen().get_preferred_width(min, natural);
+  EXPECT_LE(min, 390);
+}
+
+}  // namespace
+}  // namespace velto::testing

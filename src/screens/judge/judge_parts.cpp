@@ -630,6 +630,8 @@ void ActingBand::setPhone(bool phone, bool portrait) {
   // landscape tablet.
   if (phone || portrait) {
     note_.set_size_request(-1, -1);
+    // Its row's width, never the tablet's 52 characters.
+    note_.set_width_chars(1);
     pack_start(note_, Gtk::PACK_SHRINK);
   } else {
     note_.set_size_request(NOTE_MIN, -1);
