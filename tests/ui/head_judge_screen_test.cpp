@@ -172,3 +172,32 @@ TEST_F(HeadJudgeScreenTest, ThePhoneTabsTakeTheShortLabels) {
 
 }  // namespace
 }  // namespace velto::testing
+namespace velto::testing {
+namespace {
+
+// Three tables stand side by side on a laptop and stack on a phone, where
+// the map asks for no more than one column of cards.
+TEST_F(HeadJudgeScreenTest, TheMapStacksItsTablesWhenTheyDoNotFit) {
+  flow_.panels.push_back(panel("p2", "Porota B", 2, {"c1"}, std::nullopt, 3, 1, 0));
+  flow_.panels.push_back(panel("p3", "Porota C", 3, {"c1"}, std::nullopt, 3, 1, 0));
+  openAt(1280, 800);
+  screen().open("seat");
+  settle();
+  auto* seat = dynamic_cast<screens::head::SeatSection*>(screen().content());
+  ASSERT_NE(seat, nullptr);
+  EXPECT_FALSE(seat->map().stacked());
+  resize(390, 844);
+  ASSERT_TRUE(pumpUntil([&] {
+    settle();
+    return seat->map().stacked();
+  }));
+  int min = 0, natural = 0;
+  seat->map().get_preferred_width(min, natural);
+  EXPECT_LE(natural, 390);
+  // What is inside fits too, the legend included.
+  seat->map().get_child()->get_preferred_width(min, natural);
+  EXPECT_LE(min, 390);
+}
+
+}  // namespace
+}  // namespace velto::testing

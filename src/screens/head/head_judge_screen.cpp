@@ -1,6 +1,7 @@
 #include "screens/head/head_judge_screen.hpp"
 
 #include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
 #include <gtkmm/stylecontext.h>
 
 #include "screens/css_rules.hpp"
@@ -147,7 +148,7 @@ PlaceMap::PlaceMap(std::function<void(const std::string&)> pick, bool panel)
           "Vyberte místo u stolu. Otevře se jeho obrazovka a co zadáte, zapíše se za toto "
           "místo."),
       tables_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_4),
-      legend_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_4) {
+      legend_() {
   klass(*this, css::MAP);
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   column_.set_border_width(ui::space::S_4);
@@ -159,6 +160,11 @@ PlaceMap::PlaceMap(std::function<void(const std::string&)> pick, bool panel)
   column_.pack_start(hint_, false, false);
   column_.pack_start(tables_, false, false);
   if (!panel_) {
+    // The legend wraps: a phone has no room for it on one line.
+    legend_.set_selection_mode(Gtk::SELECTION_NONE);
+    legend_.set_column_spacing(ui::space::S_4);
+    legend_.set_row_spacing(ui::space::S_2);
+    legend_.set_max_children_per_line(5);
     for (const auto& item : MAP_LEGEND) {
       auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
       auto* swatch = Gtk::make_managed<Gtk::Box>();
@@ -167,16 +173,49 @@ PlaceMap::PlaceMap(std::function<void(const std::string&)> pick, bool panel)
       swatch->set_valign(Gtk::ALIGN_CENTER);
       box->pack_start(*swatch, false, false);
       box->pack_start(*Gtk::make_managed<Gtk::Label>(std::string(item.word)), false, false);
-      legend_.pack_start(*box, false, false);
+      legend_.add(*box);
     }
     auto* codes = Gtk::make_managed<Gtk::Label>(std::string(MAP_CODES));
     codes->get_style_context()->add_class(css::DOING);
-    legend_.pack_start(*codes, false, false);
+    codes->set_line_wrap(true);
+    codes->set_xalign(0);
+    legend_.add(*codes);
     column_.pack_end(legend_, false, false);
   }
   column_.signal_key_press_event().connect(sigc::mem_fun(*this, &PlaceMap::onKey), false);
   add(column_);
   show_all_children();
+}
+
+PlaceMap::~PlaceMap() {
+  restack_.disconnect();
+}
+
+int PlaceMap::sideBySidePx() const {
+  const int tables = static_cast<int>(std::max<std::size_t>(drawn_.size(), 1));
+  return tables * (CARD_COLUMN_PX + ui::space::S_4) + 2 * ui::space::S_4;
+}
+
+void PlaceMap::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  Gtk::ScrolledWindow::get_preferred_width_vfunc(minimum, natural);
+  // The tables stack when there is no room for them side by side, so the
+  // map never holds a window wider than one column of cards.
+  minimum = std::min(minimum, CARD_COLUMN_PX + 2 * ui::space::S_4 + ui::space::S_4);
+  // Stacked, it asks for no more than that either: a scrolling host gives a
+  // child its natural width.
+  if (stacked_) natural = minimum;
+}
+
+void PlaceMap::on_size_allocate(Gtk::Allocation& allocation) {
+  const bool stacked = allocation.get_width() < sideBySidePx();
+  if (stacked != stacked_ && !restack_.connected()) {
+    // Laid out again after this allocation, never inside it.
+    restack_ = Glib::signal_idle().connect([this, stacked] {
+      setStacked(stacked);
+      return false;
+    });
+  }
+  Gtk::ScrolledWindow::on_size_allocate(allocation);
 }
 
 std::vector<PlaceCard*> PlaceMap::cards() {
@@ -266,7 +305,6 @@ SeatSection::SeatSection(platform::Executor& executor, live::LiveClient& client,
       map_([this](const std::string& p) { pick(p); }, false),
       panel_(executor, [this] { panel_.setOpen(false, *this); }),
       panelMap_([this](const std::string& p) { pick(p); }, true),
-      portrait_(*this, ui::PORTRAIT_QUERY),
       stale_(*this) {
   set_vexpand(true);
   pack_start(loading_, true, true);
@@ -278,7 +316,6 @@ SeatSection::SeatSection(platform::Executor& executor, live::LiveClient& client,
   stateSub_ =
       client_.subscribe([this](const live::ClientState& s) { read_.setPosition(s.position); });
   readSub_ = read_.subscribe([this] { refresh(); });
-  portrait_.signalChanged().connect([this](bool) { refresh(); });
   show_all_children();
   follow();
 }
@@ -327,7 +364,6 @@ void SeatSection::refresh() {
   empty_.set_visible(!acting && view && tables.empty());
   map_.set_visible(!acting && view && !tables.empty());
   if (!view) return;
-  map_.setStacked(portrait_.matches());
   map_.setView(*view, actFor_.place());
   panelMap_.setStacked(true);
   panelMap_.setView(*view, actFor_.place());

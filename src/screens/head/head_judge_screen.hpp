@@ -62,13 +62,20 @@ class PlaceMap : public Gtk::ScrolledWindow {
  public:
   // `panel`: drawn in the sheet over a place's screen (no hint, no legend).
   PlaceMap(std::function<void(const std::string&)> pick, bool panel);
+  ~PlaceMap() override;
   void setView(const shared::FlowView& view, const std::string& picked);
   void setStacked(bool stacked);
   std::vector<PlaceCard*> cards();
   const ui::Text& hint() const { return hint_; }
+  bool stacked() const { return stacked_; }
+
+ protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
   bool onKey(GdkEventKey* event);
+  int sideBySidePx() const;
 
   std::function<void(const std::string&)> pick_;
   bool panel_;
@@ -76,11 +83,12 @@ class PlaceMap : public Gtk::ScrolledWindow {
   Gtk::Box column_;
   ui::Text hint_;
   Gtk::Box tables_;
-  Gtk::Box legend_;
+  Gtk::FlowBox legend_;
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;
   std::vector<std::unique_ptr<PlaceCard>> cards_;
   std::vector<MapTable> drawn_;
   std::string drawnPicked_;
+  sigc::connection restack_;
 };
 
 // "Jednat za místo": the map, or the place acted for with the map as a panel.
@@ -115,7 +123,6 @@ class SeatSection : public Gtk::Box {
   std::unique_ptr<Gtk::Widget> place_;
   ui::Sheet panel_;
   PlaceMap panelMap_;
-  ui::MediaWatch portrait_;
   UseStatusNotice stale_;
   live::Subscription stateSub_;
   live::Subscription readSub_;
