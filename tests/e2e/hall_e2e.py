@@ -14,7 +14,9 @@ accessibility bus there):
 
 Scenarios: pair-and-run, storage, checkin-desks and moderator (the default:
 all four); plus-judge (a plus seat scoring, correcting, killed mid-send and
-confirming, run as its own test); harness (only the window and what it first
+confirming, run as its own test); tech-judge (counting and confirming a start
+once, DNF and back) and head-judge (acting for a place with a note, approving,
+asked again), each its own test; harness (only the window and what it first
 shows) and kit (typing, pasting and pressing on kit-gallery-2, given --gallery)
 check the harness itself.
 """
