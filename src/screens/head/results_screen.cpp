@@ -252,6 +252,8 @@ ResultsScreen::ResultsScreen(platform::Executor& executor, live::LiveClient& cli
   klass(table_, css::TABLE);
   ui::a11y::setRole(table_, ATK_ROLE_TABLE);
   tableScroll_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+  // Rows keep their height; the table does not stretch to the region.
+  table_.set_valign(Gtk::ALIGN_START);
   tableScroll_.add(table_);
   detail_.pack_start(back_, false, false);
   detail_.pack_start(header_, false, false);
@@ -459,7 +461,6 @@ void ResultsScreen::fillTable(const shared::ResultsCategory& category) {
     auto* l = Gtk::make_managed<Gtk::Label>(text);
     l->set_xalign(xalign);
     l->set_valign(Gtk::ALIGN_CENTER);
-    l->set_vexpand(true);
     box.pack_start(*l, true, true);
     return *l;
   };
@@ -511,7 +512,6 @@ void ResultsScreen::fillTable(const shared::ResultsCategory& category) {
     mark(start);
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
     line->set_valign(Gtk::ALIGN_CENTER);
-    line->set_vexpand(true);
     if (!r.bib.empty()) {
       auto* bib = Gtk::make_managed<ui::Bib>(r.bib, ui::BibSize::Sm);
       bib->setMuted(r.dnf);
