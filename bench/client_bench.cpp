@@ -56,10 +56,20 @@ void removeDb(const std::string& path) {
   for (const char* tail : {"", "-wal", "-shm"}) g_remove((path + tail).c_str());
 }
 
-// Runs the default main context until `done`, at most `limitMs`.
+// Runs the default main context until `done`, at most `limitMs`, blocking
+// between events as the program's own loop does: a loop that polls would be
+// measured faster than any device ever runs.
 bool runUntil(const std::function<bool()>& done, int64_t limitMs) {
-  const auto start = Clock::now();
-  while (!done() && msSince(start) < limitMs) g_main_context_iteration(nullptr, FALSE);
+  bool late = false;
+  const guint limit = g_timeout_add(
+      static_cast<guint>(limitMs),
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &late);
+  while (!done() && !late) g_main_context_iteration(nullptr, TRUE);
+  if (!late) g_source_remove(limit);
   return done();
 }
 

@@ -20,6 +20,13 @@ namespace {
 
 constexpr std::size_t kMaxAnswerBytes = 4 * 1024 * 1024;
 
+// How long the removal of commands the log has shown may wait to be written.
+// A drain removes one command per round trip; writing the shrinking outbox
+// each time would cost a sync apiece and bytes in the square of its length.
+// Losing such a removal to a crash only resends commands the server answers
+// as duplicates.
+constexpr int64_t kShownRemovalsWriteMs = 1'000;
+
 // Reads a body as JSON; a body that does not parse reads as none. One nested
 // deeper than any record is refused (ProtocolError) before it is parsed.
 std::optional<json> jsonOf(const std::string& body) {
@@ -213,6 +220,7 @@ Task<void> LiveClient::load() {
   }
   storageFailing_ = false;
   outbox_ = std::move(commands);
+  pendingText_.clear();
   highestEpoch_ = std::max(highestEpoch_, highest);
   loaded_ = true;
   voidAcks();
@@ -252,7 +260,7 @@ Task<std::optional<std::string>> LiveClient::submit(std::string type, json data)
 // until then the submit stays open and the frame shows the storage failure. A
 // device that dies first told nobody, and its restart may send the command.
 Task<void> LiveClient::withdraw(const std::string& id) {
-  std::erase_if(outbox_, [&](const Pending& p) { return p.id == id; });
+  removeCommands([&](const Pending& p) { return p.id == id; });
   publish();
   senderWake_.notify();
   const uint64_t needed = outboxIssued_ + 1;
@@ -344,18 +352,20 @@ platform::HttpRequest LiveClient::request(std::string method, std::string path,
 void LiveClient::voidAcks() {
   const int64_t now = executor_.nowMs();
   for (auto& command : outbox_) {
-    if (command.ack) command.waitingSinceMs = now;
+    if (!command.ack) continue;
+    command.waitingSinceMs = now;
+    command.ack.reset();
+    pendingText_.erase(command.id);
   }
-  for (auto& command : outbox_) command.ack.reset();
   senderWake_.notify();
 }
 
-Task<void> LiveClient::durableWrite(const std::string& key, json value) {
+Task<void> LiveClient::durableWrite(const std::string& key, std::string text) {
   // After stop nothing is written: an unpair deletes these keys right after.
   if (stopped_) throw platform::Cancelled();
   const uint64_t number = key == keys_.outbox ? ++outboxIssued_ : 0;
   try {
-    co_await options_.store->set(key, std::move(value));
+    co_await options_.store->setText(key, std::move(text));
     noteOutboxStored(number);
   } catch (const StoreError&) {
     if (!storageFailing_) {
@@ -377,23 +387,57 @@ void LiveClient::noteOutboxStored(uint64_t number) {
   outboxStoredWake_.notify();
 }
 
-Task<void> LiveClient::writeOutbox() {
-  return durableWrite(keys_.outbox, json(outbox_));
+std::string LiveClient::outboxText() {
+  std::string text = "[";
+  for (const auto& command : outbox_) {
+    auto it = pendingText_.find(command.id);
+    if (it == pendingText_.end()) it = pendingText_.emplace(command.id, json(command).dump()).first;
+    if (text.size() > 1) text += ',';
+    text += it->second;
+  }
+  text += ']';
+  return text;
 }
 
+std::size_t LiveClient::removeCommands(const std::function<bool(const Pending&)>& drop) {
+  return std::erase_if(outbox_, [&](const Pending& p) {
+    if (!drop(p)) return false;
+    pendingText_.erase(p.id);
+    return true;
+  });
+}
+
+Task<void> LiveClient::writeOutbox() {
+  // Whatever was taken out so far rides with this write.
+  removalsUnwritten_ = false;
+  return durableWrite(keys_.outbox, outboxText());
+}
+
+// Only the log shows a command here. While more commands wait (a drain),
+// the removal is not written at once (see kShownRemovalsWriteMs): the storage
+// loop writes it after a pause, unless another write carries it first. The
+// removal that empties the outbox is written at once, before it is published,
+// so a device at rest holds nothing a restart would send again.
 Task<void> LiveClient::settle(std::optional<std::string> commandId) {
-  const auto before = outbox_.size();
-  std::erase_if(outbox_, [&](const Pending& p) {
+  const auto removed = removeCommands([&](const Pending& p) {
     return (commandId && p.id == *commandId) || (p.ack && p.ack->seq <= position_.seq);
   });
   if (outbox_.empty()) commandStale_ = false;
-  if (outbox_.size() != before) co_await writeOutbox();
+  if (removed > 0 || (outbox_.empty() && removalsUnwritten_)) {
+    if (outbox_.empty()) {
+      co_await writeOutbox();
+    } else if (!removalsUnwritten_) {
+      removalsUnwritten_ = true;
+      storageWake_.notify();
+    }
+  }
   publish();
 }
 
 void LiveClient::revoke() {
   if (revoked_) return;
   outbox_.clear();
+  pendingText_.clear();
   revoked_ = true;
   publish();
   stop();
@@ -461,7 +505,10 @@ Task<bool> LiveClient::sendOne(Pending command) {
     if (!ack) co_return false;
     if (result.epoch < highestEpoch_) co_return false;  // an answer from behind
     co_await raiseEpoch(result.epoch);
-    if (auto it = inOutbox(); it != outbox_.end()) it->ack = *ack;
+    if (auto it = inOutbox(); it != outbox_.end()) {
+      it->ack = *ack;
+      pendingText_.erase(it->id);
+    }
     commandStale_ = false;
     lastRefusal_.reset();
     co_await settle(std::nullopt);
@@ -476,7 +523,7 @@ Task<bool> LiveClient::sendOne(Pending command) {
       lastRefusal_ =
           RefusedCommand{command.id, command.type, refusal ? refusal->code.value_or("") : "",
                          refusal ? refusal->message.value_or("") : ""};
-      std::erase_if(outbox_, [&](const Pending& p) { return p.id == command.id; });
+      removeCommands([&](const Pending& p) { return p.id == command.id; });
       if (outbox_.empty()) commandStale_ = false;
       co_await writeOutbox();
       publish();
@@ -501,7 +548,17 @@ Task<void> LiveClient::storageLoop() {
   while (!token.cancelled()) {
     if (!storageFailing_) {
       pause = options_.backoffMs.min;
-      co_await storageWake_.wait(token);
+      if (!removalsUnwritten_) {
+        co_await storageWake_.wait(token);
+        continue;
+      }
+      co_await platform::sleep(executor_, kShownRemovalsWriteMs, token);
+      if (token.cancelled() || !removalsUnwritten_ || storageFailing_) continue;
+      try {
+        co_await writeOutbox();
+      } catch (const StoreError&) {
+        // Storage failing is set: the rewrite below takes over.
+      }
       continue;
     }
     co_await platform::sleep(executor_, pause, token);
@@ -511,7 +568,8 @@ Task<void> LiveClient::storageLoop() {
       co_await options_.store->set(keys_.epoch, json(highestEpoch_));
       if (token.cancelled()) continue;
       const uint64_t number = ++outboxIssued_;
-      co_await options_.store->set(keys_.outbox, json(outbox_));
+      removalsUnwritten_ = false;
+      co_await options_.store->setText(keys_.outbox, outboxText());
       noteOutboxStored(number);
     } catch (const StoreError&) {
       pause = std::min(pause * 2, options_.backoffMs.max);
@@ -548,7 +606,7 @@ Task<void> LiveClient::raiseEpoch(int64_t epoch) {
   if (epoch <= highestEpoch_) co_return;
   highestEpoch_ = epoch;
   voidAcks();
-  co_await durableWrite(keys_.epoch, json(epoch));
+  co_await durableWrite(keys_.epoch, json(epoch).dump());
   if (openStream_ && streamEpoch_ != 0 && streamEpoch_ < epoch) openStream_->cancel();
 }
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "live/store.hpp"
@@ -193,8 +194,12 @@ class LiveClient final : public LiveReader {
   platform::Task<bool> sendOne(Pending command);
   platform::Task<void> storageLoop();
   platform::Task<void> settle(std::optional<std::string> commandId);
-  platform::Task<void> durableWrite(const std::string& key, nlohmann::json value);
+  platform::Task<void> durableWrite(const std::string& key, std::string text);
   platform::Task<void> writeOutbox();
+  // The outbox as the JSON text stored under its key.
+  std::string outboxText();
+  // Takes out the commands `drop` names; how many went.
+  std::size_t removeCommands(const std::function<bool(const Pending&)>& drop);
   platform::Task<void> withdraw(const std::string& id);
   void noteOutboxStored(uint64_t number);
   void voidAcks();
@@ -246,6 +251,12 @@ class LiveClient final : public LiveReader {
   // is no older than that write.
   uint64_t outboxIssued_ = 0;
   uint64_t outboxStored_ = 0;
+  // Each command written out as JSON, by id: the outbox is stored whole at
+  // every change, and only a command that changed is written out again.
+  std::unordered_map<std::string, std::string> pendingText_;
+  // Commands the log has shown were taken out, and no write since carried
+  // that: the next write does, or the storage loop's after a short pause.
+  bool removalsUnwritten_ = false;
 
   platform::CancelSource cancel_;
   platform::CancelSource* openStream_ = nullptr;

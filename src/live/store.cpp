@@ -75,16 +75,21 @@ Task<void> KV::doneOf(Task<Outcome> outcome) {
 }
 
 Task<std::optional<nlohmann::json>> KV::get(std::string key) {
-  return valueOf(outcomeOf(executor_, start({Operation::Kind::Get, std::move(key), {}})));
+  return valueOf(outcomeOf(executor_, start({Operation::Kind::Get, std::move(key), {}, {}})));
 }
 
 Task<void> KV::set(std::string key, nlohmann::json value) {
   return doneOf(
-      outcomeOf(executor_, start({Operation::Kind::Set, std::move(key), std::move(value)})));
+      outcomeOf(executor_, start({Operation::Kind::Set, std::move(key), std::move(value), {}})));
+}
+
+Task<void> KV::setText(std::string key, std::string text) {
+  return doneOf(
+      outcomeOf(executor_, start({Operation::Kind::Set, std::move(key), {}, std::move(text)})));
 }
 
 Task<void> KV::del(std::string key) {
-  return doneOf(outcomeOf(executor_, start({Operation::Kind::Del, std::move(key), {}})));
+  return doneOf(outcomeOf(executor_, start({Operation::Kind::Del, std::move(key), {}, {}})));
 }
 
 namespace {
@@ -269,8 +274,10 @@ KV::Outcome SqliteStore::execute(const Operation& operation) {
         break;
       }
       case Operation::Kind::Set: {
+        const std::string dumped = operation.text ? std::string() : operation.value.dump();
         st.upsert.reset();
-        st.upsert.bind(1, operation.key).bind(2, operation.value.dump());
+        st.upsert.bind(1, operation.key)
+            .bind(2, operation.text ? std::string_view(*operation.text) : std::string_view(dumped));
         st.upsert.run();
         st.upsert.reset();
         break;

@@ -51,6 +51,9 @@ class KV {
     Kind kind;
     std::string key;
     nlohmann::json value;  // what a Set writes
+    // A Set's value already written out as JSON text, when the caller has it:
+    // then `value` is unused and the text is stored as it is.
+    std::optional<std::string> text;
   };
 
   struct Outcome {
@@ -88,6 +91,9 @@ class KV {
   platform::Task<std::optional<nlohmann::json>> get(std::string key);
   // Completes once the value is durably stored.
   platform::Task<void> set(std::string key, nlohmann::json value);
+  // The same, given the value as JSON text, which must be valid JSON: a caller
+  // that keeps its value written out spares building and dumping it again.
+  platform::Task<void> setText(std::string key, std::string text);
   // Completes once the deletion is durable; deleting an absent key succeeds.
   platform::Task<void> del(std::string key);
 

@@ -35,6 +35,7 @@ bool MemoryKV::shouldFail(Kind kind) {
 }
 
 void MemoryKV::issue(Operation operation, Completion done) {
+  if (operation.text) operation.value = nlohmann::json::parse(*operation.text);
   Outcome outcome;
   const bool failed = shouldFail(operation.kind);
   if (failed) {

@@ -33,6 +33,74 @@ TEST(Outbox, ACommandIsStoredThenSentThenLeavesWhenTheStreamShowsIt) {
   EXPECT_EQ(h.state().position, "1:1");
 }
 
+// A drain removes one command per event; the removals of a burst go to the
+// store in one write, and any write in between carries them. The removal that
+// empties the outbox is written at once.
+TEST(Outbox, RemovalsTheLogShowedAreWrittenTogether) {
+  ClientHarness h;
+  h.start();
+  std::vector<std::string> ids;
+  for (int i = 0; i < 5; ++i) ids.push_back(*h.submit());
+  h.ex.runUntilIdle();
+  h.kv.clearLog();
+  for (int i = 0; i < 3; ++i) {
+    h.stream().push(eventMsg(1, i + 1, ids[static_cast<std::size_t>(i)]));
+    h.ex.advance(100);
+  }
+  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Set), 0u);
+  EXPECT_EQ(h.state().outbox.size(), 2u);
+  h.ex.advance(1'000);
+  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Set), 1u);
+  ASSERT_EQ(h.storedOutbox().size(), 2u);
+  EXPECT_EQ(h.storedOutbox()[0]["id"], ids[3]);
+
+  // A submit's own write carries a removal, and the pause then writes nothing.
+  h.stream().push(eventMsg(1, 4, ids[3]));
+  h.ex.runUntilIdle();
+  const auto sixth = h.submit();
+  ASSERT_TRUE(sixth);
+  ASSERT_EQ(h.storedOutbox().size(), 2u);
+  EXPECT_EQ(h.storedOutbox()[0]["id"], ids[4]);
+  EXPECT_EQ(h.storedOutbox()[1]["id"], *sixth);
+  h.kv.clearLog();
+  h.ex.advance(2'000);
+  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Set), 0u);
+
+  // Stopped before the pause ends: nothing more is written, and the stored
+  // outbox only holds a command the server would answer as a duplicate.
+  h.stream().push(eventMsg(1, 5, ids[4]));
+  h.ex.runUntilIdle();
+  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Set), 0u);
+  EXPECT_EQ(h.storedOutbox().size(), 2u);
+
+  // The last one: written before the empty outbox is published.
+  std::vector<std::size_t> storedWhenPublished;
+  auto watch = h.client->subscribe(
+      [&](const live::ClientState&) { storedWhenPublished.push_back(h.storedOutbox().size()); });
+  h.stream().push(eventMsg(1, 6, *sixth));
+  h.ex.runUntilIdle();
+  EXPECT_TRUE(h.state().outbox.empty());
+  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Set), 1u);
+  ASSERT_FALSE(storedWhenPublished.empty());
+  EXPECT_EQ(storedWhenPublished.back(), 0u);
+}
+
+TEST(Outbox, ARemovalNotYetWrittenIsNotWrittenAfterStop) {
+  ClientHarness h;
+  h.start();
+  const auto first = h.submit();
+  const auto second = h.submit();
+  h.ex.runUntilIdle();
+  h.stream().push(eventMsg(1, 1, *first));
+  h.ex.runUntilIdle();
+  h.kv.clearLog();
+  h.client->stop();
+  h.ex.advance(2'000);
+  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Set), 0u);
+  // Still stored: a restart resends it, and the server answers a duplicate.
+  EXPECT_EQ(h.storedOutbox().size(), 2u);
+}
+
 TEST(Outbox, HeadersCarryTheAssignmentAndEachCommandsOwnActAs) {
   ClientHarness h;
   live::ClientOptions options;
