@@ -124,19 +124,38 @@ Competition::Competition(Seed seed, const std::string& dbPath, std::string insta
     store_.setMeta("epoch", std::to_string(epoch_));
   }
   status_ = store_.meta("status").value_or(seed_.status);
+  loadFromStore();
+}
+
+Competition::~Competition() {
+  if (flushSource_) g_source_remove(flushSource_);
+  if (!groupOpen_) return;
+  try {
+    store_.db().exec("COMMIT");
+  } catch (const platform::SqliteError& e) {
+    g_warning("log write failed: %s", e.what());
+  }
+}
+
+void Competition::loadFromStore() {
+  headSeq_ = 0;
+  headEpoch_ = 0;
+  headHash_ = std::string(GENESIS_HASH);
   if (auto last = store_.lastEvent()) {
     headSeq_ = last->seq;
     headEpoch_ = last->epoch;
     headHash_ = eventHash(*last);
-  } else {
-    headHash_ = std::string(GENESIS_HASH);
   }
+  devices_.clear();
+  byToken_.clear();
   for (auto& d : store_.devices()) {
     byToken_[d.tokenHash] = d.id;
     devices_[d.id] = std::move(d);
   }
+  pairings_.clear();
   for (auto& p : store_.pairings()) pairings_[p.codeHash] = std::move(p);
   // The model is the log read again from the seed: a restart keeps it all.
+  model_ = Model(seed_);
   constexpr std::int64_t kPage = 1000;
   for (std::int64_t after = 0; after < headSeq_;) {
     const auto page = store_.eventsAfter(after, kPage);
@@ -410,7 +429,7 @@ CommandAnswer Competition::command(const Caller& caller, std::string_view body) 
   stored.type = cause.commandType;
   try {
     Change change = judge(caller, cause.commandType, data);
-    const auto events = commit(cause, std::move(change), &stored);
+    const auto events = commit(cause, std::move(change), &stored, true);
     shared::CommandResult result;
     result.id = events.back().id;
     for (const auto& e : events) result.events.push_back(e.id);
@@ -427,7 +446,7 @@ CommandAnswer Competition::command(const Caller& caller, std::string_view body) 
     stored.status = 422;
     stored.refusal = {{"code", refused.code}, {"message", refused.message}};
     if (refused.reason) stored.refusal["reason"] = *refused.reason;
-    commit(cause, std::move(change), &stored);
+    commit(cause, std::move(change), &stored, true);
     return {stored.status, stored.refusal};
   }
 }
@@ -663,13 +682,19 @@ std::vector<std::string> Competition::organizerRevoke(const std::string& device)
 // Writing
 
 std::vector<shared::LiveEvent> Competition::commit(const Cause& cause, Change change,
-                                                   StoredCommand* command) {
+                                                   StoredCommand* command, bool grouped) {
   std::vector<shared::LiveEvent> written;
   std::int64_t seq = headSeq_;
   std::string prev = headHash_;
   const std::string at = isoTime(nowMs());
+  platform::Database& db = store_.db();
   try {
-    platform::Transaction tx(store_.db(), platform::Transaction::Mode::Immediate);
+    if (!groupOpen_) {
+      db.exec("BEGIN IMMEDIATE");
+      groupOpen_ = true;
+    }
+    // A change that fails halfway leaves the rest of the group as it was.
+    db.exec("SAVEPOINT change");
     for (auto& draft : change.events) {
       shared::LiveEvent e;
       e.epoch = epoch_;
@@ -692,9 +717,16 @@ std::vector<shared::LiveEvent> Competition::commit(const Cause& cause, Change ch
       for (const auto& e : written) command->events.push_back(e.id);
       store_.putCommand(*command);
     }
-    tx.commit();
+    db.exec("RELEASE change");
   } catch (const platform::SqliteError& e) {
     g_warning("log write failed: %s", e.what());
+    try {
+      db.exec("ROLLBACK TO change");
+      db.exec("RELEASE change");
+    } catch (const platform::SqliteError&) {
+      // The group itself is gone with it: flushWrites finds out.
+    }
+    if (!grouped) flushWrites();
     throw refuse::busy();
   }
 
@@ -712,11 +744,66 @@ std::vector<shared::LiveEvent> Competition::commit(const Cause& cause, Change ch
   }
   for (auto& p : change.pairings) pairings_[p.codeHash] = std::move(p);
   for (const auto& e : written) model_.apply(e.type, e.data);
-  if (listener_) {
-    listener_->eventsWritten(written);
-    for (const auto& [before, now] : changed) listener_->deviceChanged(before, now);
+  groupEvents_.insert(groupEvents_.end(), written.begin(), written.end());
+  groupChanged_.insert(groupChanged_.end(), changed.begin(), changed.end());
+  if (!grouped) {
+    if (!flushWrites()) throw refuse::busy();
+  } else if (!flushSource_) {
+    // Below the priority of the sockets: every request already readable is
+    // judged into this group before it is synced.
+    flushSource_ = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &Competition::onFlush, this, nullptr);
   }
   return written;
+}
+
+gboolean Competition::onFlush(gpointer self) {
+  auto* competition = static_cast<Competition*>(self);
+  competition->flushSource_ = 0;
+  competition->flushWrites();
+  return G_SOURCE_REMOVE;
+}
+
+void Competition::whenDurable(std::function<void(bool)> done) {
+  if (!groupOpen_) {
+    done(true);
+    return;
+  }
+  groupWaiters_.push_back(std::move(done));
+}
+
+bool Competition::flushWrites() {
+  if (flushSource_) {
+    g_source_remove(flushSource_);
+    flushSource_ = 0;
+  }
+  if (!groupOpen_) return true;
+  groupOpen_ = false;
+  bool ok = true;
+  try {
+    store_.db().exec("COMMIT");
+  } catch (const platform::SqliteError& e) {
+    g_warning("log write failed: %s", e.what());
+    ok = false;
+    try {
+      store_.db().exec("ROLLBACK");
+    } catch (const platform::SqliteError&) {
+      // Already rolled back by SQLite itself.
+    }
+    // Memory ran ahead of the disk: back to what the log holds.
+    loadFromStore();
+  }
+  const auto events = std::move(groupEvents_);
+  const auto changed = std::move(groupChanged_);
+  const auto waiters = std::move(groupWaiters_);
+  groupEvents_.clear();
+  groupChanged_.clear();
+  groupWaiters_.clear();
+  if (ok && listener_) {
+    listener_->eventsWritten(events);
+    for (const auto& [before, now] : changed) listener_->deviceChanged(before, now);
+  }
+  for (const auto& done : waiters) done(ok);
+  return ok;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <glib.h>
+
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -63,6 +66,10 @@ class CompetitionListener {
 class Competition {
  public:
   Competition(Seed seed, const std::string& dbPath, std::string instance);
+  // Writes what waits to be written; nobody is told any more.
+  ~Competition();
+  Competition(const Competition&) = delete;
+  Competition& operator=(const Competition&) = delete;
 
   void setListener(CompetitionListener* listener) { listener_ = listener; }
   // The fleet whose tablets IT may give roles here; none without one.
@@ -103,8 +110,23 @@ class Competition {
   // The role a tablet of the fleet holds here.
   std::optional<shared::Role> fleetRole(const std::string& tablet) const;
 
-  // A device's command, judged once however often it comes.
+  // A device's command, judged once however often it comes. Its writes join
+  // the open group (below): answer it from whenDurable.
   CommandAnswer command(const Caller& caller, std::string_view body);
+
+  // Commands judged close together are written in one transaction and made
+  // durable with one sync, once the loop has nothing more to read, so a hall
+  // of devices does not queue on one sync each. Memory moves on at once, so
+  // each command is judged after the one before it; the listener hears the
+  // events only when they are durable.
+  bool writesPending() const { return groupOpen_; }
+  // `done(true)` once everything written so far is durable, `done(false)` when
+  // it was lost; at once when nothing waits.
+  void whenDurable(std::function<void(bool)> done);
+  // Makes the group durable now, before anything reads the store or memory
+  // for an answer; false when it was lost (memory is then read again from
+  // the store, and every waiter told).
+  bool flushWrites();
 
   // The organizer's actions; a Rejected says why one cannot be done.
   IssuedCode issuePairing(const RoleChoice& role, std::optional<std::string> label);
@@ -162,7 +184,13 @@ class Competition {
 
   // Writes the change in one transaction, and the command's first answer
   // with it; only then updates memory and tells the listener.
-  std::vector<shared::LiveEvent> commit(const Cause& cause, Change change, StoredCommand* command);
+  // `grouped`: joins the open group and returns before it is durable;
+  // otherwise the group is made durable before this returns.
+  std::vector<shared::LiveEvent> commit(const Cause& cause, Change change, StoredCommand* command,
+                                        bool grouped = false);
+  // The head, the devices, the codes and the model as the store holds them.
+  void loadFromStore();
+  static gboolean onFlush(gpointer self);
   std::vector<std::string> organizer(const std::string& commandType, Change change);
 
   std::string hashBefore(std::int64_t seq);
@@ -184,6 +212,14 @@ class Competition {
   std::map<std::string, std::string> byToken_;    // token hash -> device id
   std::map<std::string, PairingRow> pairings_;    // by code hash
   std::map<std::string, std::int64_t> lastSeen_;  // in memory only, as IT expects
+
+  // The open group: its transaction, what the listener will hear, and who
+  // waits for it to be durable.
+  bool groupOpen_ = false;
+  guint flushSource_ = 0;
+  std::vector<shared::LiveEvent> groupEvents_;
+  std::vector<std::pair<DeviceRow, DeviceRow>> groupChanged_;
+  std::vector<std::function<void(bool)>> groupWaiters_;
 };
 
 }  // namespace velto::server

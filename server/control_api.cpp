@@ -83,6 +83,7 @@ void ControlApi::onRequest(SoupServer*, SoupServerMessage* msg, const char*, GHa
     return;
   }
   path->erase(path->begin());
+  api->hall_.flushWrites();
   try {
     json body = json::object();
     const std::string text = requestJsonText(msg);

@@ -36,6 +36,12 @@ class Hall {
   Entry resolve(std::string_view authorization, std::string_view competitionId) const;
 
   shared::PairResult pair(const nlohmann::json& body);
+
+  // Makes every competition's grouped writes durable, before a request that
+  // reads them or writes otherwise is served.
+  void flushWrites() const {
+    for (const auto& entry : competitions_) entry.competition->flushWrites();
+  }
   shared::Me me(std::string_view authorization, std::optional<std::string_view> protocol);
 
   // The tablets of the fleet as IT of `competition` sees them, each with its

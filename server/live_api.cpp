@@ -86,6 +86,9 @@ bool LiveApi::dispatch(SoupServerMessage* msg, const Route& route) {
     answerJson(msg, failure->status, failure->body());
     return true;
   }
+  // Commands join the group being written; anything else reads or writes
+  // what must already be durable.
+  if (route.kind != RequestKind::Commands) hall_.flushWrites();
   try {
     return serve(msg, route);
   } catch (const Refused& refused) {
@@ -153,13 +156,34 @@ bool LiveApi::serveLive(SoupServerMessage* msg, const Route& route) {
       return true;
     }
     case RequestKind::Commands: {
-      const CommandAnswer answer = competition.command(caller, requestJsonText(msg));
-      if (faults_.takeLoseAnswer()) {
-        loseAnswer(msg);
-        return false;
+      CommandAnswer answer = competition.command(caller, requestJsonText(msg));
+      const bool lose = faults_.takeLoseAnswer();
+      if (!competition.writesPending()) {
+        if (lose) {
+          loseAnswer(msg);
+          return false;
+        }
+        answerJson(msg, answer.status, answer.body);
+        return true;
       }
-      answerJson(msg, answer.status, answer.body);
-      return true;
+      // Answered only once the group holding it (or its first copy) is durable.
+      soup_server_message_pause(msg);
+      competition.whenDurable([held = std::make_shared<HeldMessage>(msg),
+                               answer = std::move(answer), lose](bool durable) {
+        if (held->finished()) return;
+        SoupServerMessage* m = held->get();
+        if (durable && lose) {
+          loseAnswer(m);
+          return;
+        }
+        if (durable) {
+          answerJson(m, answer.status, answer.body);
+        } else {
+          answerRefusal(m, refuse::busy());
+        }
+        soup_server_message_unpause(m);
+      });
+      return false;
     }
     case RequestKind::Views: {
       if (endpoint == "it" || endpoint == "events") {

@@ -38,7 +38,7 @@ class LiveApi {
   bool serveLive(SoupServerMessage* msg, const Route& route);
   bool serveModelView(SoupServerMessage* msg, const Hall::Entry& at, const Caller& caller,
                       const std::string& endpoint);
-  void loseAnswer(SoupServerMessage* msg);
+  static void loseAnswer(SoupServerMessage* msg);
 
   Hall& hall_;
   Faults& faults_;

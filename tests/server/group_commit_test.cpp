@@ -1,0 +1,125 @@
+// Commands judged close together share one transaction and one sync; each
+// is answered, and its events streamed, only once that group is durable.
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "competition.hpp"
+#include "model_fixture.hpp"
+#include "shared/live/protocol.hpp"
+
+namespace velto::server::testing {
+namespace {
+
+using nlohmann::json;
+
+struct Heard final : CompetitionListener {
+  void eventsWritten(const std::vector<shared::LiveEvent>& events) override {
+    for (const auto& e : events) seqs.push_back(e.seq);
+  }
+  void deviceChanged(const DeviceRow&, const DeviceRow&) override {}
+  std::vector<std::int64_t> seqs;
+};
+
+// The number of events a second connection to the file sees: only what was
+// committed.
+std::int64_t committedEvents(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT count(*) FROM events", -1, &st, nullptr);
+  std::int64_t n = -1;
+  if (st && sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return n;
+}
+
+class GroupCommit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gchar* dir = g_dir_make_tmp("velto-group-XXXXXX", nullptr);
+    dir_ = dir;
+    g_free(dir);
+    path_ = dir_ + "/log.sqlite";
+    open();
+    caller_.device.id = "dev-it";
+    caller_.function = "it";
+    caller_.actor = {{"kind", "device"}, {"device", "dev-it"}};
+  }
+  void TearDown() override {
+    competition_.reset();
+    for (const char* tail : {"", "-wal", "-shm"}) g_remove((path_ + tail).c_str());
+    g_rmdir(dir_.c_str());
+  }
+  void open() {
+    competition_.reset();
+    competition_ = std::make_unique<Competition>(parseSeed(json::parse(kSmallSeed)), path_, "hala");
+    competition_->setListener(&heard_);
+  }
+  CommandAnswer send(const std::string& id, char hashDigit) {
+    const json body = {{"command_id", id},
+                       {"type", "device.pairing_create"},
+                       {"data", {{"code_hash", std::string(64, hashDigit)}}}};
+    return competition_->command(caller_, body.dump());
+  }
+
+  std::string dir_, path_;
+  Heard heard_;
+  Caller caller_;
+  std::unique_ptr<Competition> competition_;
+};
+
+TEST_F(GroupCommit, CommandsAreAnsweredAndStreamedOnlyOnceTheirGroupIsDurable) {
+  const std::string first = shared::newCommandId(), second = shared::newCommandId();
+  const std::int64_t before = committedEvents(path_);
+  EXPECT_EQ(send(first, 'a').status, 200);
+  // Judged after the first: its repeat in the same group is a duplicate.
+  const CommandAnswer again = send(first, 'a');
+  EXPECT_TRUE(again.body.value("duplicate", false));
+  EXPECT_EQ(send(second, 'b').status, 200);
+  ASSERT_TRUE(competition_->writesPending());
+  EXPECT_EQ(committedEvents(path_), before) << "nothing is committed before the group is";
+  EXPECT_TRUE(heard_.seqs.empty()) << "a stream heard of events not yet durable";
+
+  std::vector<bool> told;
+  competition_->whenDurable([&](bool durable) { told.push_back(durable); });
+  competition_->whenDurable([&](bool durable) { told.push_back(durable); });
+  EXPECT_TRUE(told.empty());
+  ASSERT_TRUE(competition_->flushWrites());
+  EXPECT_EQ(told, (std::vector<bool>{true, true}));
+  EXPECT_EQ(committedEvents(path_), before + 2);
+  EXPECT_EQ(heard_.seqs, (std::vector<std::int64_t>{before + 1, before + 2}));
+  EXPECT_FALSE(competition_->writesPending());
+
+  // Nothing open: a waiter is told at once.
+  bool now = false;
+  competition_->whenDurable([&](bool durable) { now = durable; });
+  EXPECT_TRUE(now);
+
+  // What the group wrote is what a restart reads.
+  open();
+  EXPECT_EQ(competition_->head().seq, before + 2);
+  EXPECT_TRUE(send(second, 'b').body.value("duplicate", false));
+}
+
+TEST_F(GroupCommit, TheLoopSyncsTheGroupOnceNothingMoreIsReady) {
+  send(shared::newCommandId(), 'c');
+  ASSERT_TRUE(competition_->writesPending());
+  // The group waits for an idle loop, then is written by itself.
+  for (int i = 0; i < 100 && competition_->writesPending(); ++i) {
+    g_main_context_iteration(nullptr, FALSE);
+  }
+  EXPECT_FALSE(competition_->writesPending());
+  EXPECT_EQ(heard_.seqs.size(), 1u);
+}
+
+}  // namespace
+}  // namespace velto::server::testing
