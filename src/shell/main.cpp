@@ -37,6 +37,10 @@ int failed(const std::string& reason) {
 int main() {
   try {
     g_set_prgname(PRODUCT_NAME);
+    // Every screen is drawn with cairo: left alone, GDK probes OpenGL on a
+    // display's first start, loading a GL driver (a tenth of a second and
+    // some 50 MiB) that nothing ever uses. Set for this process only.
+    g_setenv("GDK_GL", "disable", TRUE);
     // The faces must be known to fontconfig before GTK lays out a word.
     velto::ui::AppFonts fonts;
 
