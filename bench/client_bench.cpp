@@ -3,23 +3,26 @@
 //   2. how that cost grows with the outbox's length (it is written whole);
 //   3. draining 1 000 commands queued while offline, against 1 000 sequential
 //      loopback round trips to the same server without the client;
-//   4. the rate at which a backlog of 10 000 events is applied after a reconnect.
+//   4. the rate at which a backlog of 10 000 events is applied after a reconnect,
+//      and the longest the main loop is kept from drawing meanwhile.
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <sqlite3.h>
 
+#include <libsoup/soup.h>
+
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fakes/dev_server.hpp"
-#include "fakes/memory_kv.hpp"
-#include "fakes/scripted_http.hpp"
-#include "fakes/virtual_executor.hpp"
 #include "live/client.hpp"
 #include "live/store.hpp"
 #include "platform/glib_executor.hpp"
@@ -173,17 +176,26 @@ void submitAgainstBare(const std::string& dir) {
 }
 
 void outboxGrowth(const std::string& dir) {
-  std::printf("2. submit cost by outbox length (written whole at every change):\n");
+  std::printf("2. submit cost by outbox length, against a bare commit of the same outbox:\n");
   removeDb(dir + "/growth.db");
+  removeDb(dir + "/bare.db");
   Device device(dir + "/growth.db", "", "", nullptr);
+  BareCommit raw(dir + "/bare.db");
   int n = 0;
+  double empty = 0;
   for (const int length : {1, 10, 100, 1000}) {
     while (static_cast<int>(device.client->state().outbox.size()) < length - 1) {
       device.submit(n++);
     }
-    std::vector<double> ms;
-    for (int i = 0; i < 5; ++i) ms.push_back(device.submit(n++));
-    std::printf("   length %5d: median %.3f ms\n", length, figures(ms).median);
+    std::vector<double> ms, bare;
+    for (int i = 0; i < 9; ++i) {
+      ms.push_back(device.submit(n++));
+      bare.push_back(raw.commit(json(device.client->state().outbox).dump()));
+    }
+    const double median = figures(ms).median;
+    if (length == 1) empty = median;
+    std::printf("   length %5d: median %.3f ms (%.2f of length 1; goal at most 2); bare %.3f ms\n",
+                length, median, median / empty, figures(bare).median);
   }
 }
 
@@ -228,51 +240,125 @@ void drainAgainstRoundTrips(const std::string& dir) {
       drainMs, rawMs, drainMs / rawMs);
 }
 
-void backlog() {
-  // The client alone, on the virtual clock: the stream hands it 10 000 events
-  // at once, as after a reconnect, and it applies them one by one.
-  fakes::VirtualExecutor ex;
-  fakes::ScriptedHttp http(ex);
-  fakes::MemoryKV kv(ex);
-  http.on("GET", "/api/live/c/snapshot",
-          fakes::ScriptedHttp::Reply::json(
-              200,
-              R"({"id":"1:0","epoch":1,"status":"running","lease_holder":"a","performances":[]})"));
-  std::string body = "event: keepalive\ndata: {\"epoch\":1,\"id\":\"1:0\"}\n\n";
-  for (int seq = 1; seq <= 10'000; ++seq) {
-    body += "data: " +
-            json{{"id", "1:" + std::to_string(seq)},
-                 {"epoch", 1},
-                 {"seq", seq},
-                 {"type", "entry.called"},
-                 {"command_id", "x" + std::to_string(seq)},
-                 {"command_type", "entry.call"},
-                 {"actor", {{"kind", "device"}}},
-                 {"data", {{"entry", "e-1"}}},
-                 {"at", "2026-12-16T10:00:00Z"},
-                 {"prev_hash", std::string(64, 'a')}}
-                .dump() +
-            "\n\n";
+// The main loop's own work per iteration, without the time it waits in poll.
+struct IterationClock {
+  static gint poll(GPollFD* fds, guint n, gint timeout) {
+    const auto start = Clock::now();
+    const gint ready = g_poll(fds, n, timeout);
+    polled += Clock::now() - start;
+    return ready;
   }
-  http.on("GET", "/api/live/c/stream", fakes::ScriptedHttp::Reply::eventStream({{body}}));
-  live::ClientOptions options;
-  options.server = "http://localhost:1";
-  options.competitionId = "c";
-  options.token = "t";
-  options.store = &kv;
-  live::LiveClient client(options, ex, http);
-  fakes::drive(ex, client.load());
-  platform::TaskScope scope;
+  static inline Clock::duration polled{};
+};
+
+// A stand-in that answers a snapshot at 1:0 and a stream holding `events`
+// events at once, as a server does for a device that comes back; served from
+// a thread of its own, over real loopback HTTP.
+class BacklogServer {
+ public:
+  explicit BacklogServer(int events) {
+    stream_ = "event: keepalive\ndata: {\"epoch\":1,\"id\":\"1:0\"}\n\n";
+    for (int seq = 1; seq <= events; ++seq) {
+      stream_ += "data: " +
+                 json{{"id", "1:" + std::to_string(seq)},
+                      {"epoch", 1},
+                      {"seq", seq},
+                      {"type", "entry.called"},
+                      {"command_id", "x" + std::to_string(seq)},
+                      {"command_type", "entry.call"},
+                      {"actor", {{"kind", "device"}}},
+                      {"data", {{"entry", "e-1"}}},
+                      {"at", "2026-12-16T10:00:00Z"},
+                      {"prev_hash", std::string(64, 'a')}}
+                     .dump() +
+                 "\n\n";
+    }
+    thread_ = std::thread([this] { run(); });
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return port_ != 0; });
+  }
+  ~BacklogServer() {
+    g_main_loop_quit(loop_);
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  static void serve(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
+                    gpointer self) {
+    const auto* server = static_cast<BacklogServer*>(self);
+    soup_server_message_set_status(msg, 200, nullptr);
+    if (std::string(path).ends_with("/snapshot")) {
+      const std::string body =
+          R"({"id":"1:0","epoch":1,"status":"running","lease_holder":"a","performances":[]})";
+      soup_server_message_set_response(msg, "application/json", SOUP_MEMORY_COPY, body.data(),
+                                       body.size());
+    } else {
+      soup_server_message_set_response(msg, "text/event-stream", SOUP_MEMORY_COPY,
+                                       server->stream_.data(), server->stream_.size());
+    }
+  }
+  void run() {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    loop_ = g_main_loop_new(context, FALSE);
+    SoupServer* server = soup_server_new(nullptr, nullptr);
+    soup_server_add_handler(server, "/api/live/c", &BacklogServer::serve, this, nullptr);
+    soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
+    GSList* uris = soup_server_get_uris(server);
+    {
+      std::lock_guard lock(mutex_);
+      port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+    }
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    ready_.notify_all();
+    g_main_loop_run(loop_);
+    soup_server_disconnect(server);
+    g_object_unref(server);
+    g_main_loop_unref(loop_);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+  }
+
+  std::string stream_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  int port_ = 0;
+  GMainLoop* loop_ = nullptr;
+};
+
+void backlog(const std::string& dir) {
+  constexpr int kEvents = 10'000;
+  BacklogServer server(kEvents);
+  removeDb(dir + "/backlog.db");
+  Device device(dir + "/backlog.db", server.url(), "c", nullptr);
+  // As a screen does: every published state is taken and kept.
+  live::ClientState last;
+  auto subscription = device.client->subscribe([&](const live::ClientState& s) { last = s; });
+  const std::string goal = "1:" + std::to_string(kEvents);
+
+  g_main_context_set_poll_func(nullptr, &IterationClock::poll);
+  double longest = 0;
   const auto start = Clock::now();
-  scope.spawn(client.run());
-  ex.runUntilIdle();
-  const double ms = msSince(start);
+  device.scope.spawn(device.client->run());
+  // Ends by itself once the backlog is in; 30 s at most.
+  const auto limit = start + std::chrono::seconds(30);
+  while (device.client->state().position != goal && Clock::now() < limit) {
+    IterationClock::polled = {};
+    const auto began = Clock::now();
+    g_main_context_iteration(nullptr, TRUE);
+    const double ms =
+        std::chrono::duration<double, std::milli>(Clock::now() - began - IterationClock::polled)
+            .count();
+    longest = std::max(longest, ms);
+  }
+  const double total = msSince(start);
+  g_main_context_set_poll_func(nullptr, g_poll);
   std::printf(
-      "4. backlog: %s reached, 10000 events in %.0f ms = %.0f events/s (goal at least"
-      " 20000)\n",
-      client.state().position.c_str(), ms, 10'000 / (ms / 1000));
-  client.stop();
-  ex.runUntilIdle();
+      "4. backlog over loopback: %s reached, %d events in %.0f ms = %.0f events/s (goal at"
+      " least 100000); longest main-loop iteration %.2f ms (goal at most 16.7)\n",
+      device.client->state().position.c_str(), kEvents, total, kEvents / (total / 1000), longest);
 }
 
 }  // namespace
@@ -282,8 +368,8 @@ int main() {
   submitAgainstBare(dir);
   outboxGrowth(dir);
   drainAgainstRoundTrips(dir);
-  backlog();
-  for (const char* name : {"/submit.db", "/bare.db", "/growth.db", "/drain.db"}) {
+  backlog(dir);
+  for (const char* name : {"/submit.db", "/bare.db", "/growth.db", "/drain.db", "/backlog.db"}) {
     removeDb(dir + name);
   }
   g_rmdir(dir.c_str());

@@ -27,6 +27,18 @@ constexpr std::size_t kMaxAnswerBytes = 4 * 1024 * 1024;
 // as duplicates.
 constexpr int64_t kShownRemovalsWriteMs = 1'000;
 
+// The longest the stream applies events without letting the loop draw: a
+// backlog after a reconnect arrives in large chunks.
+constexpr int64_t kApplySliceMs = 8;
+
+// Resumes on a later turn of the executor's loop.
+Task<void> yieldToLoop(platform::Executor& executor, CancelToken token) {
+  co_await platform::awaitCallback<bool>(
+      executor, std::move(token), [&executor](platform::Resolver<bool> resolver) {
+        executor.post([resolver]() mutable { resolver.resolve(true); });
+      });
+}
+
 // Reads a body as JSON; a body that does not parse reads as none. One nested
 // deeper than any record is refused (ProtocolError) before it is parsed.
 std::optional<json> jsonOf(const std::string& body) {
@@ -698,12 +710,17 @@ Task<void> LiveClient::readStream(CancelSource& connection, const std::function<
     failWithRefusal(refusal);
   }
   auto reader = readSse(std::move(response));
+  int64_t sliceStart = executor_.monotonicMs();
   while (true) {
     auto message = co_await reader.next(connection.token());
     if (!message) break;
     arm();
     streamHeard_ = true;
     co_await apply(*message);
+    if (executor_.monotonicMs() - sliceStart >= kApplySliceMs) {
+      co_await yieldToLoop(executor_, connection.token());
+      sliceStart = executor_.monotonicMs();
+    }
   }
 }
 
