@@ -74,7 +74,25 @@ shared::LiveEvent readEvent(const Statement& st) {
   return e;
 }
 
+// Ends a use of a kept statement: a statement left mid-step would hold its
+// read open, and bound texts would stay in memory.
+struct Done {
+  Statement& st;
+  ~Done() {
+    st.reset();
+    st.clearBindings();
+  }
+};
+
 }  // namespace
+
+Statement& Store::prepared(const std::string& sql) {
+  auto it = statements_.find(sql);
+  if (it == statements_.end()) {
+    it = statements_.emplace(sql, std::make_unique<Statement>(db_, sql)).first;
+  }
+  return *it->second;
+}
 
 Store::Store(const std::string& path) : db_(path) {
   db_.setBusyTimeout(5000);
@@ -96,24 +114,27 @@ Store::Store(const std::string& path) : db_(path) {
 }
 
 std::optional<std::string> Store::meta(const std::string& key) {
-  Statement st(db_, "SELECT value FROM meta WHERE key = ?1");
+  Statement& st = prepared("SELECT value FROM meta WHERE key = ?1");
+  const Done done{st};
   st.bind(1, key);
   if (!st.step()) return std::nullopt;
   return st.columnText(0);
 }
 
 void Store::setMeta(const std::string& key, const std::string& value) {
-  Statement st(db_,
-               "INSERT INTO meta(key, value) VALUES(?1, ?2) "
-               "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+  Statement& st = prepared(
+      "INSERT INTO meta(key, value) VALUES(?1, ?2) "
+      "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+  const Done done{st};
   st.bind(1, key).bind(2, value).run();
 }
 
 std::vector<DeviceRow> Store::devices() {
-  Statement st(db_,
-               "SELECT id, number, name, label, token_hash, app_version, paired_at_ms, "
-               "revoked_at_ms, assignment_id, station, function, fleet_device_id FROM devices "
-               "ORDER BY number");
+  Statement& st = prepared(
+      "SELECT id, number, name, label, token_hash, app_version, paired_at_ms, "
+      "revoked_at_ms, assignment_id, station, function, fleet_device_id FROM devices "
+      "ORDER BY number");
+  const Done done{st};
   std::vector<DeviceRow> rows;
   while (st.step()) {
     DeviceRow d;
@@ -135,10 +156,11 @@ std::vector<DeviceRow> Store::devices() {
 }
 
 void Store::putDevice(const DeviceRow& d) {
-  Statement st(db_,
-               "INSERT OR REPLACE INTO devices(id, number, name, label, token_hash, app_version, "
-               "paired_at_ms, revoked_at_ms, assignment_id, station, function, fleet_device_id) "
-               "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+  Statement& st = prepared(
+      "INSERT OR REPLACE INTO devices(id, number, name, label, token_hash, app_version, "
+      "paired_at_ms, revoked_at_ms, assignment_id, station, function, fleet_device_id) "
+      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+  const Done done{st};
   std::optional<std::string> station;
   if (d.station) station = json(*d.station).dump();
   st.bind(1, d.id)
@@ -157,9 +179,10 @@ void Store::putDevice(const DeviceRow& d) {
 }
 
 std::vector<PairingRow> Store::pairings() {
-  Statement st(db_,
-               "SELECT id, code_hash, created_at_ms, expires_at_ms, used_at_ms, device_id, role "
-               "FROM pairings ORDER BY created_at_ms, id");
+  Statement& st = prepared(
+      "SELECT id, code_hash, created_at_ms, expires_at_ms, used_at_ms, device_id, role "
+      "FROM pairings ORDER BY created_at_ms, id");
+  const Done done{st};
   std::vector<PairingRow> rows;
   while (st.step()) {
     PairingRow p;
@@ -176,9 +199,10 @@ std::vector<PairingRow> Store::pairings() {
 }
 
 void Store::putPairing(const PairingRow& p) {
-  Statement st(db_,
-               "INSERT OR REPLACE INTO pairings(id, code_hash, created_at_ms, expires_at_ms, "
-               "used_at_ms, device_id, role) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  Statement& st = prepared(
+      "INSERT OR REPLACE INTO pairings(id, code_hash, created_at_ms, expires_at_ms, "
+      "used_at_ms, device_id, role) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  const Done done{st};
   st.bind(1, p.id)
       .bind(2, p.codeHash)
       .bind(3, p.createdAtMs)
@@ -190,9 +214,10 @@ void Store::putPairing(const PairingRow& p) {
 }
 
 std::optional<StoredCommand> Store::command(const std::string& commandId) {
-  Statement st(db_,
-               "SELECT command_id, device_id, type, status, refusal, events FROM commands "
-               "WHERE command_id = ?1");
+  Statement& st = prepared(
+      "SELECT command_id, device_id, type, status, refusal, events FROM commands "
+      "WHERE command_id = ?1");
+  const Done done{st};
   st.bind(1, commandId);
   if (!st.step()) return std::nullopt;
   StoredCommand c;
@@ -206,9 +231,10 @@ std::optional<StoredCommand> Store::command(const std::string& commandId) {
 }
 
 void Store::putCommand(const StoredCommand& c) {
-  Statement st(db_,
-               "INSERT INTO commands(command_id, device_id, type, status, refusal, events) "
-               "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+  Statement& st = prepared(
+      "INSERT INTO commands(command_id, device_id, type, status, refusal, events) "
+      "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+  const Done done{st};
   st.bind(1, c.commandId)
       .bind(2, c.deviceId)
       .bind(3, c.type)
@@ -220,9 +246,10 @@ void Store::putCommand(const StoredCommand& c) {
 
 void Store::putEvent(const StoredEvent& row) {
   const auto& e = row.event;
-  Statement st(db_,
-               "INSERT INTO events(seq, epoch, type, command_id, command_type, actor, data, at, "
-               "prev_hash, device, subject) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+  Statement& st = prepared(
+      "INSERT INTO events(seq, epoch, type, command_id, command_type, actor, data, at, "
+      "prev_hash, device, subject) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+  const Done done{st};
   st.bind(1, e.seq)
       .bind(2, e.epoch)
       .bind(3, e.type)
@@ -238,22 +265,25 @@ void Store::putEvent(const StoredEvent& row) {
 }
 
 std::optional<shared::LiveEvent> Store::event(std::int64_t seq) {
-  Statement st(db_, std::string("SELECT ") + kEventColumns + " FROM events WHERE seq = ?1");
+  Statement& st = prepared(std::string("SELECT ") + kEventColumns + " FROM events WHERE seq = ?1");
+  const Done done{st};
   st.bind(1, seq);
   if (!st.step()) return std::nullopt;
   return readEvent(st);
 }
 
 std::optional<shared::LiveEvent> Store::lastEvent() {
-  Statement st(db_,
-               std::string("SELECT ") + kEventColumns + " FROM events ORDER BY seq DESC LIMIT 1");
+  Statement& st =
+      prepared(std::string("SELECT ") + kEventColumns + " FROM events ORDER BY seq DESC LIMIT 1");
+  const Done done{st};
   if (!st.step()) return std::nullopt;
   return readEvent(st);
 }
 
 std::vector<shared::LiveEvent> Store::eventsAfter(std::int64_t after, std::int64_t limit) {
-  Statement st(db_, std::string("SELECT ") + kEventColumns +
-                        " FROM events WHERE seq > ?1 ORDER BY seq LIMIT ?2");
+  Statement& st = prepared(std::string("SELECT ") + kEventColumns +
+                           " FROM events WHERE seq > ?1 ORDER BY seq LIMIT ?2");
+  const Done done{st};
   st.bind(1, after).bind(2, limit);
   std::vector<shared::LiveEvent> events;
   while (st.step()) events.push_back(readEvent(st));
@@ -261,10 +291,11 @@ std::vector<shared::LiveEvent> Store::eventsAfter(std::int64_t after, std::int64
 }
 
 std::vector<shared::LiveEvent> Store::eventsPage(const EventFilter& f) {
-  Statement st(db_, std::string("SELECT ") + kEventColumns +
-                        " FROM events WHERE (?1 = '' OR type = ?1)"
-                        " AND (?2 = '' OR device = ?2 OR subject = ?2)"
-                        " AND (?3 = 0 OR seq < ?3) ORDER BY seq DESC LIMIT ?4");
+  Statement& st = prepared(std::string("SELECT ") + kEventColumns +
+                           " FROM events WHERE (?1 = '' OR type = ?1)"
+                           " AND (?2 = '' OR device = ?2 OR subject = ?2)"
+                           " AND (?3 = 0 OR seq < ?3) ORDER BY seq DESC LIMIT ?4");
+  const Done done{st};
   st.bind(1, f.type).bind(2, f.device).bind(3, f.before).bind(4, f.limit + 1);
   std::vector<shared::LiveEvent> events;
   while (st.step()) events.push_back(readEvent(st));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,7 +103,11 @@ class Store {
   std::vector<shared::LiveEvent> eventsPage(const EventFilter& filter);
 
  private:
+  // Prepared once and kept: preparing took a tenth of a command's work.
+  platform::Statement& prepared(const std::string& sql);
+
   platform::Database db_;
+  std::map<std::string, std::unique_ptr<platform::Statement>> statements_;
 };
 
 }  // namespace velto::server
