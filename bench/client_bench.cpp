@@ -227,6 +227,7 @@ void drainAgainstRoundTrips(const std::string& dir) {
                                                       {"type", "device.pairing_create"},
                                                       {"data", commandData(20'000 + i)}}
                                                      .dump()});
+      request.repeatable = true;  // as the client's commands
       auto response = co_await h.send(std::move(request));
       co_await response->readAll({}, 1 << 20);
     }

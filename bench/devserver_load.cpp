@@ -38,7 +38,7 @@ struct DeviceRun {
 
 void runDevice(const std::string& base, const fakes::DevServer::Device& device, int commands,
                DeviceRun& run) {
-  fakes::HttpSession session(30'000);
+  fakes::HttpSession session(30'000, true);
   for (int i = 0; i < commands; ++i) {
     const std::string id = shared::newCommandId();
     // One in four is refused (its domain comes later): a refusal must be

@@ -490,6 +490,8 @@ Task<bool> LiveClient::sendOne(Pending command) {
   req.body = platform::HttpBody{
       std::string(shared::JSON_CONTENT_TYPE),
       json(shared::CommandEnvelope{command.id, command.type, command.data}).dump()};
+  // The server answers a repeated command_id as the first time.
+  req.repeatable = true;
   Answer answer;
   {
     RequestLimit limit(executor_, cancel_.token(), options_.requestTimeoutMs);

@@ -50,6 +50,9 @@ struct HttpRequest {
   std::string url;
   HttpHeaders headers;
   std::optional<HttpBody> body;
+  // Sending it twice does no harm (the server deduplicates it), so it may go
+  // on a kept-alive connection: without this a POST always opens a new one.
+  bool repeatable = false;
 };
 
 // Every failure of an exchange. Cancellation is not one of them: it throws

@@ -219,6 +219,7 @@ Task<std::unique_ptr<HttpResponse>> SoupHttp::doSend(HttpRequest request, const 
                                              bytes.get());
   }
   soup_message_add_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
+  if (request.repeatable) soup_message_add_flags(message.get(), SOUP_MESSAGE_IDEMPOTENT);
 
   SoupSession* session = url.scheme() == "https" ? session_ : loopbackSession_;
   auto cancellable = newCancellable();

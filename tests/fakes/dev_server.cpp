@@ -71,8 +71,9 @@ nlohmann::json HttpAnswer::json() const {
   return parsed.is_discarded() ? nlohmann::json() : parsed;
 }
 
-HttpSession::HttpSession(int timeoutMs)
-    : session_(soup_session_new_with_options("timeout", std::max(1, timeoutMs / 1000), nullptr)) {}
+HttpSession::HttpSession(int timeoutMs, bool repeatablePosts)
+    : session_(soup_session_new_with_options("timeout", std::max(1, timeoutMs / 1000), nullptr)),
+      repeatablePosts_(repeatablePosts) {}
 
 HttpSession::~HttpSession() {
   g_object_unref(session_);
@@ -81,6 +82,7 @@ HttpSession::~HttpSession() {
 HttpAnswer HttpSession::request(const std::string& method, const std::string& url,
                                 const Headers& headers, const std::string& body) {
   SoupMessage* msg = newMessage(method, url, headers);
+  if (repeatablePosts_) soup_message_add_flags(msg, SOUP_MESSAGE_IDEMPOTENT);
   if (!body.empty() || method == "POST") {
     GBytes* bytes = g_bytes_new(body.data(), body.size());
     soup_message_set_request_body_from_bytes(msg, "application/json", bytes);

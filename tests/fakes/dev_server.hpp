@@ -39,7 +39,10 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 // is. One thread at a time.
 class HttpSession {
  public:
-  explicit HttpSession(int timeoutMs = 10'000);
+  // `repeatablePosts`: every POST may be sent twice without harm (commands,
+  // which the server deduplicates), so it goes on a kept-alive connection as
+  // the live client's do.
+  explicit HttpSession(int timeoutMs = 10'000, bool repeatablePosts = false);
   ~HttpSession();
   HttpSession(const HttpSession&) = delete;
   HttpSession& operator=(const HttpSession&) = delete;
@@ -49,6 +52,7 @@ class HttpSession {
 
  private:
   SoupSession* session_;
+  bool repeatablePosts_;
 };
 
 // A blocking request on a connection of its own; safe from any thread.

@@ -111,7 +111,11 @@ class LoopbackServer {
           },
           &headers);
       SoupMessageBody* body = soup_server_message_get_request_body(message);
+      // The client's port names the connection the request came on.
+      GSocketAddress* peer = soup_server_message_get_remote_address(message);
+      const int port = peer ? g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(peer)) : 0;
       const json reply = {{"method", soup_server_message_get_method(message)},
+                          {"port", port},
                           {"headers", headers},
                           {"body", std::string(body->data ? body->data : "", body->length)}};
       const std::string text = reply.dump();
@@ -242,6 +246,34 @@ TEST_F(SoupHttpTest, SendsHeadersAndBodyAndReadsTheAnswer) {
     EXPECT_EQ(echoed["headers"].value("Content-Type", ""), c.echoedType);
   }
   EXPECT_EQ(server_.requests(), 2);
+}
+
+// A command may be sent twice without harm, so it takes a kept-alive
+// connection; any other POST opens one of its own, as libsoup does.
+TEST_F(SoupHttpTest, OnlyRepeatablePostsReuseAConnection) {
+  for (const bool repeatable : {true, false}) {
+    SCOPED_TRACE(repeatable ? "repeatable" : "plain");
+    std::vector<int> ports;
+    for (int i = 0; i < 3; ++i) {
+      HttpRequest request("POST", server_.url("/echo"), {}, HttpBody{"application/json", "{}"});
+      request.repeatable = repeatable;
+      Outcome out;
+      TaskScope scope;
+      scope.spawn(exchange(request, {}, out));
+      ASSERT_TRUE(loop_.runUntil([&] { return out.finished(); }));
+      ASSERT_TRUE(out.ended);
+      std::string text;
+      for (const auto& chunk : out.chunks) text += chunk;
+      ports.push_back(json::parse(text)["port"].get<int>());
+    }
+    if (repeatable) {
+      EXPECT_EQ(ports[0], ports[1]);
+      EXPECT_EQ(ports[1], ports[2]);
+    } else {
+      EXPECT_NE(ports[0], ports[1]);
+      EXPECT_NE(ports[1], ports[2]);
+    }
+  }
 }
 
 TEST_F(SoupHttpTest, ARedirectIsHandedBackNotFollowed) {
