@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
               lost);
   std::printf("%.0f commands/s, %.0f requests/s over %.2f s\n", total / seconds, requests / seconds,
               seconds);
-  std::printf("request latency: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+  std::printf("request latency: p50 %.2f ms, p99 %.2f ms (goal at most 20), max %.2f ms\n",
               percentile(latencies, 0.5), percentile(latencies, 0.99), percentile(latencies, 1.0));
   std::printf(
       "log: %zu events; commands not logged exactly once %d, foreign %d, seq gaps %d, "
