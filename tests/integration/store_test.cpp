@@ -485,12 +485,16 @@ TEST_F(StoreTest, KillingTheWriterAtAnyMomentLosesNoAcknowledgedWrite) {
       ++acknowledgements;
     }
 
+    // A writer killed before its first open completed leaves no file or no
+    // table, and then nothing was acknowledged either.
+    if (!g_file_test(path_.c_str(), G_FILE_TEST_EXISTS)) {
+      EXPECT_TRUE(acknowledged.empty()) << "acknowledged writes without a file";
+      continue;
+    }
     Database raw(path_);
     auto check = raw.prepare("PRAGMA integrity_check");
     ASSERT_TRUE(check.step());
     EXPECT_EQ(check.columnText(0), "ok");
-    // A writer killed before its first open completed leaves no table, and
-    // then nothing was acknowledged either.
     auto table = raw.prepare("SELECT 1 FROM sqlite_master WHERE name = 'kv'");
     if (!table.step()) {
       EXPECT_TRUE(acknowledged.empty()) << "acknowledged writes without a table";
