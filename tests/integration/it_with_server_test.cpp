@@ -24,8 +24,8 @@
 #include "live/use_log.hpp"
 #include "platform/glib_executor.hpp"
 #include "platform/soup_http.hpp"
-#include "screens/it_logic.hpp"
-#include "screens/overview_logic.hpp"
+#include "screens/it/it_logic.hpp"
+#include "screens/it/overview_logic.hpp"
 #include "screens/qr_logic.hpp"
 #include "shared/live/pairing.hpp"
 
@@ -71,15 +71,15 @@ const shared::ItDevice* deviceById(const shared::ItView& view, const std::string
 TEST(ItWithServer, ACodeIssuedOnThisScreenPairsANewDevice) {
   fakes::DevServer server(fakes::devServerDefaults(300));
   Laptop laptop(server);
-  screens::PairingCodeIssuer issuer(*laptop.client, server.baseUrl(), laptop.executor);
+  screens::it::PairingCodeIssuer issuer(*laptop.client, server.baseUrl(), laptop.executor);
 
   bool issued = false;
-  laptop.scope->spawn([](screens::PairingCodeIssuer& i, bool& out) -> platform::Task<void> {
+  laptop.scope->spawn([](screens::it::PairingCodeIssuer& i, bool& out) -> platform::Task<void> {
     out = co_await i.issue();
   }(issuer, issued));
   ASSERT_TRUE(laptop.loop.runUntil([&] { return issued; }));
   ASSERT_TRUE(laptop.loop.runUntil(
-      [&] { return issuer.state(laptop.last) == screens::IssuedState::Valid; }));
+      [&] { return issuer.state(laptop.last) == screens::it::IssuedState::Valid; }));
   EXPECT_GT(issuer.secondsLeft(), 590);
 
   // What the new device's camera would read off the screen.
@@ -112,14 +112,15 @@ TEST(ItWithServer, ACodeIssuedOnThisScreenPairsANewDevice) {
 
   // It waits for a role and has no stream open; the laptop is reading, so it
   // never counts as offline.
-  const auto devices = screens::devicesOverview(after.devices, laptop.paired.id);
+  const auto devices = screens::it::devicesOverview(after.devices, laptop.paired.id);
   EXPECT_EQ(devices.offline, (std::vector<std::string>{"Čeká na přidělení"}));
   EXPECT_EQ(devices.active, 2);
-  const auto list = screens::attentionList(nullptr, &after, nullptr, nullptr, {}, laptop.paired.id);
+  const auto list =
+      screens::it::attentionList(nullptr, &after, nullptr, nullptr, {}, laptop.paired.id);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].key, "off:" + newcomer);
   EXPECT_EQ(list[0].title, "Čeká na přidělení · nepřipojeno");
-  EXPECT_EQ(screens::devicesInOrder(after.devices, laptop.paired.id).front().id, newcomer);
+  EXPECT_EQ(screens::it::devicesInOrder(after.devices, laptop.paired.id).front().id, newcomer);
 }
 
 TEST(ItWithServer, TheRoleFormAssignsAPlaceAndTheServerMovesIt) {
@@ -131,41 +132,41 @@ TEST(ItWithServer, TheRoleFormAssignsAPlaceAndTheServerMovesIt) {
   shared::ItView view = laptop.itView();
   const auto stations = live::seatsOfTables(view.tables);
   ASSERT_FALSE(stations.empty());
-  const std::string place = screens::placeValue(stations.front());
-  const auto choices = screens::assignees(view.devices, view.fleet);
+  const std::string place = screens::it::placeValue(stations.front());
+  const auto choices = screens::it::assignees(view.devices, view.fleet);
   std::set<std::string> values;
   for (const auto& c : choices.devices) values.insert(c.value);
-  EXPECT_TRUE(values.count(screens::deviceValue(first.id)));
-  EXPECT_TRUE(values.count(screens::deviceValue(second.id)));
-  EXPECT_EQ(screens::replacedBy(place, stations, view.devices), nullptr);
+  EXPECT_TRUE(values.count(screens::it::deviceValue(first.id)));
+  EXPECT_TRUE(values.count(screens::it::deviceValue(second.id)));
+  EXPECT_EQ(screens::it::replacedBy(place, stations, view.devices), nullptr);
 
-  auto data = screens::assignData(screens::deviceValue(first.id), place, stations);
+  auto data = screens::it::assignData(screens::it::deviceValue(first.id), place, stations);
   ASSERT_TRUE(data);
   laptop.submitThrough("device.assign", *data);
   view = laptop.itView();
   ASSERT_NE(deviceById(view, first.id), nullptr);
   EXPECT_EQ(deviceById(view, first.id)->station, stations.front());
-  const auto* holder = screens::replacedBy(place, stations, view.devices);
+  const auto* holder = screens::it::replacedBy(place, stations, view.devices);
   ASSERT_NE(holder, nullptr);
   EXPECT_EQ(holder->id, first.id);
-  EXPECT_TRUE(screens::isAssignee(screens::deviceValue(first.id), *holder));
+  EXPECT_TRUE(screens::it::isAssignee(screens::it::deviceValue(first.id), *holder));
 
   // A place holds one device: giving it to the second takes it from the first.
-  data = screens::assignData(screens::deviceValue(second.id), place, stations);
+  data = screens::it::assignData(screens::it::deviceValue(second.id), place, stations);
   ASSERT_TRUE(data);
   laptop.submitThrough("device.assign", *data);
   view = laptop.itView();
-  holder = screens::replacedBy(place, stations, view.devices);
+  holder = screens::it::replacedBy(place, stations, view.devices);
   ASSERT_NE(holder, nullptr);
   EXPECT_EQ(holder->id, second.id);
   EXPECT_FALSE(deviceById(view, first.id)->station);
 
-  data = screens::assignData(screens::deviceValue(first.id), "f:checkin", stations);
+  data = screens::it::assignData(screens::it::deviceValue(first.id), "f:checkin", stations);
   ASSERT_TRUE(data);
   laptop.submitThrough("device.assign", *data);
   view = laptop.itView();
   EXPECT_EQ(deviceById(view, first.id)->function, "checkin");
-  EXPECT_EQ(screens::deviceName(*deviceById(view, first.id)).rfind("Prezence", 0), 0u);
+  EXPECT_EQ(screens::it::deviceName(*deviceById(view, first.id)).rfind("Prezence", 0), 0u);
 }
 
 TEST(ItWithServer, TheLogLoaderFollowsTheRealLog) {
@@ -183,7 +184,8 @@ TEST(ItWithServer, TheLogLoaderFollowsTheRealLog) {
   ASSERT_EQ(log.events().size(), static_cast<std::size_t>(live::LOG_PAGE_SIZE));
   EXPECT_EQ(log.events().front().seq, head) << "newest first";
   EXPECT_NE(log.before(), 0);
-  EXPECT_EQ(screens::chainState(screens::chainOf(log.events())), screens::ChainState::Ok);
+  EXPECT_EQ(screens::it::chainState(screens::it::chainOf(log.events())),
+            screens::it::ChainState::Ok);
 
   while (log.before() != 0) {
     const auto loaded = log.events().size();
@@ -212,8 +214,9 @@ TEST(ItWithServer, TheLogLoaderFollowsTheRealLog) {
   log.setPosition(laptop.last.position);
   ASSERT_TRUE(laptop.loop.runUntil([&] { return log.events().front().seq == head + 1; }));
   EXPECT_EQ(log.events().size(), static_cast<std::size_t>(head + 1));
-  EXPECT_EQ(screens::chainOf(log.events()), (screens::ChainCounts{head + 1, 1}));
-  EXPECT_EQ(screens::chainState(screens::chainOf(log.events())), screens::ChainState::Broken);
+  EXPECT_EQ(screens::it::chainOf(log.events()), (screens::it::ChainCounts{head + 1, 1}));
+  EXPECT_EQ(screens::it::chainState(screens::it::chainOf(log.events())),
+            screens::it::ChainState::Broken);
   for (const auto& e : log.events()) EXPECT_EQ(e.chain_ok, e.seq != changed + 1) << e.id;
 
   // A filter restarts the pages with the server's own filtering.
@@ -222,7 +225,7 @@ TEST(ItWithServer, TheLogLoaderFollowsTheRealLog) {
       [&] { return !log.events().empty() && log.events().front().type == "device.paired"; }));
   for (const auto& e : log.events()) EXPECT_EQ(e.type, "device.paired");
   EXPECT_EQ(log.before(), 0);
-  EXPECT_EQ(screens::actorLabel(log.events().front().actor), "Zařízení")
+  EXPECT_EQ(screens::it::actorLabel(log.events().front().actor), "Zařízení")
       << "a device pairing itself";
 }
 

@@ -12,14 +12,14 @@
 #include "fakes/virtual_executor.hpp"
 #include "live/scripted_reader.hpp"
 #include "live/use_log.hpp"
-#include "screens/it_logic.hpp"
+#include "screens/it/it_logic.hpp"
 
 using namespace velto;
 using namespace velto::testing;
 using live::EventLog;
 using live::LogFilter;
 using nlohmann::json;
-using screens::ChainState;
+using screens::it::ChainState;
 
 namespace {
 
@@ -60,7 +60,7 @@ std::vector<std::int64_t> range(std::int64_t newest, std::int64_t oldest) {
 }
 
 ChainState chain(const EventLog& log) {
-  return screens::chainState(screens::chainOf(log.events()));
+  return screens::it::chainState(screens::it::chainOf(log.events()));
 }
 
 std::exception_ptr readError(int status) {
@@ -293,11 +293,11 @@ TEST(EventLog, ABrokenLinkAnywhereInWhatIsLoadedBreaksTheChain) {
   h.log->older();
   h.reader.answer(1, page(70, 21, 21, {33}));
   EXPECT_EQ(chain(*h.log), ChainState::Broken) << "a broken link deep in an older page";
-  EXPECT_EQ(screens::chainOf(h.log->events()), (screens::ChainCounts{100, 1}));
+  EXPECT_EQ(screens::it::chainOf(h.log->events()), (screens::it::ChainCounts{100, 1}));
 
   h.log->setPosition("1:125");
   h.reader.answer(2, page(125, 76, 76, {124, 125}));
-  EXPECT_EQ(screens::chainOf(h.log->events()), (screens::ChainCounts{105, 3}));
+  EXPECT_EQ(screens::it::chainOf(h.log->events()), (screens::it::ChainCounts{105, 3}));
 
   // Once a fresh page replaces everything, only what is loaded is judged.
   h.log->setPosition("1:400");

@@ -8,7 +8,7 @@
 
 #include "fakes/virtual_executor.hpp"
 #include "live/scripted_reader.hpp"
-#include "screens/overview_logic.hpp"
+#include "screens/it/overview_logic.hpp"
 
 using namespace velto;
 using namespace velto::testing;
@@ -39,7 +39,7 @@ void failAll(ScriptedReader& reader, const std::string& path) {
 TEST(OverviewReads, ThreeReadsEachStandingOnItsOwn) {
   fakes::VirtualExecutor ex;
   ScriptedReader reader(ex);
-  screens::OverviewReading reading(ex, reader, "1:10");
+  screens::it::OverviewReading reading(ex, reader, "1:10");
   int told = 0;
   const auto subscription = reading.subscribe([&] { ++told; });
   ex.runUntilIdle();
@@ -57,7 +57,7 @@ TEST(OverviewReads, ThreeReadsEachStandingOnItsOwn) {
   failAll(reader, "checkin");
   answerAll(reader, "results", results);
 
-  screens::OverviewReads reads = reading.reads();
+  screens::it::OverviewReads reads = reading.reads();
   ASSERT_TRUE(reads.flow.view);
   EXPECT_TRUE(reads.flow.view->done);
   EXPECT_FALSE(reads.flow.error);

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "live/client_fixture.hpp"
-#include "screens/it_logic.hpp"
+#include "screens/it/it_logic.hpp"
 #include "screens/qr_logic.hpp"
 #include "shared/live/pairing.hpp"
 
 using namespace velto;
 using namespace velto::testing;
-using screens::IssuedState;
-using screens::PairingCodeIssuer;
+using screens::it::IssuedState;
+using screens::it::PairingCodeIssuer;
 
 namespace {
 
@@ -56,9 +56,9 @@ TEST(PairingCode, OnlyTheHashGoesOutAndTheCodeShowsOnceTheServerHasIt) {
   EXPECT_EQ(h.issued(), std::nullopt);
   ASSERT_TRUE(h.issue());
   ASSERT_TRUE(h.issuer->issued());
-  const screens::Issued issued = *h.issuer->issued();
+  const screens::it::Issued issued = *h.issuer->issued();
   EXPECT_TRUE(shownForm(issued.code)) << issued.code;
-  EXPECT_EQ(issued.expiresAtMs, h.ex.nowMs() + screens::PAIRING_CODE_TTL_MS);
+  EXPECT_EQ(issued.expiresAtMs, h.ex.nowMs() + screens::it::PAIRING_CODE_TTL_MS);
   EXPECT_FALSE(h.issuer->failed());
   EXPECT_EQ(screens::decodeFrame(issued.qr.rgba, issued.qr.size, issued.qr.size),
             shared::pairingQrText(kServer, issued.code))
@@ -98,11 +98,11 @@ TEST(PairingCode, TheTenMinutesCountDownASecondAtATime) {
   h.ex.advance(55'000);
   EXPECT_EQ(h.changes - before, 55) << "one tick a second";
   EXPECT_EQ(h.issuer->secondsLeft(), 545);
-  EXPECT_EQ(screens::formatLeft(h.issuer->secondsLeft()), "9:05");
+  EXPECT_EQ(screens::it::formatLeft(h.issuer->secondsLeft()), "9:05");
   EXPECT_EQ(h.issued(), IssuedState::Valid);
 
   h.ex.advance(544'000);
-  EXPECT_EQ(screens::formatLeft(h.issuer->secondsLeft()), "0:01");
+  EXPECT_EQ(screens::it::formatLeft(h.issuer->secondsLeft()), "0:01");
   EXPECT_EQ(h.issued(), IssuedState::Valid);
   h.ex.advance(1'000);
   EXPECT_EQ(h.issuer->secondsLeft(), 0);
@@ -162,7 +162,7 @@ TEST(PairingCode, ARevokedDeviceIssuesNothingAndNothingChanges) {
   IssuerHarness h;
   h.commandReplies = {Reply::json(401, R"({"code":"device_revoked"})")};
   ASSERT_TRUE(h.issue());
-  const screens::Issued first = *h.issuer->issued();
+  const screens::it::Issued first = *h.issuer->issued();
   h.ex.runUntilIdle();
   ASSERT_EQ(h.state().connection, live::Connection::Revoked);
 

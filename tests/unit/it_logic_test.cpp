@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "fakes/device_zone.hpp"
-#include "screens/it_logic.hpp"
+#include "screens/it/it_logic.hpp"
 #include "screens/qr_logic.hpp"
 #include "shared/live/pairing.hpp"
 
 using namespace velto;
 using namespace velto::screens;
+using namespace velto::screens::it;
 using nlohmann::json;
 using shared::ItDevice;
 using shared::Station;

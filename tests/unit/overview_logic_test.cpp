@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "flow_fixture.hpp"
-#include "screens/overview_logic.hpp"
+#include "screens/it/overview_logic.hpp"
 
 using namespace velto;
 using namespace velto::screens;
+using namespace velto::screens::it;
 using namespace velto::testing;
 using shared::FlowView;
 using shared::Tone;

@@ -29,11 +29,9 @@
 #include "shared/live/protocol.hpp"
 #include "shared/tone.hpp"
 
-namespace velto::screens {
+namespace velto::screens::it {
 
-namespace it {
 // The competition's status; a status not in the table is shown as it comes.
-// Its own namespace: the check-in's table of marks has the same name.
 inline constexpr std::array<shared::LabelRow, 5> STATUS_LABELS{{
     {"draft", "Připravuje se"},
     {"published", "Zveřejněno"},
@@ -41,7 +39,6 @@ inline constexpr std::array<shared::LabelRow, 5> STATUS_LABELS{{
     {"finished", "Dokončeno"},
     {"archived", "Archivováno"},
 }};
-}  // namespace it
 
 // The competition's status in words, or the status as it comes.
 std::string statusLabel(std::string_view status);
@@ -289,4 +286,4 @@ class PairingCodeIssuer {
   platform::Lifetime lifetime_;
 };
 
-}  // namespace velto::screens
+}  // namespace velto::screens::it

@@ -1,4 +1,4 @@
-#include "screens/overview_logic.hpp"
+#include "screens/it/overview_logic.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -7,7 +7,7 @@
 #include "screens/checkin/checkin_logic.hpp"
 #include "shared/live/labels.hpp"
 
-namespace velto::screens {
+namespace velto::screens::it {
 
 namespace {
 
@@ -430,4 +430,4 @@ std::vector<Attention> attentionList(const FlowView* flow, const shared::ItView*
   return all;
 }
 
-}  // namespace velto::screens
+}  // namespace velto::screens::it

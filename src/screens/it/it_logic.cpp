@@ -1,4 +1,4 @@
-#include "screens/it_logic.hpp"
+#include "screens/it/it_logic.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -13,7 +13,7 @@
 #include "platform/text.hpp"
 #include "shared/live/pairing.hpp"
 
-namespace velto::screens {
+namespace velto::screens::it {
 
 namespace {
 
@@ -65,7 +65,7 @@ std::optional<Station> stationOf(const nlohmann::json& value) {
 }  // namespace
 
 std::string statusLabel(std::string_view status) {
-  return std::string(shared::findLabel(it::STATUS_LABELS, status).value_or(status));
+  return std::string(shared::findLabel(STATUS_LABELS, status).value_or(status));
 }
 
 StateChip deviceStateChip(std::string_view state) {
@@ -417,7 +417,7 @@ void PairingCodeIssuer::clear() {
 
 std::int64_t PairingCodeIssuer::secondsLeft() const {
   if (!issued_) return 0;
-  return screens::secondsLeft(issued_->expiresAtMs, executor_.nowMs());
+  return it::secondsLeft(issued_->expiresAtMs, executor_.nowMs());
 }
 
 std::optional<IssuedState> PairingCodeIssuer::state(const live::ClientState& client) const {
@@ -446,4 +446,4 @@ void PairingCodeIssuer::stopTicking() {
   timer_ = 0;
 }
 
-}  // namespace velto::screens
+}  // namespace velto::screens::it

@@ -20,12 +20,12 @@
 #include "live/live_read.hpp"
 #include "platform/executor.hpp"
 #include "screens/head/head_judge_logic.hpp"
-#include "screens/it_logic.hpp"
+#include "screens/it/it_logic.hpp"
 #include "screens/moderator/moderator_logic.hpp"
 #include "shared/live/protocol.hpp"
 #include "shared/tone.hpp"
 
-namespace velto::screens {
+namespace velto::screens::it {
 
 // The tone of a zone's worst problem: Warn or Err, or none.
 using Alarm = std::optional<shared::Tone>;
@@ -223,4 +223,4 @@ std::vector<Attention> attentionList(const shared::FlowView* flow, const shared:
                                      const shared::ResultsView* results, const ChainCounts& chain,
                                      const std::optional<std::string>& self);
 
-}  // namespace velto::screens
+}  // namespace velto::screens::it
