@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/screens.hpp"
+#include "screens/it/it_overview.hpp"
 
 namespace velto::app {
 
@@ -22,11 +23,28 @@ Paired::Paired(live::KV& store, platform::Executor& executor, platform::Http& ht
   props.onUnpair = [this] { device_->unpair(); };
   props.onDismissRefusal = [this] { device_->client().dismissRefusal(); };
   props.onDismissUnstored = [this] { device_->client().dismissUnstored(); };
+  if (device_->pairing().function == "debug" && !device_->pairing().station) {
+    live::LiveClient& client = device_->client();
+    debug_ = std::make_unique<screens::debug::DebugDevice>(
+        executor, store, client, device_->pairing(),
+        [&executor, &client](const live::Pairing& acted) -> std::unique_ptr<Gtk::Widget> {
+          return std::make_unique<Screens>(executor, client, acted);
+        },
+        [&executor, &client]() -> std::unique_ptr<Gtk::Widget> {
+          return std::make_unique<screens::it::ReadOnlyOverview>(executor, client);
+        });
+  }
   frame_ = std::make_unique<screens::StatusScreen>(
       executor, std::move(props), [this, &executor]() -> std::unique_ptr<Gtk::Widget> {
+        if (debug_) return debug_->makeSurface();
         return std::make_unique<Screens>(executor, device_->client(), device_->pairing());
       });
   frame_->setOnReload(callbacks_.onReload);
+  if (debug_) {
+    frame_->setDebug(debug_->who(), debug_->picker());
+    debug_->setOnWho([this](const std::string& who) { frame_->setDebugWho(who); });
+    debug_->setOnChosen([this] { frame_->closeDebugPanel(); });
+  }
   pack_start(*frame_, Gtk::PACK_EXPAND_WIDGET);
   frame_->show();
   wakeLock_.setOn(device_->keepAwake());

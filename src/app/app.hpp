@@ -18,6 +18,7 @@
 #include "platform/executor.hpp"
 #include "platform/http.hpp"
 #include "platform/lifetime.hpp"
+#include "screens/debug/debug_device.hpp"
 #include "screens/pairing_screen.hpp"
 #include "screens/status_screen.hpp"
 #include "screens/wait_screen.hpp"
@@ -38,6 +39,7 @@ class Paired : public Gtk::Box {
 
   PairedDevice& device() { return *device_; }
   screens::StatusScreen& frame() { return *frame_; }
+  screens::debug::DebugDevice* debug() { return debug_.get(); }
   bool keepingAwake() const { return wakeLock_.on(); }
 
  private:
@@ -46,6 +48,8 @@ class Paired : public Gtk::Box {
   Callbacks callbacks_;
   WakeLock wakeLock_;
   std::unique_ptr<PairedDevice> device_;
+  // A debug device's choice of whom it acts as; none for any other device.
+  std::unique_ptr<screens::debug::DebugDevice> debug_;
   // Declared after the device: the screen goes before the client it uses.
   std::unique_ptr<screens::StatusScreen> frame_;
 };

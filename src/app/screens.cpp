@@ -5,6 +5,7 @@
 
 #include "screens/checkin/checkin_screen.hpp"
 #include "screens/head/head_judge_screen.hpp"
+#include "screens/it/it_screen.hpp"
 #include "screens/moderator/moderator_screen.hpp"
 #include "screens/plus/plus_judge_screen.hpp"
 #include "screens/tech/tech_judge_screen.hpp"
@@ -45,6 +46,9 @@ Screens::Screens(platform::Executor& executor, live::LiveClient& client,
   }
   if (pairing.station && pairing.station->seat_kind == "tech") {
     screen_ = std::make_unique<screens::tech::TechJudgeScreen>(executor, client);
+  }
+  if (!pairing.station && pairing.function == "it") {
+    screen_ = std::make_unique<screens::it::ItScreen>(executor, client, pairing);
   }
   // Other roles run in the frame with an empty working surface until their
   // screens arrive.

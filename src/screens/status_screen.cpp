@@ -297,6 +297,9 @@ StatusScreen::StatusScreen(platform::Executor& clock, FrameProps props,
       noticesSheet_(clock, [this] { noticesSheet_.setOpen(false, *this); }),
       noticeList_(Gtk::ORIENTATION_VERTICAL, ui::space::S_4),
       noNotices_(std::string(NO_NOTICES)),
+      debugSheet_(clock, [this] { debugSheet_.setOpen(false, *this); }),
+      debugBody_(Gtk::ORIENTATION_VERTICAL, ui::space::S_4),
+      deviceDetails_("Podrobnosti zařízení", ui::ButtonVariant::Quiet),
       deviceSheet_(clock, [this] { deviceSheet_.setOpen(false, *this); }),
       deviceBody_(Gtk::ORIENTATION_VERTICAL, ui::space::S_6),
       unpair_(std::string(UNPAIR_LABEL), ui::ButtonVariant::Danger),
@@ -563,6 +566,30 @@ void StatusScreen::refreshFacts() {
 
 void StatusScreen::openNotices() {
   noticesSheet_.setOpen(true, bar_);
+}
+
+void StatusScreen::setDebug(const std::string& who, Gtk::Widget& picker) {
+  bar_.setDebug(true);
+  bar_.setWho(who);
+  bar_.setOnWho([this] { debugSheet_.setOpen(true, bar_.whoWidget()); });
+  debugSheet_.setTitle("Ladicí zařízení");
+  debugBody_.pack_start(picker, Gtk::PACK_SHRINK);
+  deviceDetails_.setBlock(true);
+  deviceDetails_.signalPress().connect([this] {
+    debugSheet_.setOpen(false, *this);
+    openDeviceSheet();
+  });
+  debugBody_.pack_start(deviceDetails_, Gtk::PACK_SHRINK);
+  debugBody_.show_all();
+  debugSheet_.setContent(debugBody_);
+}
+
+void StatusScreen::setDebugWho(const std::string& who) {
+  bar_.setWho(who);
+}
+
+void StatusScreen::closeDebugPanel() {
+  debugSheet_.setOpen(false, *this);
 }
 
 void StatusScreen::openDeviceSheet() {

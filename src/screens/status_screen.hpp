@@ -152,6 +152,11 @@ class StatusScreen : public Gtk::Box {
   void setState(const live::ClientState& state);
   // The boundary's "Načíst znovu": restart from start-up.
   void setOnReload(std::function<void()> onReload);
+  // A debug device: the bar's hazard marking, `who` in place of who, and
+  // tapping who opens the debug panel holding `picker` (not owned).
+  void setDebug(const std::string& who, Gtk::Widget& picker);
+  void setDebugWho(const std::string& who);
+  void closeDebugPanel();
 
   // What the frame shows now.
   const live::ClientState& state() const { return state_; }
@@ -173,6 +178,8 @@ class StatusScreen : public Gtk::Box {
   std::vector<std::unique_ptr<NoticeRow>>& noticeRows() { return noticeRows_; }
   const ui::Text& noNotices() const { return noNotices_; }
 
+  ui::Sheet& debugPanel() { return debugSheet_; }
+  ui::Button& deviceDetailsButton() { return deviceDetails_; }
   ui::Sheet& deviceSheet() { return deviceSheet_; }
   const std::vector<std::unique_ptr<FactRow>>& factRows() const { return factRows_; }
   ui::Button& unpairButton() { return unpair_; }
@@ -221,6 +228,9 @@ class StatusScreen : public Gtk::Box {
   std::vector<std::unique_ptr<NoticeRow>> noticeRows_;
   ui::Text noNotices_;
 
+  ui::Sheet debugSheet_;
+  Gtk::Box debugBody_;
+  ui::Button deviceDetails_;
   ui::Sheet deviceSheet_;
   Gtk::Box deviceBody_;
   Gtk::Grid facts_;

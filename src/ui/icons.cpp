@@ -46,6 +46,13 @@ double fontPx(const Glib::RefPtr<Gtk::StyleContext>& style) {
 
 }  // namespace
 
+std::optional<Glyph> glyphNamed(std::string_view name) {
+  for (Glyph glyph : ALL_GLYPHS) {
+    if (glyphFileName(glyph) == name) return glyph;
+  }
+  return std::nullopt;
+}
+
 std::string_view glyphFileName(Glyph glyph) {
   switch (glyph) {
 #define VELTO_GLYPH_CASE(name, file) \

@@ -99,6 +99,9 @@ inline constexpr std::array ALL_GLYPHS{
 
 // "arrow-left" and so on.
 std::string_view glyphFileName(Glyph glyph);
+// The glyph of a file name a logic module gives ("wifi-off"); none when the
+// program does not carry it.
+std::optional<Glyph> glyphNamed(std::string_view name);
 
 // Where the glyph sits in the program's resources.
 std::string glyphResource(Glyph glyph);

@@ -1,0 +1,674 @@
+#include "screens/it/it_overview.hpp"
+
+#include <gtkmm/flowbox.h>
+
+#include <utility>
+
+#include "screens/head/head_judge_logic.hpp"
+#include "screens/it/it_style.hpp"
+#include "ui/a11y.hpp"
+#include "ui/chip.hpp"
+#include "ui/icons.hpp"
+#include "ui/loading.hpp"
+#include "ui/states.hpp"
+#include "ui/tokens.hpp"
+
+namespace velto::screens::it {
+
+namespace {
+
+ui::Glyph toneGlyph(shared::Tone tone) {
+  switch (tone) {
+    case shared::Tone::Ok:
+      return ui::Glyph::CircleCheck;
+    case shared::Tone::Warn:
+      return ui::Glyph::TriangleAlert;
+    case shared::Tone::Err:
+      return ui::Glyph::CircleX;
+    case shared::Tone::Info:
+      return ui::Glyph::Clock;
+    default:
+      return ui::Glyph::Minus;
+  }
+}
+
+ui::TileTone tileTone(const Alarm& alarm) {
+  if (!alarm) return ui::TileTone::None;
+  return *alarm == shared::Tone::Err ? ui::TileTone::Err : ui::TileTone::Warn;
+}
+
+std::optional<ui::Glyph> workGlyph(PlaceWorkKind kind) {
+  switch (kind) {
+    case PlaceWorkKind::Judging:
+      return ui::Glyph::Hourglass;
+    case PlaceWorkKind::Done:
+      return ui::Glyph::CircleCheck;
+    case PlaceWorkKind::Unconfirmed:
+      return ui::Glyph::TriangleAlert;
+    default:
+      return ui::Glyph::Minus;
+  }
+}
+
+}  // namespace
+
+template <class W, class... A>
+W* ItOverview::make(A&&... args) {
+  auto widget = std::make_unique<W>(std::forward<A>(args)...);
+  W* raw = widget.get();
+  parts_.push_back(std::move(widget));
+  return raw;
+}
+
+void ItOverview::clear(Gtk::Box& box) {
+  for (Gtk::Widget* child : box.get_children()) box.remove(*child);
+}
+
+ItOverview::ItOverview(platform::Executor& executor, std::optional<std::string> self, OnOpen onOpen,
+                       OnStartDay onStartDay)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      self_(std::move(self)),
+      onOpen_(std::move(onOpen)),
+      onStartDay_(std::move(onStartDay)),
+      page_(Gtk::ORIENTATION_VERTICAL, 0),
+      floor_("Na ploše a na řadě", ui::Glyph::Users),
+      panels_("Poroty", ui::Glyph::Gavel),
+      checkin_("Prezence", ui::Glyph::ClipboardCheck),
+      results_("Výsledky", ui::Glyph::Trophy),
+      devices_("Zařízení", ui::Glyph::TabletSmartphone),
+      log_("Log událostí", ui::Glyph::ScrollText),
+      phone_(Gtk::ORIENTATION_VERTICAL, ui::space::S_3),
+      floorSheet_(executor, [this] { floorSheet_.setOpen(false, *this); }),
+      floorFull_(Gtk::ORIENTATION_VERTICAL, ui::space::S_4),
+      panelsSheet_(executor, [this] { panelsSheet_.setOpen(false, *this); }),
+      panelsFull_(Gtk::ORIENTATION_VERTICAL, ui::space::S_4),
+      phoneWatch_(*this),
+      portrait_(*this, ui::PORTRAIT_QUERY),
+      context_(*this, sectionContext(ItSection::Overview)),
+      notice_(*this) {
+  set_vexpand(true);
+  floor_.setOpenHint("Otevře průběh s odloženými starty");
+  floor_.setScroll(true);
+  floor_.setOnOpen([this] { floorSheet_.setOpen(true, floor_); });
+  panels_.setOpenHint("Otevře všechny poroty a místa");
+  panels_.setScroll(true);
+  panels_.setOnOpen([this] { panelsSheet_.setOpen(true, panels_); });
+  struct Opens {
+    ui::Tile& tile;
+    const char* hint;
+    ItSection section;
+  };
+  for (const Opens& zone : {Opens{checkin_, "Otevře kartu Prezence", ItSection::Checkin},
+                            Opens{results_, "Otevře kartu Výsledky", ItSection::Results},
+                            Opens{devices_, "Otevře kartu Zařízení a provoz", ItSection::Ops},
+                            Opens{log_, "Otevře kartu Log událostí", ItSection::Log}}) {
+    if (!onOpen_) continue;
+    zone.tile.setOpenHint(zone.hint);
+    const ItSection section = zone.section;
+    zone.tile.setOnOpen([this, section] { onOpen_(section); });
+  }
+  floorSheet_.setTitle("Na ploše a na řadě");
+  floorSheet_.setContent(floorFull_);
+  panelsSheet_.setTitle("Poroty");
+  panelsSheet_.setContent(panelsFull_);
+
+  grid_.set_column_homogeneous(true);
+  grid_.set_row_homogeneous(false);
+  for (ui::Tile* tile : {&floor_, &panels_, &checkin_, &results_, &devices_, &log_}) {
+    tile->set_hexpand(true);
+    tile->set_vexpand(true);
+    addClass(*tile, RULED);
+    addClass(*tile, RULED_LEFT);
+  }
+  page_.pack_start(grid_, Gtk::PACK_EXPAND_WIDGET);
+  page_.pack_start(phone_, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(page_, Gtk::PACK_EXPAND_WIDGET);
+  phoneWatch_.signalChanged().connect([this](bool) { layout(); });
+  portrait_.signalChanged().connect([this](bool) { layout(); });
+  show_all();
+  layout();
+}
+
+void ItOverview::layout() {
+  const bool phone = phoneWatch_.matches();
+  const bool portrait = portrait_.matches() && !phone;
+  for (Gtk::Widget* child : grid_.get_children()) grid_.remove(*child);
+  if (!phone) {
+    if (portrait) {
+      grid_.attach(floor_, 0, 0, 2, 1);
+      grid_.attach(panels_, 0, 1, 2, 1);
+      grid_.attach(checkin_, 0, 2, 1, 1);
+      grid_.attach(results_, 1, 2, 1, 1);
+      grid_.attach(devices_, 0, 3, 1, 1);
+      grid_.attach(log_, 1, 3, 1, 1);
+    } else {
+      // 5 parts of the width to the floor, 7 to the panels; the counts share the row below.
+      grid_.attach(floor_, 0, 0, 5, 1);
+      grid_.attach(panels_, 5, 0, 7, 1);
+      grid_.attach(checkin_, 0, 1, 3, 1);
+      grid_.attach(results_, 3, 1, 3, 1);
+      grid_.attach(devices_, 6, 1, 3, 1);
+      grid_.attach(log_, 9, 1, 3, 1);
+    }
+  }
+  grid_.show_all();
+  grid_.set_visible(!phone);
+  phone_.set_visible(phone);
+  rebuild();
+}
+
+void ItOverview::refresh(const ItReads& reads) {
+  reads_ = reads.overview();
+  it_ = reads.it();
+  events_ = reads.log().events();
+  chain_ = reads.chain();
+  const bool stale = (reads_.flow.view && reads_.flow.error) ||
+                     (reads_.checkin.view && reads_.checkin.error) ||
+                     (reads_.results.view && reads_.results.error) || reads.itStale();
+  notice_.set(stale);
+  rebuild();
+}
+
+void ItOverview::askStartDay(const std::string& day) {
+  ui::ConfirmOptions options;
+  options.title = "Zahájit další den?";
+  options.body =
+      "Po zahájení může moderátor volat starty tohoto dne. Den zahajte, až bude soutěž "
+      "pokračovat. Zahájení nejde vrátit.";
+  options.confirmLabel = "Zahájit den";
+  options.onConfirm = [this, day](ui::ConfirmSettle settle) {
+    onStartDay_(day, std::move(settle));
+  };
+  ui::ConfirmProvider::of(*this).confirm(std::move(options), [](bool) {});
+}
+
+void ItOverview::fillFloor(Gtk::Box& box, bool full) {
+  const auto& flow = reads_.flow;
+  if (!flow.view) {
+    if (flow.error) {
+      box.pack_start(*make<ui::ErrorState>(flow.error), Gtk::PACK_SHRINK);
+    } else {
+      box.pack_start(*make<ui::Loading>(2), Gtk::PACK_SHRINK);
+    }
+    return;
+  }
+  const FloorOverview floor = floorOverview(*flow.view);
+  auto start = [&](const OverviewStart& s, Gtk::Box& into) {
+    auto* row = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
+    if (!s.number.empty()) {
+      auto* number = make<ui::Chip>(ui::Tone::Live, s.number);
+      number->set_valign(Gtk::ALIGN_START);
+      row->pack_start(*number, Gtk::PACK_SHRINK);
+    }
+    auto* words = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    auto* title = make<ui::Text>(s.title, ui::TextVariant::Label);
+    title->set_xalign(0);
+    title->set_ellipsize(Pango::ELLIPSIZE_END);
+    title->set_tooltip_text(s.team.empty() ? s.title : s.title + " · " + s.team);
+    words->pack_start(*title, Gtk::PACK_SHRINK);
+    std::string under = s.team;
+    if (s.opensCategory) under += under.empty() ? "nová kategorie" : " · nová kategorie";
+    if (!under.empty()) {
+      auto* team = make<ui::Text>(under);
+      team->setSize(ui::TextSize::Sm);
+      team->setTone(ui::TextTone::Ink2);
+      team->set_xalign(0);
+      team->set_ellipsize(Pango::ELLIPSIZE_END);
+      words->pack_start(*team, Gtk::PACK_SHRINK);
+    }
+    row->pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
+    auto* chip = make<ui::Chip>(s.state.tone, s.state.word, toneGlyph(s.state.tone), true);
+    chip->set_valign(Gtk::ALIGN_START);
+    row->pack_start(*chip, Gtk::PACK_SHRINK);
+    if (s.checkin) {
+      row->pack_start(
+          *make<ui::Chip>(s.checkin->tone, s.checkin->word, toneGlyph(s.checkin->tone), true),
+          Gtk::PACK_SHRINK);
+    }
+    into.pack_start(*row, Gtk::PACK_SHRINK);
+  };
+  auto section = [&](const char* name) {
+    auto* column = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_2);
+    auto* head = make<ui::Text>(name, ui::TextVariant::Eyebrow);
+    head->set_xalign(0);
+    column->pack_start(*head, Gtk::PACK_SHRINK);
+    return column;
+  };
+  const bool beside = portrait_.matches() && !phoneWatch_.matches() && !full;
+  auto* pair = make<Gtk::Box>(beside ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL,
+                              ui::space::S_4);
+  pair->set_homogeneous(beside);
+  auto* onFloor = section("Na ploše");
+  if (floor.onFloor.empty()) {
+    auto* none = make<ui::Text>("Na ploše zatím nikdo není.");
+    none->setTone(ui::TextTone::Ink2);
+    none->set_xalign(0);
+    onFloor->pack_start(*none, Gtk::PACK_SHRINK);
+  }
+  for (const auto& s : floor.onFloor) start(s, *onFloor);
+  pair->pack_start(*onFloor, Gtk::PACK_SHRINK);
+  auto* next = section("Na řadě");
+  auto sentence = [&](const std::string& text) {
+    auto* label = make<ui::Text>(text);
+    label->set_line_wrap(true);
+    label->set_xalign(0);
+    label->setTone(ui::TextTone::Ink2);
+    next->pack_start(*label, Gtk::PACK_SHRINK);
+  };
+  if (floor.dayEnded && floor.nextDay) {
+    sentence(*floor.dayEnded);
+    if (onStartDay_) {
+      startDay_ = make<ui::Button>("Zahájit další den", ui::ButtonVariant::Primary);
+      startDay_->set_halign(Gtk::ALIGN_START);
+      const std::string day = *floor.nextDay;
+      startDay_->signalPress().connect([this, day] { askStartDay(day); });
+      next->pack_start(*startDay_, Gtk::PACK_SHRINK);
+    }
+  } else if (floor.done) {
+    sentence("Všechny starty už proběhly nebo jsou na ploše.");
+  } else if (floor.next.empty()) {
+    sentence("Zbývají jen odložené starty.");
+  }
+  for (const auto& s : floor.next) start(s, *next);
+  pair->pack_start(*next, Gtk::PACK_SHRINK);
+  box.pack_start(*pair, Gtk::PACK_SHRINK);
+  if (floor.aside > 0) {
+    auto* aside = make<ui::Chip>(ui::Tone::Mute, "Odložené: " + std::to_string(floor.aside),
+                                 ui::Glyph::PauseCircle);
+    aside->set_halign(Gtk::ALIGN_START);
+    box.pack_start(*aside, Gtk::PACK_SHRINK);
+  }
+}
+
+void ItOverview::fillPanels(Gtk::Box& box) {
+  const auto& flow = reads_.flow;
+  if (!flow.view) {
+    if (flow.error) {
+      box.pack_start(*make<ui::ErrorState>(flow.error), Gtk::PACK_SHRINK);
+    } else {
+      box.pack_start(*make<ui::Loading>(2), Gtk::PACK_SHRINK);
+    }
+    return;
+  }
+  const auto tables = panelsOverview(*flow.view);
+  if (tables.empty()) {
+    auto* none = make<ui::Text>("Poroty zatím nemají žádnou kategorii k hodnocení.");
+    none->setTone(ui::TextTone::Ink2);
+    none->set_xalign(0);
+    none->set_line_wrap(true);
+    box.pack_start(*none, Gtk::PACK_SHRINK);
+    return;
+  }
+  for (const auto& table : tables) {
+    auto* section = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_2);
+    ui::a11y::setName(*section, table.title);
+    auto* title = make<ui::Text>(table.title, ui::TextVariant::Label);
+    title->set_xalign(0);
+    section->pack_start(*title, Gtk::PACK_SHRINK);
+    if (!table.category.empty()) {
+      auto* category = make<ui::Text>(table.category);
+      category->setSize(ui::TextSize::Sm);
+      category->setTone(ui::TextTone::Ink2);
+      category->set_xalign(0);
+      section->pack_start(*category, Gtk::PACK_SHRINK);
+    }
+    auto* squares = make<Gtk::FlowBox>();
+    ui::a11y::setName(*squares, "Místa u stolu");
+    squares->set_selection_mode(Gtk::SELECTION_NONE);
+    squares->set_homogeneous(true);
+    squares->set_column_spacing(ui::space::S_2);
+    squares->set_row_spacing(ui::space::S_2);
+    squares->set_max_children_per_line(12);
+    for (const auto& place : table.places) {
+      auto* square = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_1);
+      square->set_size_request(150, 80);
+      addClass(*square, SQUARE);
+      const bool noDevice = place.device && place.device->tone == shared::Tone::Err;
+      const bool offline = place.device && !noDevice && place.device->tone != shared::Tone::Ok;
+      if (noDevice)
+        addClass(*square, TILE_ERR);
+      else if (place.work.kind == PlaceWorkKind::Done)
+        addClass(*square, ui::toneClass(ui::Tone::Ok).c_str());
+      else if (place.work.kind == PlaceWorkKind::Unconfirmed)
+        addClass(*square, TILE_WARN);
+      auto* top = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
+      auto* code = make<ui::Text>(place.code, ui::TextVariant::Name);
+      code->setSize(ui::TextSize::Lg);
+      code->set_xalign(0);
+      top->pack_start(*code, Gtk::PACK_EXPAND_WIDGET);
+      if (noDevice || offline) {
+        auto* badge =
+            make<ui::Icon>(ui::glyphNamed(place.device->icon).value_or(ui::Glyph::Unplug), 16);
+        addClass(*badge, ui::toneClass(noDevice ? ui::Tone::Err : ui::Tone::Warn).c_str());
+        ui::a11y::setName(*badge, std::string(place.device->word));
+        top->pack_start(*badge, Gtk::PACK_SHRINK);
+      }
+      square->pack_start(*top, Gtk::PACK_SHRINK);
+      auto* label = make<ui::Text>(place.label);
+      label->setSize(ui::TextSize::Sm);
+      label->setTone(ui::TextTone::Ink2);
+      label->set_xalign(0);
+      label->set_ellipsize(Pango::ELLIPSIZE_END);
+      square->pack_start(*label, Gtk::PACK_SHRINK);
+      auto* work = noDevice ? make<ui::Chip>(ui::Tone::Err, "Bez zařízení", ui::Glyph::Unplug, true)
+                            : make<ui::Chip>(place.work.tone, place.work.word,
+                                             workGlyph(place.work.kind), true);
+      work->set_valign(Gtk::ALIGN_END);
+      square->pack_end(*work, Gtk::PACK_SHRINK);
+      squares->add(*square);
+    }
+    section->pack_start(*squares, Gtk::PACK_SHRINK);
+    box.pack_start(*section, Gtk::PACK_SHRINK);
+  }
+}
+
+void ItOverview::rebuild() {
+  for (ui::Tile* tile : {&floor_, &panels_, &checkin_, &results_, &devices_, &log_}) {
+    clear(tile->body());
+    tile->setAside(nullptr);
+  }
+  clear(floorFull_);
+  clear(panelsFull_);
+  clear(phone_);
+  phoneTiles_.clear();
+  startDay_ = nullptr;
+  parts_.clear();
+
+  auto loadingOr = [this](Gtk::Box& body, const std::exception_ptr& error) {
+    if (error) {
+      body.pack_start(*make<ui::ErrorState>(error), Gtk::PACK_SHRINK);
+    } else {
+      body.pack_start(*make<ui::Loading>(2), Gtk::PACK_SHRINK);
+    }
+  };
+  auto bigCount = [this](Gtk::Box& body, std::int64_t n, const std::string& of) {
+    auto* row = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
+    auto* number = make<ui::Text>(std::to_string(n), ui::TextVariant::Num);
+    addClass(*number, BIG_COUNT);
+    row->pack_start(*number, Gtk::PACK_SHRINK);
+    auto* unit = make<ui::Text>(of);
+    unit->setTone(ui::TextTone::Ink2);
+    unit->set_valign(Gtk::ALIGN_BASELINE);
+    row->pack_start(*unit, Gtk::PACK_SHRINK);
+    body.pack_start(*row, Gtk::PACK_SHRINK);
+  };
+  auto said = [this](Gtk::Box& body, const std::string& word, shared::Tone tone) {
+    auto* chip = make<ui::Chip>(tone, word, toneGlyph(tone));
+    chip->set_halign(Gtk::ALIGN_START);
+    body.pack_start(*chip, Gtk::PACK_SHRINK);
+  };
+  auto line = [this](Gtk::Box& body, const std::string& text) {
+    auto* label = make<ui::Text>(text);
+    label->setTone(ui::TextTone::Ink2);
+    label->set_xalign(0);
+    label->set_line_wrap(true);
+    body.pack_start(*label, Gtk::PACK_SHRINK);
+  };
+
+  // The floor and the panels.
+  const auto* flow = reads_.flow.view.get();
+  std::optional<FloorOverview> floor;
+  if (flow) floor = floorOverview(*flow);
+  floor_.setTone(floor ? tileTone(floor->tone) : ui::TileTone::None);
+  if (floor && floor->delay) {
+    auto* delay = make<ui::Chip>(ui::Tone::Warn, *floor->delay, ui::Glyph::Clock);
+    floor_.setAside(delay);
+  }
+  fillFloor(floor_.body(), false);
+  fillFloor(floorFull_, true);
+  panels_.setTone(flow ? tileTone(panelsSummary(*flow)) : ui::TileTone::None);
+  if (flow) {
+    const PanelsCounts counts = panelsCounts(*flow);
+    auto* aside = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
+    if (counts.none > 0) {
+      aside->pack_start(
+          *make<ui::Chip>(ui::Tone::Err, std::to_string(counts.none) + " bez zařízení",
+                          ui::Glyph::Unplug, true),
+          Gtk::PACK_SHRINK);
+    }
+    if (counts.offline > 0) {
+      aside->pack_start(
+          *make<ui::Chip>(ui::Tone::Warn, std::to_string(counts.offline) + " nepřipojeno",
+                          ui::Glyph::WifiOff, true),
+          Gtk::PACK_SHRINK);
+    }
+    if (counts.unconfirmed > 0) {
+      aside->pack_start(
+          *make<ui::Chip>(ui::Tone::Warn, std::to_string(counts.unconfirmed) + " nepotvrdilo",
+                          ui::Glyph::TriangleAlert, true),
+          Gtk::PACK_SHRINK);
+    }
+    panels_.setAside(aside);
+  }
+  fillPanels(panels_.body());
+  fillPanels(panelsFull_);
+
+  // The four counts.
+  std::optional<CheckInOverview> checkin;
+  if (reads_.checkin.view) checkin = checkInOverview(*reads_.checkin.view);
+  checkin_.setTone(checkin ? tileTone(checkin->tone) : ui::TileTone::None);
+  if (checkin) {
+    bigCount(checkin_.body(), checkin->present, ofPeople(checkin->people));
+    const Said fact = checkInFact(*checkin);
+    said(checkin_.body(), fact.word, fact.tone);
+    line(checkin_.body(), checkInLine(*checkin));
+  } else {
+    loadingOr(checkin_.body(), reads_.checkin.error);
+  }
+  std::optional<ResultsOverview> results;
+  if (reads_.results.view) results = resultsOverview(*reads_.results.view);
+  results_.setTone(results ? tileTone(results->tone) : ui::TileTone::None);
+  if (results) {
+    bigCount(results_.body(), results->approved, ofApproved(results->categories));
+    for (const Said& fact : resultsFacts(*results)) said(results_.body(), fact.word, fact.tone);
+  } else {
+    loadingOr(results_.body(), reads_.results.error);
+  }
+  std::optional<DevicesOverview> devices;
+  if (it_.view) devices = devicesOverview(it_.view->devices, self_);
+  devices_.setTone(devices ? tileTone(devices->tone) : ui::TileTone::None);
+  if (devices) {
+    bigCount(devices_.body(), devices->online, ofConnected(devices->active));
+    if (devices->offline.empty()) {
+      const Fact fact = devicesFact(*devices);
+      said(devices_.body(), fact.word, fact.tone);
+    } else {
+      auto* list = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_1);
+      ui::a11y::setName(*list, "Nepřipojená zařízení");
+      const FirstFew few = firstFew(devices->offline, 2);
+      for (std::size_t i = 0; i < few.names.size(); ++i) {
+        auto* chip = make<ui::Chip>(ui::Tone::Warn, few.names[i], ui::Glyph::WifiOff);
+        chip->set_halign(Gtk::ALIGN_START);
+        list->pack_start(*chip, Gtk::PACK_SHRINK);
+        const auto& device = devices->offlineDevices[i];
+        if (device.last_seen_ms && *device.last_seen_ms != 0) {
+          auto* when = make<ui::Text>("naposledy " +
+                                      ago(device.last_seen_ms, it_.view->state.server_time_ms));
+          when->setSize(ui::TextSize::Sm);
+          when->setTone(ui::TextTone::Ink2);
+          when->set_xalign(0);
+          list->pack_start(*when, Gtk::PACK_SHRINK);
+        }
+      }
+      if (few.more > 0) {
+        auto* more = make<ui::Text>("a další " + std::to_string(few.more));
+        more->set_xalign(0);
+        list->pack_start(*more, Gtk::PACK_SHRINK);
+      }
+      devices_.body().pack_start(*list, Gtk::PACK_SHRINK);
+    }
+  } else {
+    loadingOr(devices_.body(), it_.error);
+  }
+  const ChainState chain = chainState(chain_);
+  log_.setTone(chain == ChainState::Broken ? ui::TileTone::Err : ui::TileTone::None);
+  if (it_.view) {
+    const Said state = chainSaid(chain_);
+    auto* chip = chain == ChainState::None
+                     ? make<ui::Chip>(ui::Tone::Mute, state.word)
+                     : make<ui::Chip>(state.tone, state.word, toneGlyph(state.tone));
+    chip->set_halign(Gtk::ALIGN_START);
+    log_.body().pack_start(*chip, Gtk::PACK_SHRINK);
+    if (!events_.empty()) {
+      const NewestEvent newest = newestEvent(events_.front(), flow, it_.view->state.head);
+      auto* label = make<ui::Text>(newest.label, ui::TextVariant::Label);
+      label->set_xalign(0);
+      label->set_tooltip_text(newest.title);
+      label->set_ellipsize(Pango::ELLIPSIZE_END);
+      log_.body().pack_start(*label, Gtk::PACK_SHRINK);
+      line(log_.body(), newest.line);
+    } else {
+      line(log_.body(), nothingLoadedLine(it_.view->state));
+    }
+  } else {
+    loadingOr(log_.body(), it_.error);
+  }
+
+  // The phone.
+  if (phoneWatch_.matches()) {
+    auto* band = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_1);
+    addClass(*band, PAD);
+    addClass(*band, RULED);
+    if (it_.view) {
+      auto* top = make<ui::Text>(bandLine(it_.view->state), ui::TextVariant::Eyebrow);
+      top->set_xalign(0);
+      band->pack_start(*top, Gtk::PACK_SHRINK);
+    }
+    auto* floorRow = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
+    auto* floorText =
+        make<ui::Text>(flow ? floorLine(*flow) : "Načítá se průběh", ui::TextVariant::Label);
+    floorText->set_ellipsize(Pango::ELLIPSIZE_END);
+    floorText->set_xalign(0);
+    floorRow->pack_start(*floorText, Gtk::PACK_EXPAND_WIDGET);
+    if (floor && floor->delay) {
+      floorRow->pack_start(*make<ui::Chip>(ui::Tone::Warn, *floor->delay, ui::Glyph::Clock),
+                           Gtk::PACK_SHRINK);
+    }
+    band->pack_start(*floorRow, Gtk::PACK_SHRINK);
+    phone_.pack_start(*band, Gtk::PACK_SHRINK);
+
+    auto* tiles = make<Gtk::Grid>();
+    tiles->set_column_homogeneous(true);
+    tiles->set_column_spacing(ui::space::S_2);
+    tiles->set_row_spacing(ui::space::S_2);
+    tiles->set_margin_start(ui::space::S_3);
+    tiles->set_margin_end(ui::space::S_3);
+    struct PhoneTile {
+      const char* label;
+      std::string value;
+      ui::TileTone tone;
+      ItSection section;
+    };
+    auto failed = [](const std::exception_ptr& error, ui::TileTone tone) {
+      return tone == ui::TileTone::None && error ? ui::TileTone::Err : tone;
+    };
+    const std::vector<PhoneTile> cells{
+        {"Zařízení",
+         devices ? std::to_string(devices->online) + " z " + std::to_string(devices->active) : "…",
+         failed(it_.error, devices ? tileTone(devices->tone) : ui::TileTone::None), ItSection::Ops},
+        {"Prezence",
+         checkin ? std::to_string(checkin->present) + " z " + std::to_string(checkin->people) : "…",
+         failed(reads_.checkin.error, checkin ? tileTone(checkin->tone) : ui::TileTone::None),
+         ItSection::Checkin},
+        {"Výsledky",
+         results ? std::to_string(results->approved) + " z " + std::to_string(results->categories)
+                 : "…",
+         failed(reads_.results.error, results ? tileTone(results->tone) : ui::TileTone::None),
+         ItSection::Results},
+        {"Log",
+         chain == ChainState::Broken ? "přerušen"
+                                     : (chain == ChainState::Ok ? "v pořádku" : "nic načteno"),
+         chain == ChainState::Broken ? ui::TileTone::Err : ui::TileTone::None, ItSection::Log},
+    };
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const auto& cell = cells[i];
+      auto button = std::make_unique<ui::Button>(std::string(cell.label) + "\n" + cell.value,
+                                                 ui::ButtonVariant::Secondary, ui::ButtonSize::Lg);
+      button->setBlock(true);
+      if (cell.tone == ui::TileTone::Warn) addClass(*button, TILE_WARN);
+      if (cell.tone == ui::TileTone::Err) addClass(*button, TILE_ERR);
+      const ItSection section = cell.section;
+      if (onOpen_) {
+        button->signalPress().connect([this, section] { onOpen_(section); });
+      } else {
+        button->setDisabled(true);
+      }
+      tiles->attach(*button, static_cast<int>(i % 2), static_cast<int>(i / 2), 1, 1);
+      phoneTiles_.push_back(std::move(button));
+    }
+    phone_.pack_start(*tiles, Gtk::PACK_SHRINK);
+
+    const auto attention = attentionList(flow, it_.view.get(), reads_.checkin.view.get(),
+                                         reads_.results.view.get(), chain_, self_);
+    auto* list = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_2);
+    addClass(*list, PAD);
+    auto* head =
+        make<ui::Text>("K řešení · " + std::to_string(attention.size()), ui::TextVariant::Label);
+    head->set_xalign(0);
+    list->pack_start(*head, Gtk::PACK_SHRINK);
+    if (attention.empty()) {
+      auto* none = make<ui::Chip>(ui::Tone::Ok, "Nic nečeká na IT.", ui::Glyph::CircleCheck, true);
+      none->set_halign(Gtk::ALIGN_START);
+      list->pack_start(*none, Gtk::PACK_SHRINK);
+    } else {
+      auto* rows = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_1);
+      ui::a11y::setName(*rows, "K řešení");
+      for (const auto& item : attention) {
+        auto* row = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3);
+        addClass(*row, PAD);
+        addClass(*row, item.tone == shared::Tone::Err ? TILE_ERR : TILE_WARN);
+        addClass(*row, TILE_CELL);
+        auto* words = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        auto* title = make<ui::Text>((item.code ? *item.code + " · " : std::string()) + item.title,
+                                     ui::TextVariant::Label);
+        title->set_xalign(0);
+        title->set_ellipsize(Pango::ELLIPSIZE_END);
+        words->pack_start(*title, Gtk::PACK_SHRINK);
+        auto* detail = make<ui::Text>(item.detail);
+        detail->setSize(ui::TextSize::Sm);
+        detail->set_xalign(0);
+        detail->set_line_wrap(true);
+        words->pack_start(*detail, Gtk::PACK_SHRINK);
+        row->pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
+        rows->pack_start(*row, Gtk::PACK_SHRINK);
+      }
+      list->pack_start(*rows, Gtk::PACK_SHRINK);
+    }
+    auto* scroller = make<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->add(*list);
+    scroller->set_vexpand(true);
+    phone_.pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+  }
+  for (ui::Tile* tile : {&floor_, &panels_, &checkin_, &results_, &devices_, &log_}) {
+    tile->body().show_all();
+  }
+  floorFull_.show_all();
+  panelsFull_.show_all();
+  phone_.show_all();
+  phone_.set_visible(phoneWatch_.matches());
+}
+
+// -------------------------------------------------------- ReadOnlyOverview ---
+
+ReadOnlyOverview::ReadOnlyOverview(platform::Executor& executor, live::LiveClient& client)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      client_(client),
+      reader_(client.readingAs("it")),
+      reads_(std::make_unique<ItReads>(executor, *reader_, client.state().position)),
+      overview_(executor, std::nullopt) {
+  pack_start(overview_, Gtk::PACK_EXPAND_WIDGET);
+  state_ = client_.subscribe(
+      [this](const live::ClientState& state) { reads_->setPosition(state.position); });
+  changed_ = reads_->subscribe([this] { overview_.refresh(*reads_); });
+  overview_.refresh(*reads_);
+  show_all();
+}
+
+ReadOnlyOverview::~ReadOnlyOverview() {
+  changed_ = {};
+  state_ = {};
+  reads_.reset();
+}
+
+}  // namespace velto::screens::it

@@ -1,0 +1,118 @@
+#pragma once
+
+// `ItOverview`: IT's "Přehled", the competition at a glance: one zone per part
+// of the competition, each one tap that opens its tab or a panel with the
+// detail. `ReadOnlyOverview` shows the same with nothing to press, for a
+// debug device acting as nobody.
+
+#include <gtkmm/box.h>
+#include <gtkmm/grid.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "live/client.hpp"
+#include "platform/executor.hpp"
+#include "screens/it/it_reads.hpp"
+#include "screens/it/it_screen_logic.hpp"
+#include "screens/status_report.hpp"
+#include "ui/button.hpp"
+#include "ui/confirm.hpp"
+#include "ui/layout.hpp"
+#include "ui/sheet.hpp"
+#include "ui/text.hpp"
+#include "ui/tile.hpp"
+
+namespace velto::screens::it {
+
+class ItOverview : public Gtk::Box {
+ public:
+  using OnOpen = std::function<void(ItSection)>;
+  // Stores "day.start" for the day; settles the confirmation.
+  using OnStartDay = std::function<void(std::string day, ui::ConfirmSettle settle)>;
+
+  // Without `onOpen` no zone and no tile opens a tab; without `onStartDay`
+  // no day can be started. The floor and panels zones always open their
+  // panels.
+  ItOverview(platform::Executor& executor, std::optional<std::string> self, OnOpen onOpen = {},
+             OnStartDay onStartDay = {});
+
+  void refresh(const ItReads& reads);
+
+  ui::Tile& floorZone() { return floor_; }
+  ui::Tile& panelsZone() { return panels_; }
+  ui::Tile& checkinZone() { return checkin_; }
+  ui::Tile& resultsZone() { return results_; }
+  ui::Tile& devicesZone() { return devices_; }
+  ui::Tile& logZone() { return log_; }
+  ui::Sheet& floorPanel() { return floorSheet_; }
+  ui::Sheet& panelsPanel() { return panelsSheet_; }
+  // The "Zahájit další den" shown in the floor zone, if any.
+  ui::Button* startDay() { return startDay_; }
+  // The phone's tiles: "Zařízení", "Prezence", "Výsledky", "Log".
+  std::vector<std::unique_ptr<ui::Button>>& phoneTiles() { return phoneTiles_; }
+
+ private:
+  void layout();
+  void rebuild();
+  void fillFloor(Gtk::Box& box, bool full);
+  void fillPanels(Gtk::Box& box);
+  void askStartDay(const std::string& day);
+  template <class W, class... A>
+  W* make(A&&... args);
+  void clear(Gtk::Box& box);
+
+  std::optional<std::string> self_;
+  OnOpen onOpen_;
+  OnStartDay onStartDay_;
+  OverviewReads reads_;
+  Read<shared::ItView> it_;
+  std::vector<shared::ItEvent> events_;
+  ChainCounts chain_;
+
+  Gtk::ScrolledWindow scroller_;  // the phone's page below the band
+  Gtk::Box page_;
+  Gtk::Grid grid_;
+  ui::Tile floor_;
+  ui::Tile panels_;
+  ui::Tile checkin_;
+  ui::Tile results_;
+  ui::Tile devices_;
+  ui::Tile log_;
+  Gtk::Box phone_;  // band, tiles, "K řešení"
+  ui::Sheet floorSheet_;
+  Gtk::Box floorFull_;
+  ui::Sheet panelsSheet_;
+  Gtk::Box panelsFull_;
+  ui::Button* startDay_ = nullptr;
+  std::vector<std::unique_ptr<ui::Button>> phoneTiles_;
+  std::vector<std::unique_ptr<Gtk::Widget>> parts_;
+  ui::PhoneWatch phoneWatch_;
+  ui::MediaWatch portrait_;
+  UseStatusContext context_;
+  UseStatusNotice notice_;
+};
+
+// The overview on a debug device acting as nobody: it reads as IT and sends
+// nothing.
+class ReadOnlyOverview : public Gtk::Box {
+ public:
+  ReadOnlyOverview(platform::Executor& executor, live::LiveClient& client);
+  ~ReadOnlyOverview() override;
+
+  ItOverview& overview() { return overview_; }
+
+ private:
+  live::LiveClient& client_;
+  std::unique_ptr<live::LiveReader> reader_;
+  std::unique_ptr<ItReads> reads_;
+  ItOverview overview_;
+  live::Subscription state_;
+  live::Subscription changed_;
+};
+
+}  // namespace velto::screens::it

@@ -1,0 +1,199 @@
+#include "screens/it/it_screen.hpp"
+
+#include <utility>
+
+#include "ui/a11y.hpp"
+#include "ui/icons.hpp"
+#include "ui/tokens.hpp"
+
+namespace velto::screens::it {
+
+namespace {
+
+constexpr std::array<ItSection, 3> OTHER_SECTIONS{ItSection::Checkin, ItSection::Results,
+                                                  ItSection::Settings};
+
+}  // namespace
+
+ItScreen::ItScreen(platform::Executor& executor, live::LiveClient& client,
+                   const live::Pairing& pairing, SectionBuilder section)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      client_(client),
+      pairing_(pairing),
+      build_(std::move(section)),
+      state_(client.state()),
+      reads_(std::make_unique<ItReads>(executor, client, state_.position)),
+      issuer_(client, pairing.server, executor),
+      style_(*this),
+      tabs_("IT", {}, "overview"),
+      overview_(
+          executor, pairing.device_id, [this](ItSection s) { open(s); },
+          [this](std::string day, ui::ConfirmSettle settle) {
+            startDay(std::move(day), std::move(settle));
+          }),
+      operations_(executor, client, pairing, issuer_),
+      log_(reads_->log(), [this](live::LogFilter filter) { reads_->setFilter(std::move(filter)); }),
+      more_(
+          executor, [this] { more_.setOpen(false, *this); }, ui::SheetSide::Bottom),
+      moreGroup_(Gtk::ORIENTATION_VERTICAL, ui::space::S_3),
+      phone_(*this),
+      narrow_(*this, ui::TABS_NARROW_QUERY) {
+  set_vexpand(true);
+  // Which of the other roles' screens this build carries.
+  for (ItSection other : OTHER_SECTIONS) others_[other] = build_ && build_(other) != nullptr;
+  host_.pack_start(tabs_, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(host_, Gtk::PACK_EXPAND_WIDGET);
+  tabs_.signalChanged().connect([this](const std::string& id) {
+    if (id == "more") {
+      more_.setOpen(true, tabs_);
+      refreshTabs();
+      return;
+    }
+    if (auto section = sectionOf(id)) open(*section);
+  });
+  more_.setTitle("Další");
+  ui::a11y::setName(moreGroup_, "Další části");
+  more_.setContent(moreGroup_);
+  phone_.signalChanged().connect([this](bool) { refreshTabs(); });
+  narrow_.signalChanged().connect([this](bool) { refreshTabs(); });
+  stateSub_ = client_.subscribe([this](const live::ClientState& state) {
+    state_ = state;
+    reads_->setPosition(state.position);
+    refresh();
+  });
+  readsSub_ = reads_->subscribe([this] { refresh(); });
+  show_all();
+  show(ItSection::Overview);
+  refresh();
+}
+
+ItScreen::~ItScreen() {
+  readsSub_ = {};
+  stateSub_ = {};
+  scope_.reset();
+}
+
+void ItScreen::open(ItSection section) {
+  more_.setOpen(false, *this);
+  show(section);
+}
+
+void ItScreen::show(ItSection section) {
+  Gtk::Widget* content = nullptr;
+  other_.reset();
+  switch (section) {
+    case ItSection::Overview:
+      content = &overview_;
+      break;
+    case ItSection::Ops:
+      content = &operations_;
+      break;
+    case ItSection::Log:
+      content = &log_;
+      break;
+    default:
+      if (build_) other_ = build_(section);
+      if (!other_) return;
+      content = other_.get();
+      break;
+  }
+  section_ = section;
+  tabs_.setContent(*content);
+  content->show();
+  refreshTabs();
+}
+
+void ItScreen::startDay(std::string day, ui::ConfirmSettle settle) {
+  scope_->spawn([](live::LiveClient& client, std::string day,
+                   ui::ConfirmSettle settle) -> platform::Task<void> {
+    try {
+      co_await client.submit("day.start", {{"day", day}});
+    } catch (const platform::Cancelled&) {
+      throw;
+    } catch (...) {
+      settle(std::current_exception());
+      co_return;
+    }
+    settle(nullptr);
+  }(client_, std::move(day), std::move(settle)));
+}
+
+void ItScreen::refresh() {
+  const auto it = reads_->it();
+  overview_.refresh(*reads_);
+  operations_.refresh(*reads_, state_);
+  log_.refresh(it.view.get(), reads_->itStale());
+  refreshTabs();
+}
+
+void ItScreen::refreshTabs() {
+  const auto it = reads_->it();
+  const TabCounts counts = tabCounts(reads_->overview(), it.view.get(), pairing_.device_id);
+  const bool broken = chainState(reads_->chain()) == ChainState::Broken;
+  const bool phone = phone_.matches();
+  auto available = [this](std::string_view id) {
+    auto section = sectionOf(id);
+    return !section || !others_.contains(*section) || others_.at(*section);
+  };
+  std::vector<TabWords> words;
+  std::vector<ui::TabItem> items;
+  if (phone) {
+    bool anyMore = false;
+    for (ItSection other : OTHER_SECTIONS) anyMore = anyMore || available(sectionText(other));
+    for (auto& cell : phoneBar(counts, broken)) {
+      if (cell.id == "more" && !anyMore) continue;
+      words.push_back(cell);
+    }
+  } else {
+    for (auto& tab : tabletTabs(counts, broken)) {
+      if (available(tab.id)) words.push_back(tab);
+    }
+  }
+  for (const auto& word : words) {
+    ui::TabItem item;
+    item.id = word.id;
+    item.label = word.label;
+    if (!word.icon.empty()) item.icon = ui::glyphNamed(word.icon);
+    if (word.chainBroken) {
+      item.icon = ui::Glyph::CircleX;
+      if (!phone && !narrow_.matches()) item.label += " · " + std::string(CHAIN_BROKEN_WORDS);
+    }
+    if (word.badge) item.label += " (" + std::to_string(*word.badge) + ")";
+    items.push_back(std::move(item));
+  }
+  if (items.size() != items_.size() ||
+      !std::equal(items.begin(), items.end(), items_.begin(), [](const auto& a, const auto& b) {
+        return a.id == b.id && a.label == b.label && a.icon == b.icon;
+      })) {
+    items_ = items;
+    tabs_.setItems(items);
+  }
+  tabs_.setPlacement(phone ? ui::TabsPlacement::Bottom : ui::TabsPlacement::Top);
+  const std::string value = phone ? (more_.shown() ? "more" : std::string(phoneCell(section_)))
+                                  : std::string(sectionText(section_));
+  tabs_.setValue(value);
+  auto buttons = tabs_.tabButtons();
+  for (std::size_t i = 0; i < buttons.size() && i < words.size(); ++i) {
+    ui::a11y::setName(*buttons[i], words[i].spoken);
+  }
+
+  // The "Další" sheet.
+  for (auto& button : moreButtons_) moreGroup_.remove(*button);
+  moreButtons_.clear();
+  for (const auto& word : it::moreButtons(counts)) {
+    auto section = sectionOf(word.id);
+    if (!section || !available(word.id)) continue;
+    auto button =
+        std::make_unique<ui::Button>(word.label, ui::ButtonVariant::Secondary, ui::ButtonSize::Lg);
+    button->setIcon(ui::glyphNamed(word.icon));
+    button->setBlock(true);
+    button->setPressed(section_ == *section);
+    const ItSection target = *section;
+    button->signalPress().connect([this, target] { open(target); });
+    moreGroup_.pack_start(*button, Gtk::PACK_SHRINK);
+    button->show();
+    moreButtons_.push_back(std::move(button));
+  }
+}
+
+}  // namespace velto::screens::it

@@ -1,0 +1,87 @@
+#pragma once
+
+// `ItScreen`: the screen of a device whose function is "it". One row of tabs
+// (a bar at the bottom on a phone) over the chosen section; every read runs
+// whatever section is open, so the counts and the chain's state stay true on
+// every tab. The whole screen sits inside one confirmation host.
+
+#include <gtkmm/box.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "live/client.hpp"
+#include "live/device.hpp"
+#include "platform/executor.hpp"
+#include "platform/task.hpp"
+#include "screens/it/it_log.hpp"
+#include "screens/it/it_overview.hpp"
+#include "screens/it/it_reads.hpp"
+#include "screens/it/it_style.hpp"
+#include "screens/it/operations.hpp"
+#include "ui/confirm.hpp"
+#include "ui/layout.hpp"
+#include "ui/segmented.hpp"
+#include "ui/sheet.hpp"
+
+namespace velto::screens::it {
+
+class ItScreen : public Gtk::Box {
+ public:
+  // `section` builds the prezence, results and settings sections (the
+  // screens other roles own); none leaves their tab showing a placeholder.
+  using SectionBuilder = std::function<std::unique_ptr<Gtk::Widget>(ItSection)>;
+
+  ItScreen(platform::Executor& executor, live::LiveClient& client, const live::Pairing& pairing,
+           SectionBuilder section = {});
+  ~ItScreen() override;
+
+  ItSection section() const { return section_; }
+  void open(ItSection section);
+
+  ui::Tabs& tabs() { return tabs_; }
+  ui::Sheet& moreSheet() { return more_; }
+  std::vector<std::unique_ptr<ui::Button>>& moreButtons() { return moreButtons_; }
+  ItOverview& overview() { return overview_; }
+  Operations& operations() { return operations_; }
+  Log& log() { return log_; }
+  ItReads& reads() { return *reads_; }
+  ui::ConfirmProvider& confirmHost() { return host_; }
+
+ private:
+  void refresh();
+  void refreshTabs();
+  void show(ItSection section);
+  void startDay(std::string day, ui::ConfirmSettle settle);
+
+  live::LiveClient& client_;
+  live::Pairing pairing_;
+  SectionBuilder build_;
+  std::map<ItSection, bool> others_;
+  ItSection section_ = ItSection::Overview;
+  live::ClientState state_;
+  std::unique_ptr<platform::TaskScope> scope_ = std::make_unique<platform::TaskScope>();
+  std::unique_ptr<ItReads> reads_;
+  PairingCodeIssuer issuer_;
+
+  ItStyle style_;
+  ui::ConfirmProvider host_;
+  ui::Tabs tabs_;
+  ItOverview overview_;
+  Operations operations_;
+  Log log_;
+  std::unique_ptr<Gtk::Widget> other_;  // prezence, results or settings
+  ui::Sheet more_;
+  Gtk::Box moreGroup_;
+  std::vector<std::unique_ptr<ui::Button>> moreButtons_;
+  std::vector<ui::TabItem> items_;
+  ui::PhoneWatch phone_;
+  ui::MediaWatch narrow_;
+  live::Subscription stateSub_;
+  live::Subscription readsSub_;
+};
+
+}  // namespace velto::screens::it

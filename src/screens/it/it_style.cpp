@@ -1,0 +1,86 @@
+#include "screens/it/it_style.hpp"
+
+#include <gtkmm/stylecontext.h>
+
+#include <cmath>
+#include <locale>
+#include <sstream>
+#include <string>
+
+#include "ui/layout.hpp"
+#include "ui/tokens.hpp"
+
+namespace velto::screens::it {
+
+namespace {
+
+std::string px(double value) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << std::round(value * 100) / 100 << "px";
+  return out.str();
+}
+
+std::string rule(const std::string& selector, const std::string& body) {
+  return selector + " { " + body + " }\n";
+}
+
+std::string cls(const char* name) {
+  return std::string(".") + name;
+}
+
+std::string itCss(int ru) {
+  using namespace ui;
+  std::string out;
+  out += rule(cls(RULED), "border-bottom: 1px solid " + color::RULE.css() + ";");
+  out += rule(cls(RULED_LEFT), "border-left: 1px solid " + color::RULE.css() + ";");
+  out += rule(cls(ERR_ROW), "background-color: " + tone::ERR.tint.css() + ";");
+  out += rule(cls(MUTED_ROW), "opacity: 0.55;");
+  out += rule(cls(SELF_ROW), "border-left: 4px solid " + color::BLUE.css() + ";");
+  out += rule(cls(BIG_COUNT), "font-size: " + px(2.75 * ru) + "; font-weight: 800;");
+  out += rule(cls(CODE), "font-size: " + px(type::T_2XL.px(ru)) +
+                             "; letter-spacing: " + px(0.04 * type::T_2XL.px(ru)) + ";");
+  out += rule(cls(QR_FRAME), "border: 1px solid " + color::RULE_2.css() + ";");
+  out += rule(cls(PAD), "padding: " + px(space::S_3) + " " + px(space::S_4) + ";");
+  out += rule(cls(HEAD_ROW), "color: " + tone::MUTE.ink.css() + "; font-weight: 600;");
+  out += rule(cls(TILE_CELL), "border: 1px solid " + color::RULE.css() + "; border-radius: " +
+                                  px(radius::MD) + "; padding: " + px(space::S_3) + ";");
+  out += rule(cls(TILE_WARN), "background-color: " + tone::WARN.tint.css() +
+                                  "; border-color: " + tone::WARN.line.css() + ";");
+  out += rule(cls(TILE_ERR), "background-color: " + tone::ERR.tint.css() +
+                                 "; border-color: " + tone::ERR.line.css() + ";");
+  out += rule(cls(SQUARE), "border: 1px solid " + color::RULE_2.css() + "; border-radius: " +
+                               px(radius::MD) + "; padding: " + px(space::S_2) + ";");
+  out += rule(cls(BADGE), "border-radius: 999px; padding: 0 " + px(space::S_2) +
+                              "; font-weight: 700; font-size: " + px(type::T_XS.px(ru)) + ";");
+  out += rule(cls(CHECK_OK), "color: " + tone::OK.ink.css() + ";");
+  return out;
+}
+
+}  // namespace
+
+void addClass(Gtk::Widget& widget, const char* name) {
+  widget.get_style_context()->add_class(name);
+}
+
+ItStyle::ItStyle(Gtk::Widget& owner) : provider_(Gtk::CssProvider::create()), owner_(owner) {
+  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider_,
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  load(ui::ROOT_UNIT);
+  size_ = owner_.signal_size_allocate().connect([this](Gtk::Allocation&) {
+    if (auto* media = ui::WindowMedia::of(owner_)) load(media->rootUnit());
+  });
+}
+
+ItStyle::~ItStyle() {
+  size_.disconnect();
+  Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), provider_);
+}
+
+void ItStyle::load(int rootUnit) {
+  if (rootUnit == loaded_) return;
+  loaded_ = rootUnit;
+  provider_->load_from_data(itCss(rootUnit));
+}
+
+}  // namespace velto::screens::it

@@ -1,0 +1,50 @@
+#pragma once
+
+// The IT screen's own looks: rules between zones, a tinted row, the bar that
+// marks this device's row, the big count. Built from the tokens, loaded while
+// an IT screen lives.
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/widget.h>
+
+namespace velto::screens::it {
+
+inline constexpr const char* RULED = "velto-it-ruled";  // a 1 px rule below
+inline constexpr const char* RULED_LEFT = "velto-it-ruled-left";
+inline constexpr const char* ERR_ROW = "velto-it-err-row";    // tinted in the err tone
+inline constexpr const char* SELF_ROW = "velto-it-self-row";  // the 4 px blue bar
+inline constexpr const char* MUTED_ROW = "velto-it-muted-row";
+inline constexpr const char* BIG_COUNT = "velto-it-big-count";
+inline constexpr const char* CODE = "velto-it-code";  // the pairing code
+inline constexpr const char* QR_FRAME = "velto-it-qr";
+inline constexpr const char* PAD = "velto-it-pad";
+inline constexpr const char* HEAD_ROW = "velto-it-head-row";
+inline constexpr const char* TILE_CELL = "velto-it-tile-cell";
+inline constexpr const char* TILE_WARN = "velto-it-tile-warn";
+inline constexpr const char* TILE_ERR = "velto-it-tile-err";
+inline constexpr const char* SQUARE = "velto-it-square";
+inline constexpr const char* BADGE = "velto-it-badge";
+inline constexpr const char* CHECK_OK = "velto-it-check-ok";
+inline constexpr const char* PICKER_OPTION = "velto-debug-option";
+
+void addClass(Gtk::Widget& widget, const char* name);
+
+// Loads the style for the screen `owner` stands in, and regenerates it when
+// the root unit changes.
+class ItStyle {
+ public:
+  explicit ItStyle(Gtk::Widget& owner);
+  ~ItStyle();
+  ItStyle(const ItStyle&) = delete;
+  ItStyle& operator=(const ItStyle&) = delete;
+
+ private:
+  void load(int rootUnit);
+
+  Glib::RefPtr<Gtk::CssProvider> provider_;
+  int loaded_ = 0;
+  sigc::connection size_;
+  Gtk::Widget& owner_;
+};
+
+}  // namespace velto::screens::it

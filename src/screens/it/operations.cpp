@@ -1,0 +1,687 @@
+#include "screens/it/operations.hpp"
+
+#include <gdkmm/pixbuf.h>
+#include <gtkmm/viewport.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "live/holds.hpp"
+#include "screens/it/it_style.hpp"
+#include "ui/a11y.hpp"
+#include "ui/confirm.hpp"
+#include "ui/icons.hpp"
+#include "ui/loading.hpp"
+#include "ui/tokens.hpp"
+
+namespace velto::screens::it {
+
+namespace {
+
+constexpr int QR_PX = 176;
+constexpr int COLUMN_PX = 400;
+constexpr int COLUMN_NARROW_PX = 360;
+constexpr int STATE_PX = 140;
+constexpr int LAST_PX = 110;
+
+std::vector<ui::SelectOption> options(const std::vector<Choice>& choices) {
+  std::vector<ui::SelectOption> out;
+  for (const auto& choice : choices) out.push_back({choice.value, choice.label});
+  return out;
+}
+
+ui::Glyph glyphOr(std::string_view name, ui::Glyph fallback) {
+  return ui::glyphNamed(name).value_or(fallback);
+}
+
+void heading(ui::Text& text) {
+  text.setVariant(ui::TextVariant::Label);
+  text.setElement(ui::TextElement::Heading, 2);
+  text.set_xalign(0);
+}
+
+}  // namespace
+
+// -------------------------------------------------------------- AssignRole ---
+
+AssignRole::AssignRole(live::LiveClient& client, platform::TaskScope& scope)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, ui::space::S_3),
+      client_(client),
+      scope_(scope),
+      assignee_("Zařízení"),
+      role_("Role"),
+      replaced_(ui::Tone::Warn, "Místo už má zařízení"),
+      refused_(ui::Tone::Err, "Roli se nepodařilo přidělit."),
+      assign_("Přidělit", ui::ButtonVariant::Primary, ui::ButtonSize::Lg) {
+  role_.setHint("Tablet porotce patří ke stolu.");
+  assign_.setIcon(ui::Glyph::UserCog);
+  assign_.setBlock(true);
+  assign_.setLoadingLabel("Přiděluje se");
+  pack_start(assignee_, Gtk::PACK_SHRINK);
+  pack_start(role_, Gtk::PACK_SHRINK);
+  replaced_.set_no_show_all(true);
+  refused_.set_no_show_all(true);
+  pack_start(replaced_, Gtk::PACK_SHRINK);
+  pack_start(refused_, Gtk::PACK_SHRINK);
+  pack_start(assign_, Gtk::PACK_SHRINK);
+  assignee_.signalChanged().connect([this](const std::string& value) {
+    if (filling_) return;
+    assigneeValue_ = value;
+    update();
+  });
+  role_.signalChanged().connect([this](const std::string& value) {
+    if (filling_) return;
+    roleValue_ = value;
+    update();
+  });
+  assign_.signalPress().connect([this] {
+    if (!it_) return;
+    const auto stations = live::seatsOfTables(it_->tables);
+    if (auto data = assignData(assigneeValue_, roleValue_, stations)) scope_.spawn(send(*data));
+  });
+}
+
+platform::Task<void> AssignRole::send(nlohmann::json data) {
+  std::optional<std::string> id;
+  try {
+    id = co_await client_.submit("device.assign", std::move(data));
+  } catch (const platform::Cancelled&) {
+    throw;
+  } catch (...) {
+    // Not stored: the status frame reports it; the form stays as it was.
+    co_return;
+  }
+  if (!id) co_return;
+  lastId_ = id;
+  roleValue_.clear();
+  update();
+}
+
+void AssignRole::refresh(const shared::ItView& it, const live::ClientState& state) {
+  const bool changed =
+      !it_ || it_->devices != it.devices || it_->fleet != it.fleet || it_->tables != it.tables;
+  it_ = it;
+  state_ = state;
+  if (changed) {
+    filling_ = true;
+    const Assignees people = assignees(it.devices, it.fleet);
+    std::vector<ui::SelectGroup> groups;
+    groups.push_back({"", {{"", "Vyberte"}}});
+    if (!people.devices.empty()) groups.push_back({"Zařízení soutěže", options(people.devices)});
+    if (!people.fleet.empty()) groups.push_back({"Zařízení federace", options(people.fleet)});
+    assignee_.setGroups(groups);
+    assignee_.setHint(
+        people.devices.empty() && people.fleet.empty() ? "Nejdřív zařízení spárujte kódem." : "");
+    const auto stations = live::seatsOfTables(it.tables);
+    role_.setGroups({{"", {{"", "Vyberte"}}},
+                     {"Funkce", options(roleFunctions())},
+                     {"Místa u stolů", options(rolePlaces(stations))}});
+    filling_ = false;
+  }
+  update();
+}
+
+void AssignRole::update() {
+  if (!it_) return;
+  filling_ = true;
+  assignee_.setValue(assigneeValue_);
+  role_.setValue(roleValue_);
+  filling_ = false;
+  const auto stations = live::seatsOfTables(it_->tables);
+  const auto replacedBy = replacedText(assigneeValue_, roleValue_, stations, it_->devices);
+  replaced_.setText(replacedBy.value_or(""));
+  replaced_.set_visible(replacedBy.has_value());
+  if (replacedBy) replaced_.show_all();
+  const bool refused = lastId_ && live::commandRefused(state_.lastRefusal, *lastId_);
+  if (refused) {
+    refused_.setText(state_.lastRefusal->message.empty() ? state_.lastRefusal->code
+                                                         : state_.lastRefusal->message);
+    refused_.show_all();
+  }
+  refused_.set_visible(refused);
+  const bool ready = assignData(assigneeValue_, roleValue_, stations).has_value();
+  assign_.setDisabled(!ready);
+  assign_.setReason(ready ? "" : "Nejdřív vyberte zařízení a roli.");
+  assign_.setLoading(lastId_ && live::commandWaiting(state_.outbox, *lastId_));
+}
+
+// -------------------------------------------------------------- PairDevice ---
+
+PairDevice::PairDevice(PairingCodeIssuer& issuer, platform::TaskScope& scope)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, ui::space::S_3),
+      issuer_(issuer),
+      scope_(scope),
+      form_(Gtk::ORIENTATION_VERTICAL, ui::space::S_3),
+      intro_(
+          "Zařízení se spáruje bez role. Tu mu pak přidělíte výše. Zařízení federace kód "
+          "nepotřebuje."),
+      failed_(ui::Tone::Err, "Kód se nepodařilo vystavit.", "Zkuste to znovu."),
+      issue_("Vystavit kód", ui::ButtonVariant::Primary, ui::ButtonSize::Lg),
+      ticket_(Gtk::ORIENTATION_VERTICAL, ui::space::S_3),
+      banner_(ui::Tone::Info, ""),
+      valid_(Gtk::ORIENTATION_VERTICAL, ui::space::S_3),
+      codeColumn_(Gtk::ORIENTATION_VERTICAL, ui::space::S_2),
+      codeHeading_("Kód pro spárování"),
+      another_("Vystavit další kód", ui::ButtonVariant::Secondary),
+      phone_(*this),
+      portrait_(*this, ui::PORTRAIT_QUERY) {
+  intro_.set_line_wrap(true);
+  intro_.set_xalign(0);
+  intro_.setTone(ui::TextTone::Ink2);
+  issue_.setIcon(ui::Glyph::KeyRound);
+  issue_.setBlock(true);
+  form_.pack_start(intro_, Gtk::PACK_SHRINK);
+  failed_.set_no_show_all(true);
+  form_.pack_start(failed_, Gtk::PACK_SHRINK);
+  form_.pack_start(issue_, Gtk::PACK_SHRINK);
+  pack_start(form_, Gtk::PACK_SHRINK);
+
+  ui::a11y::setName(valid_, "Kód pro spárování");
+  heading(codeHeading_);
+  valid_.pack_start(codeHeading_, Gtk::PACK_SHRINK);
+  auto* qrRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_4);
+  addClass(qr_, QR_FRAME);
+  qr_.set_halign(Gtk::ALIGN_START);
+  qr_.set_valign(Gtk::ALIGN_START);
+  ui::a11y::setName(qr_, "QR kód pro spárování");
+  qrRow->pack_start(qr_, Gtk::PACK_SHRINK);
+  addClass(code_, ui::css::MONO);
+  addClass(code_, CODE);
+  code_.set_xalign(0);
+  codeColumn_.pack_start(code_, Gtk::PACK_SHRINK);
+  left_.setTone(ui::TextTone::Ink2);
+  left_.set_xalign(0);
+  codeColumn_.pack_start(left_, Gtk::PACK_SHRINK);
+  valid_.pack_start(*qrRow, Gtk::PACK_SHRINK);
+  valid_.pack_start(codeColumn_, Gtk::PACK_SHRINK);
+  ticket_.pack_start(banner_, Gtk::PACK_SHRINK);
+  ticket_.pack_start(valid_, Gtk::PACK_SHRINK);
+  another_.setBlock(true);
+  ticket_.pack_start(another_, Gtk::PACK_SHRINK);
+  pack_start(ticket_, Gtk::PACK_SHRINK);
+
+  issue_.signalPress().connect([this] {
+    scope_.spawn([](PairingCodeIssuer& issuer) -> platform::Task<void> {
+      co_await issuer.issue();
+    }(issuer_));
+  });
+  another_.signalPress().connect([this] { issuer_.clear(); });
+  auto relayout = [this](bool) {
+    // In portrait the QR stands on the left and the rest beside it.
+    auto* row = dynamic_cast<Gtk::Box*>(qr_.get_parent());
+    if (!row) return;
+    const bool beside = portrait_.matches() && !phone_.matches();
+    if (beside && codeColumn_.get_parent() == &valid_) {
+      valid_.remove(codeColumn_);
+      row->pack_start(codeColumn_, Gtk::PACK_EXPAND_WIDGET);
+    } else if (!beside && codeColumn_.get_parent() == row) {
+      row->remove(codeColumn_);
+      valid_.pack_start(codeColumn_, Gtk::PACK_SHRINK);
+    }
+  };
+  phone_.signalChanged().connect(relayout);
+  portrait_.signalChanged().connect(relayout);
+  show_all();
+  refresh({});
+}
+
+void PairDevice::refresh(const live::ClientState& state) {
+  state_ = state;
+  const auto& issued = issuer_.issued();
+  form_.set_visible(!issued);
+  ticket_.set_visible(issued.has_value());
+  issue_.setLoading(issuer_.issuing());
+  failed_.set_visible(issuer_.failed());
+  if (issuer_.failed()) failed_.show_all();
+  if (!issued) {
+    shownCode_.reset();
+    return;
+  }
+  const IssuedState now = *issuer_.state(state);
+  valid_.set_visible(now == IssuedState::Valid);
+  banner_.set_visible(now != IssuedState::Valid);
+  another_.set_visible(now != IssuedState::Sending);
+  switch (now) {
+    case IssuedState::Refused: {
+      banner_.setTone(ui::Tone::Err);
+      banner_.setTitle("Kód se nepodařilo vystavit.");
+      const auto& refusal = state.lastRefusal;
+      banner_.setText(refusal ? (refusal->message.empty() ? refusal->code : refusal->message) : "");
+      break;
+    }
+    case IssuedState::Sending:
+      banner_.setTone(ui::Tone::Info);
+      banner_.setTitle("Odesílá se kód pro spárování.");
+      banner_.setText("Ukáže se, jakmile ho server přijme.");
+      break;
+    case IssuedState::Expired:
+      banner_.setTone(ui::Tone::Warn);
+      banner_.setTitle("Kód vypršel.");
+      banner_.setText("Nikdo ho nepoužil; vystavte nový.");
+      break;
+    case IssuedState::Valid:
+      break;
+  }
+  if (now != IssuedState::Valid) banner_.show_all();
+  code_.setContent(issued->code);
+  ui::a11y::setName(code_, "Kód " + issued->code);
+  left_.setContent(validLeft(issuer_.secondsLeft()));
+  if (shownCode_ != issued->code) {
+    shownCode_ = issued->code;
+    const QrImage& image = issued->qr;
+    auto pixbuf = Gdk::Pixbuf::create_from_data(image.rgba.data(), Gdk::COLORSPACE_RGB, true, 8,
+                                                image.size, image.size, image.size * 4);
+    // Scaled without smoothing: a QR's modules must stay sharp.
+    qr_.set(pixbuf->scale_simple(QR_PX, QR_PX, Gdk::INTERP_NEAREST));
+  }
+}
+
+// -------------------------------------------------------------- Operations ---
+
+Operations::Operations(platform::Executor& executor, live::LiveClient& client,
+                       const live::Pairing& pairing, PairingCodeIssuer& issuer)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      client_(client),
+      self_(pairing.device_id),
+      main_(Gtk::ORIENTATION_VERTICAL, 0),
+      devicesHead_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3),
+      devicesTitle_("Zařízení"),
+      devices_(Gtk::ORIENTATION_VERTICAL, 0),
+      columnHead_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3),
+      list_(Gtk::ORIENTATION_VERTICAL, 0),
+      holder_(Gtk::ORIENTATION_VERTICAL, 0),
+      column_(Gtk::ORIENTATION_VERTICAL, ui::space::S_4),
+      assignHeading_("Přidělit roli"),
+      assign_(client, *scope_),
+      pairHeading_("Spárovat zařízení"),
+      notRunning_(ui::Tone::Info, "Soutěž neprobíhá"),
+      notRunningText_(
+          "Než soutěž začne, párujte zařízení v administraci soutěže na stránce "
+          "Zařízení. Tady to půjde až během soutěže."),
+      pair_(issuer, *scope_),
+      unused_("", ui::ButtonVariant::Quiet),
+      unusedSheet_(executor, [this] { unusedSheet_.setOpen(false, *this); }),
+      unusedList_(Gtk::ORIENTATION_VERTICAL, ui::space::S_3),
+      dock_("Spárovat zařízení", ui::ButtonVariant::Primary, ui::ButtonSize::Lg),
+      sheet_(
+          executor, [this] { sheet_.setOpen(false, *this); }, ui::SheetSide::Bottom),
+      body_(Gtk::ORIENTATION_HORIZONTAL, 0),
+      phone_(*this),
+      portrait_(*this, ui::PORTRAIT_QUERY),
+      context_(*this, sectionContext(ItSection::Ops)),
+      notice_(*this) {
+  set_vexpand(true);
+  // The strip.
+  ui::a11y::setName(strip_, "Stav soutěže");
+  strip_.set_selection_mode(Gtk::SELECTION_NONE);
+  strip_.set_column_spacing(ui::space::S_6);
+  strip_.set_row_spacing(ui::space::S_2);
+  strip_.set_homogeneous(false);
+  addClass(strip_, PAD);
+  addClass(strip_, RULED);
+  main_.pack_start(strip_, Gtk::PACK_SHRINK);
+
+  // The devices.
+  heading(devicesTitle_);
+  devicesSummary_.setTone(ui::TextTone::Ink2);
+  devicesHead_.pack_start(devicesTitle_, Gtk::PACK_SHRINK);
+  devicesHead_.pack_start(devicesSummary_, Gtk::PACK_SHRINK);
+  addClass(devicesHead_, PAD);
+  main_.pack_start(devicesHead_, Gtk::PACK_SHRINK);
+  addClass(columnHead_, PAD);
+  addClass(columnHead_, RULED);
+  addClass(columnHead_, HEAD_ROW);
+  auto headCell = [this](const char* text, int width, bool spoken) {
+    auto* label = Gtk::make_managed<ui::Text>(text);
+    label->set_xalign(0);
+    if (width > 0) {
+      label->set_size_request(width, -1);
+      columnHead_.pack_start(*label, Gtk::PACK_SHRINK);
+    } else {
+      label->set_hexpand(true);
+      columnHead_.pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
+    }
+    if (spoken) {
+      ui::a11y::setName(*label, text);
+      label->setContent("");
+    }
+  };
+  headCell("Zařízení", -1, false);
+  headCell("Stav", STATE_PX, false);
+  headCell("Naposledy", LAST_PX, false);
+  headCell("Akce", 200, true);
+  devices_.pack_start(columnHead_, Gtk::PACK_SHRINK);
+  listScroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  listScroller_.set_vexpand(true);
+  ui::a11y::setName(listScroller_, "Seznam zařízení");
+  listScroller_.add(list_);
+  devices_.pack_start(listScroller_, Gtk::PACK_EXPAND_WIDGET);
+  main_.pack_start(devices_, Gtk::PACK_EXPAND_WIDGET);
+
+  // The pairing column.
+  heading(assignHeading_);
+  heading(pairHeading_);
+  notRunningText_.set_line_wrap(true);
+  notRunningText_.set_xalign(0);
+  column_.pack_start(assignHeading_, Gtk::PACK_SHRINK);
+  column_.pack_start(assign_, Gtk::PACK_SHRINK);
+  column_.pack_start(pairHeading_, Gtk::PACK_SHRINK);
+  column_.pack_start(notRunning_, Gtk::PACK_SHRINK);
+  column_.pack_start(notRunningText_, Gtk::PACK_SHRINK);
+  column_.pack_start(pair_, Gtk::PACK_SHRINK);
+  unused_.setBlock(true);
+  column_.pack_start(unused_, Gtk::PACK_SHRINK);
+  addClass(column_, PAD);
+  holder_.pack_start(column_, Gtk::PACK_SHRINK);
+  columnScroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  columnScroller_.add(holder_);
+  addClass(columnScroller_, RULED_LEFT);
+
+  unusedSheet_.setTitle("Nevyužité kódy");
+  unusedSheet_.setContent(unusedList_);
+  unused_.signalPress().connect([this] { unusedSheet_.setOpen(true, unused_); });
+
+  dock_.setIcon(ui::Glyph::QrCode);
+  dock_.setBlock(true);
+  dock_.set_margin_start(ui::space::S_4);
+  dock_.set_margin_end(ui::space::S_4);
+  dock_.set_margin_bottom(ui::space::S_3);
+  dock_.set_margin_top(ui::space::S_3);
+  dock_.set_no_show_all(true);
+  sheet_.setTitle("Spárovat a přidělit");
+  dock_.signalPress().connect([this] { sheet_.setOpen(true, dock_); });
+
+  body_.pack_start(main_, Gtk::PACK_EXPAND_WIDGET);
+  body_.pack_start(columnScroller_, Gtk::PACK_SHRINK);
+  pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(dock_, Gtk::PACK_SHRINK);
+
+  issued_ = issuer.subscribe([this] { pair_.refresh(state_); });
+  phone_.signalChanged().connect([this](bool) { layout(); });
+  portrait_.signalChanged().connect([this](bool) { layout(); });
+  signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+    if (phone_.matches() || portrait_.matches()) return;
+    const int width = allocation.get_width() <= 1100 ? COLUMN_NARROW_PX : COLUMN_PX;
+    int current = 0;
+    int ignored = 0;
+    columnScroller_.get_size_request(current, ignored);
+    if (current != width) columnScroller_.set_size_request(width, -1);
+  });
+  show_all();
+  layout();
+}
+
+Operations::~Operations() {
+  scope_.reset();
+}
+
+void Operations::layout() {
+  const bool phone = phone_.matches();
+  const bool portrait = portrait_.matches() && !phone;
+  if (phone) {
+    if (column_.get_parent() == &holder_) {
+      holder_.remove(column_);
+      sheet_.setContent(column_);
+    }
+    columnScroller_.hide();
+    dock_.show();
+  } else {
+    if (column_.get_parent() != &holder_) {
+      sheet_.setOpen(false, *this);
+      if (auto* parent = dynamic_cast<Gtk::Container*>(column_.get_parent()))
+        parent->remove(column_);
+      holder_.pack_start(column_, Gtk::PACK_SHRINK);
+    }
+    dock_.hide();
+    columnScroller_.show();
+    body_.set_orientation(portrait ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL);
+    if (portrait) {
+      const int height = get_allocated_height();
+      columnScroller_.set_size_request(-1, height > 0 ? height * 45 / 100 : 400);
+      columnScroller_.get_style_context()->remove_class(RULED_LEFT);
+      addClass(columnScroller_, RULED);
+    } else {
+      columnScroller_.set_size_request(COLUMN_PX, -1);
+      columnScroller_.get_style_context()->remove_class(RULED);
+      addClass(columnScroller_, RULED_LEFT);
+    }
+  }
+  columnHead_.set_visible(!phone && it_ && !it_->devices.empty());
+  rebuildDevices();
+}
+
+void Operations::refresh(const ItReads& reads, const live::ClientState& state) {
+  const auto it = reads.it();
+  state_ = state;
+  itError_ = it.error;
+  chain_ = reads.chain();
+  it_.reset();
+  if (it.view) it_ = *it.view;
+  notice_.set(reads.itStale() || reads.logStale());
+
+  // The strip.
+  for (auto* child : strip_.get_children()) strip_.remove(*child);
+  stripCells_.clear();
+  if (it_) {
+    auto term = [this](const std::string& name, Gtk::Widget& value) {
+      auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+      auto label = std::make_unique<ui::Text>(name, ui::TextVariant::Eyebrow);
+      label->setTone(ui::TextTone::Ink3);
+      label->set_xalign(0);
+      box->pack_start(*label, Gtk::PACK_SHRINK);
+      box->pack_start(value, Gtk::PACK_SHRINK);
+      strip_.add(*box);
+      box->show_all();
+      stripCells_.push_back(std::move(label));
+      stripCells_.push_back(std::move(box));
+    };
+    for (const auto& item : stateStrip(it_->state)) {
+      auto value = std::make_unique<ui::Text>(item.value);
+      value->set_xalign(0);
+      value->set_ellipsize(Pango::ELLIPSIZE_END);
+      value->set_max_width_chars(18);
+      if (item.mono) addClass(*value, ui::css::MONO);
+      if (item.strong) value->setVariant(ui::TextVariant::Label);
+      if (!item.title.empty()) value->set_tooltip_text(item.title);
+      term(item.term, *value);
+      stripCells_.push_back(std::move(value));
+    }
+    const ChainState chain = chainState(chain_);
+    std::optional<ui::Glyph> icon;
+    if (chain == ChainState::Broken) icon = ui::Glyph::CircleX;
+    if (chain == ChainState::Ok) icon = ui::Glyph::CircleCheck;
+    auto chip = std::make_unique<ui::Chip>(chainTone(chain), std::string(chainLabel(chain)), icon);
+    chip->set_halign(Gtk::ALIGN_START);
+    term("Řetěz logu", *chip);
+    stripCells_.push_back(std::move(chip));
+  }
+  strip_.set_visible(it_.has_value());
+  strip_.set_max_children_per_line(phone_.matches() ? 3 : 6);
+
+  const bool running = it_ && it_->state.status == "running";
+  assignHeading_.set_visible(running);
+  assign_.set_visible(running);
+  notRunning_.set_visible(it_ && !running);
+  notRunningText_.set_visible(it_ && !running);
+  if (it_ && running) assign_.refresh(*it_, state);
+  pair_.set_visible(it_.has_value() && running);
+  pair_.refresh(state);
+  dock_.setLabel(running ? "Spárovat a přidělit" : "Spárovat zařízení");
+
+  const std::size_t unused = it_ ? it_->pairings.size() : 0;
+  unused_.set_visible(unused > 0);
+  unused_.setLabel(unusedCodes(unused));
+  for (auto& row : unusedRows_) unusedList_.remove(*row);
+  unusedRows_.clear();
+  if (it_) {
+    for (const auto& code : it_->pairings) {
+      auto line = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3);
+      auto name = std::make_unique<ui::Text>("Kód pro spárování");
+      auto until = std::make_unique<ui::Text>(validUntil(code.expires_at_ms));
+      until->setTone(ui::TextTone::Ink2);
+      line->pack_start(*name, Gtk::PACK_EXPAND_WIDGET);
+      line->pack_start(*until, Gtk::PACK_SHRINK);
+      line->show_all();
+      unusedList_.pack_start(*line, Gtk::PACK_SHRINK);
+      unusedRows_.push_back(std::move(name));
+      unusedRows_.push_back(std::move(until));
+      unusedRows_.push_back(std::move(line));
+    }
+  }
+  layout();
+}
+
+void Operations::rebuildDevices() {
+  for (auto& row : rows_) list_.remove(*row.box);
+  rows_.clear();
+  if (devicesState_) devices_.remove(*devicesState_);
+  devicesState_.reset();
+  const bool phone = phone_.matches();
+
+  if (!it_) {
+    devicesSummary_.hide();
+    columnHead_.hide();
+    listScroller_.hide();
+    if (itError_) {
+      devicesState_ = std::make_unique<ui::ErrorState>(itError_);
+    } else {
+      devicesState_ = std::make_unique<ui::Loading>(6);
+    }
+    devices_.pack_start(*devicesState_, Gtk::PACK_EXPAND_WIDGET);
+    devicesState_->show_all();
+    return;
+  }
+  const bool running = it_->state.status == "running";
+  if (it_->devices.empty()) {
+    devicesSummary_.hide();
+    columnHead_.hide();
+    listScroller_.hide();
+    devicesState_ = std::make_unique<ui::Empty>(
+        "Žádné zařízení",
+        running ? "Spárujte první zařízení." : "Zařízení se párují v administraci soutěže.",
+        ui::Glyph::TabletSmartphone);
+    devices_.pack_start(*devicesState_, Gtk::PACK_EXPAND_WIDGET);
+    devicesState_->show_all();
+    return;
+  }
+  devicesSummary_.setContent(devicesSummary(it_->devices));
+  devicesSummary_.show();
+  columnHead_.set_visible(!phone);
+  listScroller_.show();
+
+  for (const auto& device : devicesInOrder(it_->devices, self_)) {
+    const DeviceRow words = deviceRow(device, self_, it_->state.server_time_ms, running);
+    Row row;
+    row.id = device.id;
+    row.box = std::make_unique<Gtk::Box>(
+        phone ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3);
+    addClass(*row.box, PAD);
+    addClass(*row.box, RULED);
+    if (words.revoked) addClass(*row.box, MUTED_ROW);
+    if (words.self) addClass(*row.box, SELF_ROW);
+
+    auto* name = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    auto* role = Gtk::make_managed<ui::Text>(words.role, ui::TextVariant::Name);
+    role->set_xalign(0);
+    role->set_line_wrap(true);
+    name->pack_start(*role, Gtk::PACK_SHRINK);
+    if (!words.label.empty()) {
+      auto* label = Gtk::make_managed<ui::Text>(words.label);
+      label->setSize(ui::TextSize::Sm);
+      label->setTone(ui::TextTone::Ink2);
+      label->set_xalign(0);
+      name->pack_start(*label, Gtk::PACK_SHRINK);
+    }
+    row.state = std::make_unique<ui::Chip>(words.state.tone, words.state.word,
+                                           glyphOr(words.state.icon, ui::Glyph::Wifi));
+    row.state->set_halign(Gtk::ALIGN_START);
+    row.state->set_valign(Gtk::ALIGN_CENTER);
+    auto* last = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    auto* ago =
+        Gtk::make_managed<ui::Text>(phone ? words.last + " · " + words.version : words.last);
+    ago->set_xalign(0);
+    ago->setSize(ui::TextSize::Sm);
+    last->pack_start(*ago, Gtk::PACK_SHRINK);
+    if (!phone) {
+      auto* version = Gtk::make_managed<ui::Text>(words.version);
+      version->setSize(ui::TextSize::Xs);
+      version->setTone(ui::TextTone::Ink3);
+      version->set_xalign(0);
+      last->pack_start(*version, Gtk::PACK_SHRINK);
+    }
+    auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
+    if (words.self) {
+      auto* selfWords = Gtk::make_managed<ui::Text>(std::string(SELF_WORDS));
+      selfWords->setTone(ui::TextTone::Ink3);
+      actions->pack_start(*selfWords, Gtk::PACK_SHRINK);
+    }
+    const auto& outbox = state_.outbox;
+    if (words.unassign) {
+      row.unassign =
+          std::make_unique<ui::Button>("Uvolnit", ui::ButtonVariant::Secondary, ui::ButtonSize::Sm);
+      row.unassign->setLoadingLabel("Uvolňuje se");
+      row.unassign->setLoading(live::deviceUnassigning(outbox, device.id));
+      row.unassign->signalPress().connect([this, device] { ask(device, false); });
+      actions->pack_start(*row.unassign, phone ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
+    }
+    if (words.revoke) {
+      row.revoke =
+          std::make_unique<ui::Button>("Odvolat", ui::ButtonVariant::Danger, ui::ButtonSize::Sm);
+      row.revoke->setLoadingLabel("Odvolává se");
+      row.revoke->setLoading(live::deviceRevoking(outbox, device.id));
+      row.revoke->signalPress().connect([this, device] { ask(device, true); });
+      actions->pack_start(*row.revoke, phone ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
+    }
+    if (phone) {
+      actions->set_homogeneous(true);
+      auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3);
+      top->pack_start(*name, Gtk::PACK_EXPAND_WIDGET);
+      top->pack_start(*row.state, Gtk::PACK_SHRINK);
+      row.box->pack_start(*top, Gtk::PACK_SHRINK);
+      row.box->pack_start(*last, Gtk::PACK_SHRINK);
+      if (!actions->get_children().empty()) row.box->pack_start(*actions, Gtk::PACK_SHRINK);
+    } else {
+      name->set_hexpand(true);
+      row.state->set_size_request(-1, -1);
+      auto* stateCell = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+      stateCell->set_size_request(STATE_PX, -1);
+      stateCell->pack_start(*row.state, Gtk::PACK_SHRINK);
+      last->set_size_request(LAST_PX, -1);
+      actions->set_size_request(200, -1);
+      row.box->pack_start(*name, Gtk::PACK_EXPAND_WIDGET);
+      row.box->pack_start(*stateCell, Gtk::PACK_SHRINK);
+      row.box->pack_start(*last, Gtk::PACK_SHRINK);
+      row.box->pack_start(*actions, Gtk::PACK_SHRINK);
+    }
+    row.box->show_all();
+    list_.pack_start(*row.box, Gtk::PACK_SHRINK);
+    rows_.push_back(std::move(row));
+  }
+}
+
+void Operations::ask(const shared::ItDevice& device, bool revoke) {
+  ui::ConfirmOptions options;
+  options.title = revoke ? "Odvolat zařízení?" : "Uvolnit roli?";
+  options.body = revoke ? revokeText(device) : unassignText(device);
+  options.confirmLabel = revoke ? "Odvolat" : "Uvolnit";
+  if (revoke) options.tone = ui::DialogTone::Danger;
+  const std::string type = revoke ? "device.revoke" : "device.unassign";
+  const std::string id = device.id;
+  options.onConfirm = [this, type, id](ui::ConfirmSettle settle) {
+    scope_->spawn([](live::LiveClient& client, std::string type, std::string id,
+                     ui::ConfirmSettle settle) -> platform::Task<void> {
+      try {
+        co_await client.submit(type, {{"device", id}});
+      } catch (const platform::Cancelled&) {
+        throw;
+      } catch (...) {
+        settle(std::current_exception());
+        co_return;
+      }
+      settle(nullptr);
+    }(client_, type, id, std::move(settle)));
+  };
+  ui::ConfirmProvider::of(*this).confirm(std::move(options), [](bool) {});
+}
+
+}  // namespace velto::screens::it

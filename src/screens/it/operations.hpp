@@ -1,0 +1,180 @@
+#pragma once
+
+// `Operations`: the IT screen's "Zařízení a provoz": the live-state strip,
+// every device of the competition with how it is doing and when the server
+// last heard it (taking a role away and revoking, each after a question),
+// and beside it the column that gives a device a role (`AssignRole`) and
+// issues a pairing code (`PairDevice`).
+
+#include <gtkmm/box.h>
+#include <gtkmm/flowbox.h>
+#include <gtkmm/image.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "live/client.hpp"
+#include "live/device.hpp"
+#include "platform/executor.hpp"
+#include "platform/task.hpp"
+#include "screens/it/it_reads.hpp"
+#include "screens/it/it_screen_logic.hpp"
+#include "screens/status_report.hpp"
+#include "ui/banner.hpp"
+#include "ui/button.hpp"
+#include "ui/chip.hpp"
+#include "ui/input.hpp"
+#include "ui/layout.hpp"
+#include "ui/sheet.hpp"
+#include "ui/states.hpp"
+#include "ui/text.hpp"
+
+namespace velto::screens::it {
+
+// "Přidělit roli": a device or a fleet tablet, and a function or a place.
+class AssignRole : public Gtk::Box {
+ public:
+  AssignRole(live::LiveClient& client, platform::TaskScope& scope);
+
+  void refresh(const shared::ItView& it, const live::ClientState& state);
+
+  ui::Select& assignee() { return assignee_; }
+  ui::Select& role() { return role_; }
+  ui::Button& assign() { return assign_; }
+  ui::Banner& replaced() { return replaced_; }
+  ui::Banner& refused() { return refused_; }
+
+ private:
+  void update();
+  platform::Task<void> send(nlohmann::json data);
+
+  live::LiveClient& client_;
+  platform::TaskScope& scope_;
+  std::optional<shared::ItView> it_;
+  live::ClientState state_;
+  std::string assigneeValue_;
+  std::string roleValue_;
+  std::optional<std::string> lastId_;
+  bool filling_ = false;
+
+  ui::Select assignee_;
+  ui::Select role_;
+  ui::Banner replaced_;
+  ui::Banner refused_;
+  ui::Button assign_;
+};
+
+// "Spárovat zařízení": the code form, or the issued code's ticket.
+class PairDevice : public Gtk::Box {
+ public:
+  PairDevice(PairingCodeIssuer& issuer, platform::TaskScope& scope);
+
+  void refresh(const live::ClientState& state);
+
+  ui::Button& issueButton() { return issue_; }
+  ui::Button& anotherButton() { return another_; }
+  const ui::Text& code() const { return code_; }
+  const ui::Text& left() const { return left_; }
+  ui::Banner& banner() { return banner_; }
+  const Gtk::Image& qr() const { return qr_; }
+
+ private:
+  PairingCodeIssuer& issuer_;
+  platform::TaskScope& scope_;
+  live::ClientState state_;
+  std::optional<std::string> shownCode_;
+
+  Gtk::Box form_;
+  ui::Text intro_;
+  ui::Banner failed_;
+  ui::Button issue_;
+  Gtk::Box ticket_;
+  ui::Banner banner_;
+  Gtk::Box valid_;
+  Gtk::Image qr_;
+  Gtk::Box codeColumn_;
+  ui::Text codeHeading_;
+  ui::Text code_;
+  ui::Text left_;
+  ui::Button another_;
+  ui::PhoneWatch phone_;
+  ui::MediaWatch portrait_;
+};
+
+class Operations : public Gtk::Box {
+ public:
+  Operations(platform::Executor& executor, live::LiveClient& client, const live::Pairing& pairing,
+             PairingCodeIssuer& issuer);
+  ~Operations() override;
+
+  void refresh(const ItReads& reads, const live::ClientState& state);
+
+  AssignRole& assignRole() { return assign_; }
+  PairDevice& pairDevice() { return pair_; }
+  // One box per listed device, in devicesInOrder.
+  struct Row {
+    std::string id;
+    std::unique_ptr<Gtk::Box> box;
+    std::unique_ptr<ui::Button> unassign;
+    std::unique_ptr<ui::Button> revoke;
+    std::unique_ptr<ui::Chip> state;
+  };
+  std::vector<Row>& rows() { return rows_; }
+  ui::Button& pairDock() { return dock_; }
+  ui::Sheet& pairSheet() { return sheet_; }
+
+ private:
+  void layout();
+  void rebuildDevices();
+  void ask(const shared::ItDevice& device, bool revoke);
+
+  live::LiveClient& client_;
+  std::string self_;
+  std::unique_ptr<platform::TaskScope> scope_ = std::make_unique<platform::TaskScope>();
+  std::optional<shared::ItView> it_;
+  std::exception_ptr itError_;
+  ChainCounts chain_;
+  live::ClientState state_;
+
+  Gtk::Box main_;  // the strip and the devices
+  Gtk::FlowBox strip_;
+  std::vector<std::unique_ptr<Gtk::Widget>> stripCells_;
+  Gtk::Box devicesHead_;
+  ui::Text devicesTitle_;
+  ui::Text devicesSummary_;
+  Gtk::Box devices_;  // the list, its empty state, or the placeholder
+  Gtk::Box columnHead_;
+  Gtk::ScrolledWindow listScroller_;
+  Gtk::Box list_;
+  std::unique_ptr<Gtk::Widget> devicesState_;
+  std::vector<Row> rows_;
+
+  Gtk::ScrolledWindow columnScroller_;
+  Gtk::Box holder_;  // inside the scroller; gives column_ up to the phone's sheet
+  Gtk::Box column_;  // the pairing column's content
+  ui::Text assignHeading_;
+  AssignRole assign_;
+  ui::Text pairHeading_;
+  ui::Banner notRunning_;
+  ui::Text notRunningText_;
+  PairDevice pair_;
+  ui::Button unused_;
+  ui::Sheet unusedSheet_;
+  Gtk::Box unusedList_;
+  std::vector<std::unique_ptr<Gtk::Widget>> unusedRows_;
+
+  ui::Button dock_;
+  ui::Sheet sheet_;
+  Gtk::Box body_;  // main_ beside or over the column
+  ui::PhoneWatch phone_;
+  ui::MediaWatch portrait_;
+  UseStatusContext context_;
+  UseStatusNotice notice_;
+  live::Subscription issued_;
+};
+
+}  // namespace velto::screens::it

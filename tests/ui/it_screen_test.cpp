@@ -1,0 +1,257 @@
+// The IT screen in a real window, reading scripted views through a live
+// client on the virtual clock: the tabs and their counts, the log and its
+// chain, the device list's confirmations and the role form, a pairing code,
+// and the phone's bar.
+#include "screens/it/it_screen.hpp"
+
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "live/client_fixture.hpp"
+#include "ui/layout.hpp"
+#include "ui/theme.hpp"
+#include "ui_support.hpp"
+
+using namespace velto;
+using namespace velto::screens::it;
+using nlohmann::json;
+using velto::testing::ClientHarness;
+using velto::testing::drain;
+using velto::testing::pumpUntil;
+using velto::testing::showAndWait;
+using Reply = fakes::ScriptedHttp::Reply;
+
+namespace {
+
+shared::ItEvent logEvent(std::int64_t seq, std::string type, bool ok = true) {
+  shared::ItEvent e;
+  e.id = "1:" + std::to_string(seq);
+  e.epoch = 1;
+  e.seq = seq;
+  e.type = std::move(type);
+  e.command_id = "c" + std::to_string(seq);
+  e.command_type = "device.assign";
+  e.actor = {{"kind", "http"}};
+  e.data = json::object();
+  e.at = "2026-12-16T10:00:00Z";
+  e.chain_ok = ok;
+  return e;
+}
+
+shared::ItDevice device(std::string id, std::optional<std::string> function,
+                        std::optional<shared::Station> station, bool online) {
+  shared::ItDevice d;
+  d.id = std::move(id);
+  d.function = std::move(function);
+  d.station = std::move(station);
+  d.label = "Tablet " + d.id;
+  d.online = online;
+  d.paired_at_ms = 1;
+  d.last_seen_ms = 1'000;
+  return d;
+}
+
+// As a person picks an option: the choice list's own change signal.
+void choose(ui::Select& select, const std::string& value) {
+  select.setValue(value);
+  ASSERT_EQ(select.value(), value);
+  g_signal_emit_by_name(select.combo().gobj(), "changed");
+}
+
+class ItScreenTest : public ::testing::Test {
+ protected:
+  ItScreenTest() : page_(Gtk::ORIENTATION_VERTICAL) {
+    window_.get_style_context()->add_class(ui::css::PAGE);
+    window_.add(page_);
+    it_.state = {"running", "hala", 1, "1:3", 3, 61'000};
+    it_.tables = {{1, 2, 1}};
+    it_.devices = {device("me", "it", std::nullopt, false),
+                   device("judge", std::nullopt, shared::Station{1, "plus", 1}, false),
+                   device("desk", "checkin", std::nullopt, true)};
+    page50_.events = {logEvent(3, "device.assigned"), logEvent(2, "device.paired", false),
+                      logEvent(1, "device.paired")};
+    h_.http.on("GET", ClientHarness::path("it"),
+               [this](const platform::HttpRequest&) { return Reply::json(200, json(it_).dump()); });
+    h_.http.on("GET", ClientHarness::path("events"), [this](const platform::HttpRequest&) {
+      return Reply::json(200, json(page50_).dump());
+    });
+    h_.start();
+  }
+
+  ~ItScreenTest() override {
+    screen_.reset();
+    drain();
+  }
+
+  void open(int width = 1280, int height = 800) {
+    live::Pairing pairing;
+    pairing.server = "http://localhost:8080/";
+    pairing.device_id = "me";
+    pairing.competition_id = "c1";
+    pairing.function = "it";
+    screen_ = std::make_unique<ItScreen>(h_.ex, *h_.client, pairing);
+    page_.pack_start(*screen_, Gtk::PACK_EXPAND_WIDGET);
+    window_.set_default_size(width, height);
+    ASSERT_TRUE(showAndWait(window_));
+    settle();
+  }
+
+  void settle() {
+    for (int i = 0; i < 5; ++i) {
+      h_.ex.runUntilIdle();
+      drain();
+    }
+  }
+
+  std::vector<std::string> tabNames() {
+    std::vector<std::string> names;
+    for (auto* tab : screen_->tabs().tabButtons()) {
+      names.push_back(velto::testing::accessibleName(*tab));
+    }
+    return names;
+  }
+
+  std::vector<json> sent(const std::string& type) {
+    std::vector<json> out;
+    for (const auto& request : h_.http.requests()) {
+      if (request.method != "POST" || !request.body) continue;
+      const json body = json::parse(request.body->text);
+      if (body.value("type", "") == type) out.push_back(body.at("data"));
+    }
+    return out;
+  }
+
+  ui::Theme theme_{Gdk::Screen::get_default(), ui::ROOT_UNIT_LARGE};
+  ClientHarness h_;
+  shared::ItView it_;
+  shared::ItEventsPage page50_;
+  Gtk::Window window_;
+  Gtk::Box page_;
+  ui::WindowMedia media_{window_, page_};
+  std::unique_ptr<ItScreen> screen_;
+};
+
+TEST_F(ItScreenTest, TheTabsCarryTheChainAndTheOverviewCountsWhoIsOffline) {
+  open();
+  EXPECT_EQ(tabNames(), (std::vector<std::string>{"Přehled", "Zařízení a provoz",
+                                                  "Log událostí, řetěz přerušen"}));
+  EXPECT_EQ(screen_->section(), ItSection::Overview);
+  // The device reading is never offline: one of three is.
+  auto& zone = screen_->overview().devicesZone();
+  EXPECT_GT(zone.get_allocated_height(), 40);
+  EXPECT_EQ(chainState(screen_->reads().chain()), ChainState::Broken);
+  EXPECT_EQ(tabCounts(screen_->reads().overview(), screen_->reads().it().view.get(), "me").offline,
+            1);
+  // A count zone opens its tab.
+  zone.openButton().clicked();
+  settle();
+  EXPECT_EQ(screen_->section(), ItSection::Ops);
+}
+
+TEST_F(ItScreenTest, TheLogShowsEveryEventAndWhereTheChainBroke) {
+  open();
+  screen_->open(ItSection::Log);
+  settle();
+  auto& log = screen_->log();
+  ASSERT_EQ(log.rows().size(), 3u);
+  EXPECT_TRUE(log.brokenBanner().get_visible());
+  EXPECT_TRUE(log.rows()[1]->get_style_context()->has_class(ERR_ROW));
+  EXPECT_FALSE(log.rows()[0]->get_style_context()->has_class(ERR_ROW));
+  EXPECT_FALSE(log.olderButton().get_visible());
+
+  // Filtering by a device asks the server for that device's page.
+  choose(log.deviceSelect(), "judge");
+  settle();
+  bool asked = false;
+  for (const auto& request : h_.http.requests()) {
+    asked = asked || request.url.find("events?limit=50&device=judge") != std::string::npos;
+  }
+  EXPECT_TRUE(asked);
+}
+
+TEST_F(ItScreenTest, RevokingAsksFirstAndThenSendsTheCommandOnce) {
+  open();
+  screen_->open(ItSection::Ops);
+  settle();
+  auto& rows = screen_->operations().rows();
+  ASSERT_EQ(rows.size(), 3u);
+  // Offline first; this device never offers buttons for itself.
+  EXPECT_EQ(rows[0].id, "judge");
+  Operations::Row* self = nullptr;
+  for (auto& row : rows) {
+    if (row.id == "me") self = &row;
+  }
+  ASSERT_TRUE(self);
+  EXPECT_FALSE(self->revoke);
+  ASSERT_TRUE(rows[0].revoke);
+  rows[0].revoke->control().clicked();
+  settle();
+  auto& host = screen_->confirmHost();
+  ASSERT_TRUE(host.open());
+  EXPECT_TRUE(sent("device.revoke").empty());
+  host.dialog().confirmButton().control().clicked();
+  settle();
+  const auto revokes = sent("device.revoke");
+  ASSERT_EQ(revokes.size(), 1u);
+  EXPECT_EQ(revokes[0], (json{{"device", "judge"}}));
+}
+
+TEST_F(ItScreenTest, AssigningAPlaceSaysWhoLosesItAndSendsTheAssignment) {
+  it_.devices.push_back(device("new", std::nullopt, std::nullopt, true));
+  open();
+  screen_->open(ItSection::Ops);
+  settle();
+  auto& form = screen_->operations().assignRole();
+  EXPECT_FALSE(form.assign().control().get_sensitive());
+  choose(form.assignee(), "d:new");
+  choose(form.role(), "s:1:plus:1");
+  settle();
+  EXPECT_TRUE(form.replaced().get_visible());
+  EXPECT_TRUE(form.assign().control().get_sensitive());
+  form.assign().control().clicked();
+  settle();
+  const auto assigns = sent("device.assign");
+  ASSERT_EQ(assigns.size(), 1u);
+  EXPECT_EQ(assigns[0].at("device"), "new");
+  EXPECT_EQ(assigns[0].at("station"),
+            (json{{"table", 1}, {"seat_kind", "plus"}, {"seat_position", 1}}));
+  // The role is cleared once stored; the assignee stays.
+  EXPECT_EQ(form.role().value(), "");
+  EXPECT_EQ(form.assignee().value(), "d:new");
+}
+
+TEST_F(ItScreenTest, AnIssuedCodeShowsWithItsQrAndCountsDownItsTenMinutes) {
+  open();
+  screen_->open(ItSection::Ops);
+  settle();
+  auto& pair = screen_->operations().pairDevice();
+  pair.issueButton().control().clicked();
+  settle();
+  ASSERT_EQ(sent("device.pairing_create").size(), 1u);
+  EXPECT_TRUE(pair.qr().get_visible());
+  EXPECT_EQ(pair.code().get_text().size(), 9u);
+  EXPECT_EQ(velto::testing::accessibleName(const_cast<ui::Text&>(pair.code())),
+            "Kód " + pair.code().get_text());
+  EXPECT_EQ(pair.left().get_text(), "Platí ještě 10:00 · jen jednou");
+  h_.ex.advance(61'000);
+  settle();
+  EXPECT_EQ(pair.left().get_text(), "Platí ještě 8:59 · jen jednou");
+  pair.anotherButton().control().clicked();
+  settle();
+  EXPECT_TRUE(pair.issueButton().get_visible());
+}
+
+TEST_F(ItScreenTest, OnAPhoneTheSectionsAreABarAtTheBottom) {
+  open(390, 844);
+  EXPECT_EQ(tabNames(), (std::vector<std::string>{"Přehled", "Zařízení, nepřipojeno 1",
+                                                  "Log, řetěz přerušen"}));
+  window_.resize(1280, 800);
+  ASSERT_TRUE(
+      pumpUntil([&] { return tabNames().size() == 3 && tabNames()[1] == "Zařízení a provoz"; }));
+}
+
+}  // namespace
