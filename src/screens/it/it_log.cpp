@@ -17,7 +17,7 @@ constexpr int TIME_PX = 120;
 constexpr int TYPE_PX = 180;
 constexpr int WHO_PX = 220;
 constexpr int CHAIN_PX = 56;
-constexpr int SELECT_PX = 300;
+constexpr int MIN_SELECT_PX = 200;
 
 ui::Text* cell(std::vector<std::unique_ptr<Gtk::Widget>>& keep, const std::string& text,
                int width = -1, const std::string& title = {}) {
@@ -65,8 +65,8 @@ Log::Log(live::EventLog& log, std::function<void(live::LogFilter)> setFilter)
   set_vexpand(true);
   addClass(toolbar_, PAD);
   addClass(toolbar_, RULED);
-  type_.set_size_request(200, -1);
-  device_.set_size_request(200, -1);
+  shrinkable(type_);
+  shrinkable(device_);
   toolbar_.pack_start(type_, Gtk::PACK_SHRINK);
   toolbar_.pack_start(device_, Gtk::PACK_SHRINK);
   loaded_.setTone(ui::TextTone::Ink2);
@@ -119,16 +119,15 @@ Log::Log(live::EventLog& log, std::function<void(live::LogFilter)> setFilter)
 
 void Log::layout() {
   const bool phone = phone_.matches();
+  // 300 px each, shrinking to 200; on a phone they share the row equally.
   toolbar_.set_homogeneous(false);
-  type_.set_hexpand(phone);
-  device_.set_hexpand(phone);
-  const int select = phone ? -1 : SELECT_PX;
-  type_.set_size_request(phone ? 0 : 200, -1);
-  device_.set_size_request(phone ? 0 : 200, -1);
-  if (!phone) {
-    type_.set_size_request(select, -1);
-    device_.set_size_request(select, -1);
+  toolbar_.child_property_pack_type(loaded_) = Gtk::PACK_END;
+  for (ui::Select* select : {&type_, &device_}) {
+    select->set_hexpand(phone);
+    select->set_size_request(phone ? -1 : MIN_SELECT_PX, -1);
+    toolbar_.child_property_expand(*select) = phone;
   }
+  toolbar_.set_homogeneous(phone);
   loaded_.set_visible(!phone && !log_.events().empty());
   broken_.setFixed(!phone);
   rebuild();

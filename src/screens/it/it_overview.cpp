@@ -116,7 +116,8 @@ ItOverview::ItOverview(platform::Executor& executor, std::optional<std::string> 
   grid_.set_row_homogeneous(false);
   for (ui::Tile* tile : {&floor_, &panels_, &checkin_, &results_, &devices_, &log_}) {
     tile->set_hexpand(true);
-    tile->set_vexpand(true);
+    // The floor and the panels take the height the counts leave.
+    tile->set_vexpand(tile == &floor_ || tile == &panels_);
     addClass(*tile, RULED);
     addClass(*tile, RULED_LEFT);
   }
@@ -216,15 +217,17 @@ void ItOverview::fillFloor(Gtk::Box& box, bool full) {
       team->set_ellipsize(Pango::ELLIPSIZE_END);
       words->pack_start(*team, Gtk::PACK_SHRINK);
     }
-    row->pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
+    // The states under the title, so a narrow zone never squeezes the words.
+    auto* states = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
     auto* chip = make<ui::Chip>(s.state.tone, s.state.word, toneGlyph(s.state.tone), true);
-    chip->set_valign(Gtk::ALIGN_START);
-    row->pack_start(*chip, Gtk::PACK_SHRINK);
+    states->pack_start(*chip, Gtk::PACK_SHRINK);
     if (s.checkin) {
-      row->pack_start(
+      states->pack_start(
           *make<ui::Chip>(s.checkin->tone, s.checkin->word, toneGlyph(s.checkin->tone), true),
           Gtk::PACK_SHRINK);
     }
+    words->pack_start(*states, Gtk::PACK_SHRINK);
+    row->pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
     into.pack_start(*row, Gtk::PACK_SHRINK);
   };
   auto section = [&](const char* name) {
@@ -583,7 +586,7 @@ void ItOverview::rebuild() {
     for (std::size_t i = 0; i < cells.size(); ++i) {
       const auto& cell = cells[i];
       auto button = std::make_unique<ui::Button>(std::string(cell.label) + "\n" + cell.value,
-                                                 ui::ButtonVariant::Secondary, ui::ButtonSize::Lg);
+                                                 ui::ButtonVariant::Secondary, ui::ButtonSize::Md);
       button->setBlock(true);
       if (cell.tone == ui::TileTone::Warn) addClass(*button, TILE_WARN);
       if (cell.tone == ui::TileTone::Err) addClass(*button, TILE_ERR);

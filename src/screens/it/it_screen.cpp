@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <gtkmm/viewport.h>
+
 #include "ui/a11y.hpp"
 #include "ui/icons.hpp"
 #include "ui/tokens.hpp"
@@ -42,7 +44,13 @@ ItScreen::ItScreen(platform::Executor& executor, live::LiveClient& client,
   // Which of the other roles' screens this build carries.
   for (ItSection other : OTHER_SECTIONS) others_[other] = build_ && build_(other) != nullptr;
   host_.pack_start(tabs_, Gtk::PACK_EXPAND_WIDGET);
-  pack_start(host_, Gtk::PACK_EXPAND_WIDGET);
+  fit_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
+  fit_.set_shadow_type(Gtk::SHADOW_NONE);
+  fit_.add(host_);
+  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(fit_.get_child())) {
+    viewport->set_shadow_type(Gtk::SHADOW_NONE);
+  }
+  pack_start(fit_, Gtk::PACK_EXPAND_WIDGET);
   tabs_.signalChanged().connect([this](const std::string& id) {
     if (id == "more") {
       more_.setOpen(true, tabs_);

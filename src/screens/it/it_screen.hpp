@@ -6,6 +6,7 @@
 // every tab. The whole screen sits inside one confirmation host.
 
 #include <gtkmm/box.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <functional>
 #include <map>
@@ -68,6 +69,9 @@ class ItScreen : public Gtk::Box {
   PairingCodeIssuer issuer_;
 
   ItStyle style_;
+  // Lets the window narrow below a wide section's least width, so that the
+  // phone's layout, which is narrower, can take over.
+  Gtk::ScrolledWindow fit_;
   ui::ConfirmProvider host_;
   ui::Tabs tabs_;
   ItOverview overview_;

@@ -63,6 +63,12 @@ void addClass(Gtk::Widget& widget, const char* name) {
   widget.get_style_context()->add_class(name);
 }
 
+void shrinkable(ui::Select& select) {
+  for (Gtk::CellRenderer* cell : select.combo().get_cells()) {
+    g_object_set(cell->gobj(), "ellipsize", PANGO_ELLIPSIZE_END, "width-chars", 6, nullptr);
+  }
+}
+
 ItStyle::ItStyle(Gtk::Widget& owner) : provider_(Gtk::CssProvider::create()), owner_(owner) {
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider_,
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

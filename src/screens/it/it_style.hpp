@@ -7,6 +7,8 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/widget.h>
 
+#include "ui/input.hpp"
+
 namespace velto::screens::it {
 
 inline constexpr const char* RULED = "velto-it-ruled";  // a 1 px rule below
@@ -28,6 +30,10 @@ inline constexpr const char* CHECK_OK = "velto-it-check-ok";
 inline constexpr const char* PICKER_OPTION = "velto-debug-option";
 
 void addClass(Gtk::Widget& widget, const char* name);
+
+// A select whose chosen text is cut with an ellipsis instead of widening the
+// window: long event and device names would otherwise set its least width.
+void shrinkable(ui::Select& select);
 
 // Loads the style for the screen `owner` stands in, and regenerates it when
 // the root unit changes.

@@ -23,6 +23,8 @@ constexpr int COLUMN_PX = 400;
 constexpr int COLUMN_NARROW_PX = 360;
 constexpr int STATE_PX = 140;
 constexpr int LAST_PX = 110;
+// Room for "Uvolnit" and "Odvolat" side by side.
+constexpr int ACTIONS_PX = 340;
 
 std::vector<ui::SelectOption> options(const std::vector<Choice>& choices) {
   std::vector<ui::SelectOption> out;
@@ -54,6 +56,8 @@ AssignRole::AssignRole(live::LiveClient& client, platform::TaskScope& scope)
       refused_(ui::Tone::Err, "Roli se nepodařilo přidělit."),
       assign_("Přidělit", ui::ButtonVariant::Primary, ui::ButtonSize::Lg) {
   role_.setHint("Tablet porotce patří ke stolu.");
+  shrinkable(assignee_);
+  shrinkable(role_);
   assign_.setIcon(ui::Glyph::UserCog);
   assign_.setBlock(true);
   assign_.setLoadingLabel("Přiděluje se");
@@ -349,7 +353,7 @@ Operations::Operations(platform::Executor& executor, live::LiveClient& client,
   headCell("Zařízení", -1, false);
   headCell("Stav", STATE_PX, false);
   headCell("Naposledy", LAST_PX, false);
-  headCell("Akce", 200, true);
+  headCell("Akce", ACTIONS_PX, true);
   devices_.pack_start(columnHead_, Gtk::PACK_SHRINK);
   listScroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   listScroller_.set_vexpand(true);
@@ -465,6 +469,7 @@ void Operations::refresh(const ItReads& reads, const live::ClientState& state) {
   if (it_) {
     auto term = [this](const std::string& name, Gtk::Widget& value) {
       auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+      box->set_valign(Gtk::ALIGN_START);
       auto label = std::make_unique<ui::Text>(name, ui::TextVariant::Eyebrow);
       label->setTone(ui::TextTone::Ink3);
       label->set_xalign(0);
@@ -647,7 +652,7 @@ void Operations::rebuildDevices() {
       stateCell->set_size_request(STATE_PX, -1);
       stateCell->pack_start(*row.state, Gtk::PACK_SHRINK);
       last->set_size_request(LAST_PX, -1);
-      actions->set_size_request(200, -1);
+      actions->set_size_request(ACTIONS_PX, -1);
       row.box->pack_start(*name, Gtk::PACK_EXPAND_WIDGET);
       row.box->pack_start(*stateCell, Gtk::PACK_SHRINK);
       row.box->pack_start(*last, Gtk::PACK_SHRINK);
