@@ -30,8 +30,9 @@ Paired::Paired(live::KV& store, platform::Executor& executor, platform::Http& ht
         [&executor, &client](const live::Pairing& acted) -> std::unique_ptr<Gtk::Widget> {
           return std::make_unique<Screens>(executor, client, acted);
         },
-        [&executor, &client]() -> std::unique_ptr<Gtk::Widget> {
-          return std::make_unique<screens::it::ReadOnlyOverview>(executor, client);
+        [&executor, &client,
+         self = device_->pairing().device_id]() -> std::unique_ptr<Gtk::Widget> {
+          return std::make_unique<screens::it::ReadOnlyOverview>(executor, client, self);
         });
   }
   frame_ = std::make_unique<screens::StatusScreen>(

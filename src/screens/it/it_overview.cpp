@@ -654,12 +654,14 @@ void ItOverview::rebuild() {
 
 // -------------------------------------------------------- ReadOnlyOverview ---
 
-ReadOnlyOverview::ReadOnlyOverview(platform::Executor& executor, live::LiveClient& client)
+ReadOnlyOverview::ReadOnlyOverview(platform::Executor& executor, live::LiveClient& client,
+                                   std::string self)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       client_(client),
+      style_(*this),
       reader_(client.readingAs("it")),
       reads_(std::make_unique<ItReads>(executor, *reader_, client.state().position)),
-      overview_(executor, std::nullopt) {
+      overview_(executor, std::move(self)) {
   pack_start(overview_, Gtk::PACK_EXPAND_WIDGET);
   state_ = client_.subscribe(
       [this](const live::ClientState& state) { reads_->setPosition(state.position); });

@@ -19,6 +19,7 @@
 #include "platform/executor.hpp"
 #include "screens/it/it_reads.hpp"
 #include "screens/it/it_screen_logic.hpp"
+#include "screens/it/it_style.hpp"
 #include "screens/status_report.hpp"
 #include "ui/button.hpp"
 #include "ui/confirm.hpp"
@@ -101,13 +102,15 @@ class ItOverview : public Gtk::Box {
 // nothing.
 class ReadOnlyOverview : public Gtk::Box {
  public:
-  ReadOnlyOverview(platform::Executor& executor, live::LiveClient& client);
+  // `self`: the debug device's own id, never counted offline.
+  ReadOnlyOverview(platform::Executor& executor, live::LiveClient& client, std::string self);
   ~ReadOnlyOverview() override;
 
   ItOverview& overview() { return overview_; }
 
  private:
   live::LiveClient& client_;
+  ItStyle style_;
   std::unique_ptr<live::LiveReader> reader_;
   std::unique_ptr<ItReads> reads_;
   ItOverview overview_;
