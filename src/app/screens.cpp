@@ -12,23 +12,51 @@
 
 namespace velto::app {
 
-Screens::Screens(platform::Executor& executor, live::LiveClient& client,
-                 const live::Pairing& pairing)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
-  set_vexpand(true);
-  submitting_.onError([](std::exception_ptr) {});
-  if (pairing.function == "checkin") {
+namespace {
+
+// The check-in desk's screen with what it needs around it: its commands
+// handed to the outbox, and every client state. The prezence desk runs it,
+// and IT shows the same screen as its "Prezence".
+class CheckInDesk : public Gtk::Box {
+ public:
+  CheckInDesk(platform::Executor& executor, live::LiveClient& client)
+      : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+    set_vexpand(true);
+    submitting_.onError([](std::exception_ptr) {});
     auto send = [this, &client](std::string type, nlohmann::json data) {
       submitting_.spawn(
           [](live::LiveClient& c, std::string t, nlohmann::json d) -> platform::Task<void> {
             co_await c.submit(std::move(t), std::move(d));
           }(client, std::move(type), std::move(data)));
     };
-    auto screen =
+    screen_ =
         std::make_unique<screens::checkin::CheckInScreen>(executor, client, send, client.state());
-    auto* shown = screen.get();
+    auto* shown = screen_.get();
     state_ = client.subscribe([shown](const live::ClientState& state) { shown->setState(state); });
-    screen_ = std::move(screen);
+    pack_start(*screen_, Gtk::PACK_EXPAND_WIDGET);
+    screen_->show();
+  }
+  ~CheckInDesk() override {
+    state_.reset();
+    screen_.reset();
+  }
+
+ private:
+  // Commands the screen handed over, until the outbox took them. A command
+  // that could not be stored is the status frame's to tell, not the screen's.
+  platform::TaskScope submitting_;
+  live::Subscription state_;
+  std::unique_ptr<screens::checkin::CheckInScreen> screen_;
+};
+
+}  // namespace
+
+Screens::Screens(platform::Executor& executor, live::LiveClient& client,
+                 const live::Pairing& pairing)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+  set_vexpand(true);
+  if (pairing.function == "checkin") {
+    screen_ = std::make_unique<CheckInDesk>(executor, client);
   }
   if (!pairing.station && pairing.function == "moderator") {
     preferences_ =
@@ -48,7 +76,16 @@ Screens::Screens(platform::Executor& executor, live::LiveClient& client,
     screen_ = std::make_unique<screens::tech::TechJudgeScreen>(executor, client);
   }
   if (!pairing.station && pairing.function == "it") {
-    screen_ = std::make_unique<screens::it::ItScreen>(executor, client, pairing);
+    // IT's further sections are the other roles' own screens.
+    screen_ = std::make_unique<screens::it::ItScreen>(
+        executor, client, pairing,
+        [&executor, &client](screens::it::ItSection section) -> std::unique_ptr<Gtk::Widget> {
+          if (section == screens::it::ItSection::Checkin) {
+            return std::make_unique<CheckInDesk>(executor, client);
+          }
+          return nullptr;
+        },
+        std::vector<screens::it::ItSection>{screens::it::ItSection::Checkin});
   }
   // Other roles run in the frame with an empty working surface until their
   // screens arrive.
@@ -59,7 +96,6 @@ Screens::Screens(platform::Executor& executor, live::LiveClient& client,
 }
 
 Screens::~Screens() {
-  state_.reset();
   // The screen goes before the preferences it writes to.
   screen_.reset();
 }

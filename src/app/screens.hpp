@@ -22,10 +22,6 @@ class Screens : public Gtk::Box {
   ~Screens() override;
 
  private:
-  // Commands a screen handed over, until the outbox took them. A command
-  // that could not be stored is the status frame's to tell, not the screen's.
-  platform::TaskScope submitting_;
-  live::Subscription state_;
   // Before the screen: the moderator's screen writes its view mode here.
   std::unique_ptr<platform::Preferences> preferences_;
   std::unique_ptr<Gtk::Widget> screen_;

@@ -13,6 +13,7 @@
 
 #include "live/client_fixture.hpp"
 #include "ui/layout.hpp"
+#include "ui/overlay.hpp"
 #include "ui/theme.hpp"
 #include "ui_support.hpp"
 
@@ -66,7 +67,8 @@ class ItScreenTest : public ::testing::Test {
  protected:
   ItScreenTest() : page_(Gtk::ORIENTATION_VERTICAL) {
     window_.get_style_context()->add_class(ui::css::PAGE);
-    window_.add(page_);
+    host_.add(page_);
+    window_.add(host_);
     it_.state = {"running", "hala", 1, "1:3", 3, 61'000};
     it_.tables = {{1, 2, 1}};
     it_.devices = {device("me", "it", std::nullopt, false),
@@ -87,13 +89,22 @@ class ItScreenTest : public ::testing::Test {
     drain();
   }
 
-  void open(int width = 1280, int height = 800) {
+  void open(int width = 1280, int height = 800, bool withCheckin = false) {
     live::Pairing pairing;
     pairing.server = "http://localhost:8080/";
     pairing.device_id = "me";
     pairing.competition_id = "c1";
     pairing.function = "it";
-    screen_ = std::make_unique<ItScreen>(h_.ex, *h_.client, pairing);
+    ItScreen::SectionBuilder build;
+    std::vector<ItSection> others;
+    if (withCheckin) {
+      build = [](ItSection section) -> std::unique_ptr<Gtk::Widget> {
+        if (section != ItSection::Checkin) return nullptr;
+        return std::make_unique<Gtk::Label>("prezence");
+      };
+      others.push_back(ItSection::Checkin);
+    }
+    screen_ = std::make_unique<ItScreen>(h_.ex, *h_.client, pairing, build, others);
     page_.pack_start(*screen_, Gtk::PACK_EXPAND_WIDGET);
     window_.set_default_size(width, height);
     ASSERT_TRUE(showAndWait(window_));
@@ -130,6 +141,7 @@ class ItScreenTest : public ::testing::Test {
   shared::ItView it_;
   shared::ItEventsPage page50_;
   Gtk::Window window_;
+  ui::LayerHost host_;
   Gtk::Box page_;
   ui::WindowMedia media_{window_, page_};
   std::unique_ptr<ItScreen> screen_;
@@ -252,6 +264,25 @@ TEST_F(ItScreenTest, OnAPhoneTheSectionsAreABarAtTheBottom) {
   window_.resize(1280, 800);
   ASSERT_TRUE(
       pumpUntil([&] { return tabNames().size() == 3 && tabNames()[1] == "Zařízení a provoz"; }));
+}
+
+TEST_F(ItScreenTest, ThePrezenceOpensFromMoreOnAPhoneAndLeavesMoreChosen) {
+  open(390, 844, true);
+  EXPECT_EQ(tabNames().size(), 4u);
+  EXPECT_EQ(tabNames()[3], "Další");
+  screen_->tabs().tabButtons()[3]->clicked();
+  settle();
+  ASSERT_TRUE(screen_->moreSheet().shown());
+  ASSERT_EQ(screen_->moreButtons().size(), 1u);
+  screen_->moreButtons()[0]->control().clicked();
+  settle();
+  EXPECT_EQ(screen_->section(), ItSection::Checkin);
+  EXPECT_FALSE(screen_->moreSheet().shown());
+  EXPECT_EQ(screen_->tabs().value(), "more");
+  screen_->tabs().tabButtons()[0]->clicked();
+  settle();
+  EXPECT_EQ(screen_->section(), ItSection::Overview);
+  EXPECT_EQ(screen_->tabs().value(), "overview");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "screens/it/it_screen.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <gtkmm/viewport.h>
@@ -18,11 +19,13 @@ constexpr std::array<ItSection, 3> OTHER_SECTIONS{ItSection::Checkin, ItSection:
 }  // namespace
 
 ItScreen::ItScreen(platform::Executor& executor, live::LiveClient& client,
-                   const live::Pairing& pairing, SectionBuilder section)
+                   const live::Pairing& pairing, SectionBuilder section,
+                   std::vector<ItSection> others)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       client_(client),
       pairing_(pairing),
       build_(std::move(section)),
+      others_(others.begin(), others.end()),
       state_(client.state()),
       reads_(std::make_unique<ItReads>(executor, client, state_.position)),
       issuer_(client, pairing.server, executor),
@@ -41,8 +44,6 @@ ItScreen::ItScreen(platform::Executor& executor, live::LiveClient& client,
       phone_(*this),
       narrow_(*this, ui::TABS_NARROW_QUERY) {
   set_vexpand(true);
-  // Which of the other roles' screens this build carries.
-  for (ItSection other : OTHER_SECTIONS) others_[other] = build_ && build_(other) != nullptr;
   host_.pack_start(tabs_, Gtk::PACK_EXPAND_WIDGET);
   fit_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
   fit_.set_shadow_type(Gtk::SHADOW_NONE);
@@ -141,7 +142,10 @@ void ItScreen::refreshTabs() {
   const bool phone = phone_.matches();
   auto available = [this](std::string_view id) {
     auto section = sectionOf(id);
-    return !section || !others_.contains(*section) || others_.at(*section);
+    if (!section) return true;
+    const bool other =
+        std::find(OTHER_SECTIONS.begin(), OTHER_SECTIONS.end(), *section) != OTHER_SECTIONS.end();
+    return !other || (build_ && others_.contains(*section));
   };
   std::vector<TabWords> words;
   std::vector<ui::TabItem> items;

@@ -9,10 +9,11 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "live/client.hpp"
 #include "live/device.hpp"
@@ -32,12 +33,13 @@ namespace velto::screens::it {
 
 class ItScreen : public Gtk::Box {
  public:
-  // `section` builds the prezence, results and settings sections (the
-  // screens other roles own); none leaves their tab showing a placeholder.
+  // `section` builds those of the prezence, results and settings sections
+  // (the screens other roles own) that `others` names; a section this build
+  // does not carry has no tab.
   using SectionBuilder = std::function<std::unique_ptr<Gtk::Widget>(ItSection)>;
 
   ItScreen(platform::Executor& executor, live::LiveClient& client, const live::Pairing& pairing,
-           SectionBuilder section = {});
+           SectionBuilder section = {}, std::vector<ItSection> others = {});
   ~ItScreen() override;
 
   ItSection section() const { return section_; }
@@ -61,7 +63,7 @@ class ItScreen : public Gtk::Box {
   live::LiveClient& client_;
   live::Pairing pairing_;
   SectionBuilder build_;
-  std::map<ItSection, bool> others_;
+  std::set<ItSection> others_;
   ItSection section_ = ItSection::Overview;
   live::ClientState state_;
   std::unique_ptr<platform::TaskScope> scope_ = std::make_unique<platform::TaskScope>();
