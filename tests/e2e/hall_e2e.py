@@ -24,6 +24,7 @@ import argparse
 import importlib
 import json
 import os
+import re
 import shutil
 import signal
 import sqlite3
@@ -1264,9 +1265,181 @@ def head_judge(session):
         run.screen.wait(T(f"the banner „{banner}“", name=banner), 20)
 
 
+# Scenario: IT pairs a device, gives it a plus seat, revokes it, and reads the log -----
+
+IT_OVERVIEW = "Přehled"
+IT_OPS = "Zařízení a provoz"
+IT_LOG = "Log událostí"
+IT_LOG_BROKEN = "Log událostí, řetěz přerušen"
+ISSUE_CODE = "Vystavit kód"
+ASSIGN = "Přidělit"
+REVOKE = "Odvolat"
+CHAIN_OK = "Řetěz v pořádku"
+CHAIN_BROKEN = "Přerušen"
+PLUS_SEAT = "Stůl 1 · Plusový porotce 1"
+SHOWN_CODE = re.compile(r"^Kód ([0-9A-Z]{4}-[0-9A-Z]{4})$")
+
+
+def choose_option(scr, label, option):
+    """Picks `option` in the choice list `label` through its accessible
+    selection, as assistive technology picks it."""
+    combo = scr.one(screen.Target(f"the choice list „{label}“", (screen.pyatspi.ROLE_COMBO_BOX,),
+                                  name=label))
+    menu = combo.acc.getChildAtIndex(0)
+    names = [menu.getChildAtIndex(i).name for i in range(menu.childCount)]
+    if option not in names:
+        raise StepFailed(f"„{label}“ offers {names}, not „{option}“")
+    combo.acc.querySelection().selectChild(names.index(option))
+
+
+def shown_events(scr):
+    """The log section's rows as read aloud: how many say the chain holds and
+    how many say it is broken."""
+    snap = scr.snapshot()
+    ok = snap.find(screen.Target(f"„{CHAIN_OK}“", name=CHAIN_OK))
+    broken = snap.find(screen.Target(f"„{CHAIN_BROKEN}“", name=CHAIN_BROKEN))
+    return len(ok), len(broken)
+
+
+def it_desk(session):
+    run = Run(session, "it")
+    t, server = run.t, run.server
+    it = Desk(run, "IT", 0)
+    hall = Desk(run, "new device", DESK_W)
+    run.app = it.app
+    tab = lambda name: screen.Target(f"the tab „{name}“", (screen.pyatspi.ROLE_PAGE_TAB,),
+                                     name=name)
+    button = lambda name: screen.Target(f"the button „{name}“", screen.BUTTON_ROLES, name=name)
+
+    with run.step("start the server stand-in with the demo competition", "its 'listening' line"):
+        server.start()
+
+    try:
+        with run.step("pair an IT device by a code carrying the function it",
+                      f"its frame with the tabs „{IT_OVERVIEW}“, „{IT_OPS}“, „{IT_LOG}“"):
+            it.app.start()
+            it.screen = screen.Screen(session, it.app)
+            run.screen = it.screen
+            it.screen.wait([t.pairing, t.code_field], 30)
+            it.screen.focus_window()
+            it.screen.xdotool("windowsize", "--sync", it.screen.window_id, str(DESK_W),
+                              str(DESK_H))
+            it.screen.xdotool("windowmove", "--sync", it.screen.window_id, "0", "0")
+            it.screen.focus_window()
+            run.screen = it.screen
+            code, _ = server.issue_code("--function", "it")
+            it.screen.type_into(t.code_field, code)
+            it.screen.type_into(t.server_field, server.live_url)
+            it.screen.press(t.pair_button)
+            it.screen.wait(run.frame() + [tab(IT_OVERVIEW), tab(IT_OPS), tab(IT_LOG)], 30)
+
+        with run.step(f"IT opens „{IT_OPS}“ and presses „{ISSUE_CODE}“",
+                      "a code „Kód XXXX-XXXX“ once the server holds its pairing"):
+            it.screen.press(tab(IT_OPS))
+            it.screen.press(button(ISSUE_CODE), 15)
+            deadline = time.monotonic() + 20
+            issued = None
+            while issued is None:
+                for node in it.screen.snapshot().find(screen.Target("a code", part="Kód ")):
+                    found = SHOWN_CODE.match(node.name)
+                    if found:
+                        issued = found.group(1)
+                if issued is None:
+                    if time.monotonic() > deadline:
+                        raise StepFailed("no issued code shows on the IT screen")
+                    time.sleep(screen.POLL_S)
+
+        with run.step("a second program pairs with that code",
+                      f"it waits for a role; the server has one new device"):
+            before = server.devices()
+            hall.app.start()
+            hall.screen = screen.Screen(session, hall.app)
+            hall.screen.wait([t.pairing, t.code_field], 30)
+            hall.screen.focus_window()
+            hall.screen.xdotool("windowsize", "--sync", hall.screen.window_id, str(DESK_W),
+                                str(DESK_H))
+            hall.screen.xdotool("windowmove", "--sync", hall.screen.window_id, str(DESK_W), "0")
+            hall.screen.focus_window()
+            hall.screen.type_into(t.code_field, issued)
+            hall.screen.type_into(t.server_field, server.live_url)
+            hall.screen.press(t.pair_button)
+            hall.screen.wait([t.waiting], 30)
+            device = run.new_device(before)
+            name = server.devices()[device]["name"]
+
+        with run.step(f"IT picks the device and „{PLUS_SEAT}“ and presses „{ASSIGN}“",
+                      f"the new device shows the plus seat's screen „{PLUS_SEAT}“"):
+            it.screen.focus_window()
+            deadline = time.monotonic() + 20
+            while True:
+                try:
+                    choose_option(it.screen, "Zařízení", f"Čeká na přidělení · {name}")
+                    break
+                except StepFailed:
+                    if time.monotonic() > deadline:
+                        raise
+                    time.sleep(screen.POLL_S)
+            choose_option(it.screen, "Role", PLUS_SEAT)
+            it.screen.press(button(ASSIGN), 10)
+            hall.screen.wait(run.frame() + [screen.Target(f"„{PLUS_SEAT}“", name=PLUS_SEAT)], 30)
+            if server.devices()[device].get("station") in (None, ""):
+                raise StepFailed(f"the server holds {device} without a place")
+
+        with run.step(f"IT presses „{REVOKE}“ in the device's row and confirms",
+                      "the new device ends on its revoked page; the server holds it revoked"):
+            it.screen.focus_window()
+            it.screen.press(button(REVOKE), 15)
+            deadline = time.monotonic() + 10
+            while True:
+                found = it.screen.snapshot().find(button(REVOKE))
+                if len(found) >= 2:
+                    break
+                if time.monotonic() > deadline:
+                    raise StepFailed("no confirmation „Odvolat zařízení?“ opened")
+                time.sleep(screen.POLL_S)
+            # The dialog's own button comes after the row's in reading order.
+            action = found[-1].acc.queryAction()
+            action.doAction([action.getName(i) for i in range(action.nActions)].index("click"))
+            hall.screen.wait([t.revoked_page, t.revoked_banner], 30, all_of=False)
+            if not server.devices()[device].get("revoked_at_ms"):
+                raise StepFailed(f"the server does not hold {device} revoked")
+
+        with run.step(f"IT opens „{IT_LOG}“", "every loaded event says its chain holds"):
+            it.screen.press(tab(IT_LOG))
+            deadline = time.monotonic() + 20
+            while True:
+                ok, broken = shown_events(it.screen)
+                if ok >= 5 and broken == 0:
+                    break
+                if time.monotonic() > deadline:
+                    raise StepFailed(f"the log shows {ok} events whole and {broken} broken")
+                time.sleep(screen.POLL_S)
+
+        with run.step("a row of the server's log is altered on disk, and the log moves on",
+                      f"the tab reads „{IT_LOG_BROKEN}“ and a row „{CHAIN_BROKEN}“"):
+            log = os.path.join(server.data, "velka-cena-hane-2025.sqlite")
+            db = sqlite3.connect(log)
+            try:
+                seq = db.execute("SELECT seq FROM events WHERE type = 'device.assigned' "
+                                 "ORDER BY seq DESC LIMIT 1").fetchone()[0]
+                db.execute("UPDATE events SET data = ? WHERE seq = ?",
+                           (json.dumps({"device": device, "function": "moderator"}), seq))
+                db.commit()
+            finally:
+                db.close()
+            server.issue_code("--function", "checkin")
+            it.screen.wait([tab(IT_LOG_BROKEN)], 30)
+            ok, broken = shown_events(it.screen)
+            if broken < 1:
+                raise StepFailed(f"the log shows {broken} broken events")
+    finally:
+        if hall.app.proc:
+            session.end(hall.app.proc)
+
+
 SCENARIOS = {"pair-and-run": pair_and_run, "storage": storage, "checkin-desks": checkin_desks,
              "moderator": moderator, "plus-judge": plus_judge, "tech-judge": tech_judge,
-             "head-judge": head_judge, "harness": harness, "kit": kit}
+             "head-judge": head_judge, "it-desk": it_desk, "harness": harness, "kit": kit}
 
 
 # Running, and saying what went wrong ------------------------------------------------

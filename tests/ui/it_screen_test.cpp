@@ -285,4 +285,23 @@ TEST_F(ItScreenTest, ThePrezenceOpensFromMoreOnAPhoneAndLeavesMoreChosen) {
   EXPECT_EQ(screen_->tabs().value(), "overview");
 }
 
+TEST_F(ItScreenTest, InPortraitThePairingColumnTakesAtMostAlmostHalfTheHeight) {
+  open(700, 900);
+  screen_->open(ItSection::Ops);
+  settle();
+  // The pairing column's own scrolling region.
+  Gtk::Widget* up = &screen_->operations().pairDevice();
+  while (up && !dynamic_cast<Gtk::ScrolledWindow*>(up)) up = up->get_parent();
+  ASSERT_TRUE(up);
+  Gtk::Widget& column = *up;
+  auto& operations = screen_->operations();
+  ASSERT_TRUE(pumpUntil([&] {
+    return operations.get_allocated_height() > 500 &&
+           column.get_allocated_height() > operations.get_allocated_height() * 40 / 100;
+  }));
+  const int height = operations.get_allocated_height();
+  EXPECT_GT(column.get_allocated_height(), height * 40 / 100);
+  EXPECT_LE(column.get_allocated_height(), height * 46 / 100);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "screens/it/operations.hpp"
 
 #include <gdkmm/pixbuf.h>
+#include <glibmm/main.h>
 #include <gtkmm/viewport.h>
 
 #include <algorithm>
@@ -404,18 +405,33 @@ Operations::Operations(platform::Executor& executor, live::LiveClient& client,
   phone_.signalChanged().connect([this](bool) { layout(); });
   portrait_.signalChanged().connect([this](bool) { layout(); });
   signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
-    if (phone_.matches() || portrait_.matches()) return;
-    const int width = allocation.get_width() <= 1100 ? COLUMN_NARROW_PX : COLUMN_PX;
-    int current = 0;
-    int ignored = 0;
-    columnScroller_.get_size_request(current, ignored);
-    if (current != width) columnScroller_.set_size_request(width, -1);
+    if (phone_.matches()) return;
+    // Landscape: 400 px wide, 360 px up to a window of 1100 px; portrait: at
+    // most 45 % of the height.
+    int width = -1;
+    int height = -1;
+    if (portrait_.matches()) {
+      height = allocation.get_height() * 45 / 100;
+    } else {
+      width = allocation.get_width() <= 1100 ? COLUMN_NARROW_PX : COLUMN_PX;
+    }
+    int currentWidth = 0;
+    int currentHeight = 0;
+    columnScroller_.get_size_request(currentWidth, currentHeight);
+    if (currentWidth == width && currentHeight == height) return;
+    // A new request takes effect only outside the allocation that found it.
+    resize_.disconnect();
+    resize_ = Glib::signal_idle().connect([this, width, height] {
+      columnScroller_.set_size_request(width, height);
+      return false;
+    });
   });
   show_all();
   layout();
 }
 
 Operations::~Operations() {
+  resize_.disconnect();
   scope_.reset();
 }
 
@@ -440,12 +456,9 @@ void Operations::layout() {
     columnScroller_.show();
     body_.set_orientation(portrait ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL);
     if (portrait) {
-      const int height = get_allocated_height();
-      columnScroller_.set_size_request(-1, height > 0 ? height * 45 / 100 : 400);
       columnScroller_.get_style_context()->remove_class(RULED_LEFT);
       addClass(columnScroller_, RULED);
     } else {
-      columnScroller_.set_size_request(COLUMN_PX, -1);
       columnScroller_.get_style_context()->remove_class(RULED);
       addClass(columnScroller_, RULED_LEFT);
     }

@@ -175,6 +175,7 @@ class Operations : public Gtk::Box {
   UseStatusContext context_;
   UseStatusNotice notice_;
   live::Subscription issued_;
+  sigc::connection resize_;
 };
 
 }  // namespace velto::screens::it
