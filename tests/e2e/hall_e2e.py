@@ -1322,7 +1322,10 @@ def it_desk(session):
             run.screen = it.screen
             it.screen.wait([t.pairing, t.code_field], 30)
             it.screen.focus_window()
-            it.screen.xdotool("windowsize", "--sync", it.screen.window_id, str(DESK_W),
+            # A laptop: the pairing column stands beside the devices. The new
+            # device's window comes over its right half; IT is worked through
+            # its accessible actions, which no window on top takes.
+            it.screen.xdotool("windowsize", "--sync", it.screen.window_id, str(2 * DESK_W),
                               str(DESK_H))
             it.screen.xdotool("windowmove", "--sync", it.screen.window_id, "0", "0")
             it.screen.focus_window()
@@ -1365,7 +1368,7 @@ def it_desk(session):
             hall.screen.press(t.pair_button)
             hall.screen.wait([t.waiting], 30)
             device = run.new_device(before)
-            name = server.devices()[device]["name"]
+            name = server.devices()[device].get("label") or server.devices()[device].get("name")
 
         with run.step(f"IT picks the device and „{PLUS_SEAT}“ and presses „{ASSIGN}“",
                       f"the new device shows the plus seat's screen „{PLUS_SEAT}“"):
@@ -1373,7 +1376,7 @@ def it_desk(session):
             deadline = time.monotonic() + 20
             while True:
                 try:
-                    choose_option(it.screen, "Zařízení", f"Čeká na přidělení · {name}")
+                    choose_option(it.screen, "Zařízení", name)
                     break
                 except StepFailed:
                     if time.monotonic() > deadline:
@@ -1497,7 +1500,8 @@ def main():
     args = p.parse_args()
     with_server = ("pair-and-run", "storage", "checkin-desks", "moderator")
     scenarios = args.scenario or list(with_server)
-    if any(s in with_server + ("plus-judge", "tech-judge", "head-judge") for s in scenarios) and not (
+    if any(s in with_server + ("plus-judge", "tech-judge", "head-judge", "it-desk")
+           for s in scenarios) and not (
             args.server and args.seed and args.devctl):
         p.error("the app scenarios need --server, --seed and --devctl")
     if os.path.realpath(sys.executable) != os.path.realpath(PYTHON):

@@ -173,10 +173,14 @@ std::unique_ptr<Gtk::Box> Log::makeRow(const LogRow& row) {
   }
   std::unique_ptr<Gtk::Widget> chain;
   if (row.chainOk) {
-    auto check = std::make_unique<ui::Icon>(ui::Glyph::Check, 20);
+    // The glyph itself is decoration; its box says what it means.
+    auto mark = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+    auto* check = Gtk::make_managed<ui::Icon>(ui::Glyph::Check, 20);
     addClass(*check, CHECK_OK);
-    ui::a11y::setName(*check, "Řetěz v pořádku");
-    chain = std::move(check);
+    mark->pack_end(*check, Gtk::PACK_SHRINK);
+    ui::a11y::setName(*mark, "Řetěz v pořádku");
+    ui::a11y::setRole(*mark, ATK_ROLE_IMAGE);
+    chain = std::move(mark);
   } else {
     chain = std::make_unique<ui::Chip>(ui::Tone::Err, "Přerušen", ui::Glyph::CircleX);
   }
