@@ -1,5 +1,8 @@
 #include "screens/debug/debug_device.hpp"
 
+#include <glibmm/main.h>
+
+#include <algorithm>
 #include <utility>
 
 #include "live/act_as.hpp"
@@ -57,6 +60,28 @@ DebugPicker::DebugPicker(std::function<void(std::optional<std::string>)> onChang
   pack_start(noPlaces_, Gtk::PACK_SHRINK);
   show_all();
   set({}, {});
+  // As many columns of at least 220 px as the panel's width holds, laid out
+  // again outside the allocation that measured them.
+  signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+    const int columns =
+        std::max(1, (allocation.get_width() + ui::space::S_2) / (OPTION_MIN_PX + ui::space::S_2));
+    if (columns == columns_) return;
+    columns_ = columns;
+    relayout_.disconnect();
+    relayout_ = Glib::signal_idle().connect([this] {
+      if (shown_) {
+        const ActingAs acting = *shown_;
+        const auto places = shownPlaces_;
+        shown_.reset();
+        set(acting, places);
+      }
+      return false;
+    });
+  });
+}
+
+DebugPicker::~DebugPicker() {
+  relayout_.disconnect();
 }
 
 void DebugPicker::fill(Gtk::Grid& grid, const std::vector<PickerOption>& options,
@@ -66,9 +91,7 @@ void DebugPicker::fill(Gtk::Grid& grid, const std::vector<PickerOption>& options
                         : (&grid == &functions_ ? functionButtons_ : placeButtons_);
   for (auto& button : buttons) grid.remove(*button);
   buttons.clear();
-  // As many columns of at least 220 px as the panel's width holds.
-  const int width = get_allocated_width();
-  const int columns = std::max(1, width > 1 ? width / (OPTION_MIN_PX + ui::space::S_2) : 2);
+  const int columns = columns_;
   int i = 0;
   for (const auto& option : options) {
     auto button = std::make_unique<ui::Button>(option.label, ui::ButtonVariant::Quiet);

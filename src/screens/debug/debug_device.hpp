@@ -31,6 +31,7 @@ namespace velto::screens::debug {
 class DebugPicker : public Gtk::Box {
  public:
   explicit DebugPicker(std::function<void(std::optional<std::string>)> onChange);
+  ~DebugPicker() override;
 
   void set(const ActingAs& acting, const std::vector<shared::Station>& places);
 
@@ -54,6 +55,8 @@ class DebugPicker : public Gtk::Box {
   std::vector<std::unique_ptr<ui::Button>> placeButtons_;
   std::optional<ActingAs> shown_;
   std::vector<shared::Station> shownPlaces_;
+  int columns_ = 1;
+  sigc::connection relayout_;
 };
 
 class DebugSurface;

@@ -1,6 +1,7 @@
 #include "screens/it/it_overview.hpp"
 
 #include <gtkmm/flowbox.h>
+#include <gtkmm/viewport.h>
 
 #include <utility>
 
@@ -662,7 +663,13 @@ ReadOnlyOverview::ReadOnlyOverview(platform::Executor& executor, live::LiveClien
       reader_(client.readingAs("it")),
       reads_(std::make_unique<ItReads>(executor, *reader_, client.state().position)),
       overview_(executor, std::move(self)) {
-  pack_start(overview_, Gtk::PACK_EXPAND_WIDGET);
+  fit_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
+  fit_.set_shadow_type(Gtk::SHADOW_NONE);
+  fit_.add(overview_);
+  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(fit_.get_child())) {
+    viewport->set_shadow_type(Gtk::SHADOW_NONE);
+  }
+  pack_start(fit_, Gtk::PACK_EXPAND_WIDGET);
   state_ = client_.subscribe(
       [this](const live::ClientState& state) { reads_->setPosition(state.position); });
   changed_ = reads_->subscribe([this] { overview_.refresh(*reads_); });

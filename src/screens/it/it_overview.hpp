@@ -113,6 +113,9 @@ class ReadOnlyOverview : public Gtk::Box {
   ItStyle style_;
   std::unique_ptr<live::LiveReader> reader_;
   std::unique_ptr<ItReads> reads_;
+  // Lets the window narrow below the laptop layout's least width, so that
+  // the phone's layout can take over.
+  Gtk::ScrolledWindow fit_;
   ItOverview overview_;
   live::Subscription state_;
   live::Subscription changed_;
