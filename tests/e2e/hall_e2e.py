@@ -1440,9 +1440,89 @@ def it_desk(session):
             session.end(hall.app.proc)
 
 
+# Scenario: a debug device acts as a technical seat and keeps it across a restart ---
+
+DEBUG_NOBODY = "Debug · jen čte"
+DEBUG_TECH = "Stůl 1 · Technický porotce 1"
+DEBUG_ACTING = f"Debug · jedná jako {DEBUG_TECH}"
+
+
+def debug_acts(session):
+    run = Run(session, "debug")
+    t, server = run.t, run.server
+    with open(session.args.seed, encoding="utf-8") as fh:
+        competition = json.load(fh)["competition"]["id"]
+    T = screen.Target
+
+    def button(name):
+        return T(f"the button „{name}“", screen.BUTTON_ROLES, name=name)
+
+    with run.step("start the server stand-in", "its 'listening' line"):
+        server.start()
+
+    with run.step("pair a device by a code carrying the function debug",
+                  f"the frame with „{DEBUG_NOBODY}“ and IT's overview read-only"):
+        run.start_app()
+        run.screen.wait([t.window, t.pairing], 30)
+        before = run.pair_by_code("--function", "debug")
+        run.screen.wait(run.frame() + [button(DEBUG_NOBODY),
+                                       T("the zone „Poroty“", name="Poroty")], 30)
+        device = run.new_device(before)
+
+    with run.step(f"„{DEBUG_NOBODY}“ opens the panel; „{DEBUG_TECH}“ is picked",
+                  f"„{DEBUG_ACTING}“ and the technical seat's „{NOT_JUDGED}“"):
+        run.screen.press(button(DEBUG_NOBODY), 10)
+        run.screen.wait(T("the picker „Jedná jako“", name="Jedná jako"), 10)
+        # Below the panel's fold: a switch reaches it without scrolling.
+        options = run.screen.snapshot().find(button(DEBUG_TECH), showing=False)
+        if not options:
+            raise StepFailed(f"the picker offers no „{DEBUG_TECH}“")
+        action = options[0].acc.queryAction()
+        action.doAction([action.getName(i) for i in range(action.nActions)].index("click"))
+        run.screen.wait([button(DEBUG_ACTING), T(f"„{NOT_JUDGED}“", name=NOT_JUDGED)], 30)
+
+    with run.step(f"start 1 called and scored by the plus seats; „{TECH_CONFIRM}“ pressed",
+                  "one „entry.confirm“ in the log, sent by the debug device as that seat"):
+        moderator = Place(run, competition, ("--function", "moderator"))
+        plus = [Place(run, competition, ("--station", f"1:plus:{n}")) for n in (1, 2, 3)]
+        moderator.send("category.switch", {"panel": PANEL})
+        moderator.send("entry.call", {"entries": ["e-001"]})
+        for place in plus:
+            place.send("score.submit", {"entry": "e-001", "areas": {
+                "a-technika": 800, "a-choreografie": 750, "a-dojem": 800}})
+        run.screen.press(button(TECH_CONFIRM), 20)
+        found = wait_logged(run, server, competition, "entry.confirm", "e-001", 1)
+        if len(found) != 1:
+            raise StepFailed(f"{len(found)} „entry.confirm“ commands in the log: {found}")
+        command_id = next(iter(found))
+        db = sqlite3.connect(f"file:{os.path.join(server.data, competition + '.sqlite')}"
+                             "?mode=ro", uri=True, timeout=10)
+        try:
+            sender = db.execute("SELECT device_id FROM commands WHERE command_id = ?",
+                                (command_id,)).fetchone()
+            actor = db.execute("SELECT actor FROM events WHERE command_id = ? ORDER BY seq",
+                               (command_id,)).fetchone()
+        finally:
+            db.close()
+        if sender is None or sender[0] != device:
+            raise StepFailed(f"the command was logged from {sender}, not {device}")
+        actor = json.loads(actor[0])
+        if not actor.get("debug") or actor.get("station") != {"table": 1, "seat_kind": "tech",
+                                                              "seat_position": 1}:
+            raise StepFailed(f"the log's actor is {actor}, not the debug device at tech 1")
+
+    with run.step("SIGKILL and a start on the same data",
+                  f"„{DEBUG_ACTING}“ again, with the technical seat's screen"):
+        run.app.kill()
+        run.start_app()
+        run.screen.wait(run.frame() + [button(DEBUG_ACTING), button(TECH_CONFIRM)], 30,
+                        all_of=True)
+
+
 SCENARIOS = {"pair-and-run": pair_and_run, "storage": storage, "checkin-desks": checkin_desks,
              "moderator": moderator, "plus-judge": plus_judge, "tech-judge": tech_judge,
-             "head-judge": head_judge, "it-desk": it_desk, "harness": harness, "kit": kit}
+             "head-judge": head_judge, "it-desk": it_desk, "debug-acts": debug_acts,
+             "harness": harness, "kit": kit}
 
 
 # Running, and saying what went wrong ------------------------------------------------
@@ -1500,7 +1580,7 @@ def main():
     args = p.parse_args()
     with_server = ("pair-and-run", "storage", "checkin-desks", "moderator")
     scenarios = args.scenario or list(with_server)
-    if any(s in with_server + ("plus-judge", "tech-judge", "head-judge", "it-desk")
+    if any(s in with_server + ("plus-judge", "tech-judge", "head-judge", "it-desk", "debug-acts")
            for s in scenarios) and not (
             args.server and args.seed and args.devctl):
         p.error("the app scenarios need --server, --seed and --devctl")
