@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "screens/checkin/checkin_screen.hpp"
+#include "screens/head/advancer_settings.hpp"
 #include "screens/head/head_judge_screen.hpp"
+#include "screens/head/results_screen.hpp"
 #include "screens/it/it_screen.hpp"
 #include "screens/moderator/moderator_screen.hpp"
 #include "screens/plus/plus_judge_screen.hpp"
@@ -80,12 +82,20 @@ Screens::Screens(platform::Executor& executor, live::LiveClient& client,
     screen_ = std::make_unique<screens::it::ItScreen>(
         executor, client, pairing,
         [&executor, &client](screens::it::ItSection section) -> std::unique_ptr<Gtk::Widget> {
-          if (section == screens::it::ItSection::Checkin) {
-            return std::make_unique<CheckInDesk>(executor, client);
+          switch (section) {
+            case screens::it::ItSection::Checkin:
+              return std::make_unique<CheckInDesk>(executor, client);
+            case screens::it::ItSection::Results:
+              return std::make_unique<screens::ResultsScreen>(executor, client);
+            case screens::it::ItSection::Settings:
+              return std::make_unique<screens::AdvancerSettings>(executor, client);
+            default:
+              return nullptr;
           }
-          return nullptr;
         },
-        std::vector<screens::it::ItSection>{screens::it::ItSection::Checkin});
+        std::vector<screens::it::ItSection>{screens::it::ItSection::Checkin,
+                                            screens::it::ItSection::Results,
+                                            screens::it::ItSection::Settings});
   }
   // Other roles run in the frame with an empty working surface until their
   // screens arrive.

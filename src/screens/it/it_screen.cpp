@@ -38,6 +38,8 @@ ItScreen::ItScreen(platform::Executor& executor, live::LiveClient& client,
           }),
       operations_(executor, client, pairing, issuer_),
       log_(reads_->log(), [this](live::LogFilter filter) { reads_->setFilter(std::move(filter)); }),
+      settings_(Gtk::ORIENTATION_VERTICAL, 0),
+      settingsContext_(settings_, sectionContext(ItSection::Settings)),
       more_(
           executor, [this] { more_.setOpen(false, *this); }, ui::SheetSide::Bottom),
       moreGroup_(Gtk::ORIENTATION_VERTICAL, ui::space::S_3),
@@ -89,6 +91,7 @@ void ItScreen::open(ItSection section) {
 
 void ItScreen::show(ItSection section) {
   Gtk::Widget* content = nullptr;
+  if (other_ && other_->get_parent() == &settings_) settings_.remove(*other_);
   other_.reset();
   switch (section) {
     case ItSection::Overview:
@@ -104,6 +107,11 @@ void ItScreen::show(ItSection section) {
       if (build_) other_ = build_(section);
       if (!other_) return;
       content = other_.get();
+      if (section == ItSection::Settings) {
+        settings_.pack_start(*other_, Gtk::PACK_EXPAND_WIDGET);
+        other_->show();
+        content = &settings_;
+      }
       break;
   }
   section_ = section;

@@ -24,6 +24,7 @@
 #include "screens/it/it_reads.hpp"
 #include "screens/it/it_style.hpp"
 #include "screens/it/operations.hpp"
+#include "screens/status_report.hpp"
 #include "ui/confirm.hpp"
 #include "ui/layout.hpp"
 #include "ui/segmented.hpp"
@@ -80,6 +81,9 @@ class ItScreen : public Gtk::Box {
   Operations operations_;
   Log log_;
   std::unique_ptr<Gtk::Widget> other_;  // prezence, results or settings
+  // The head judge's setting says no context of its own; here it is IT's.
+  Gtk::Box settings_;
+  UseStatusContext settingsContext_;
   ui::Sheet more_;
   Gtk::Box moreGroup_;
   std::vector<std::unique_ptr<ui::Button>> moreButtons_;
