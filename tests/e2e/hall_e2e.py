@@ -1392,17 +1392,21 @@ def it_desk(session):
                       "the new device ends on its revoked page; the server holds it revoked"):
             it.screen.focus_window()
             it.screen.press(button(REVOKE), 15)
-            deadline = time.monotonic() + 10
-            while True:
-                found = it.screen.snapshot().find(button(REVOKE))
-                if len(found) >= 2:
+            it.screen.wait(screen.Target("the confirmation „Odvolat zařízení?“",
+                                         name="Odvolat zařízení?"), 10)
+            # The dialog's own button comes last in reading order; its click
+            # action, since the new device's window covers IT's right half.
+            for node in reversed(it.screen.snapshot().find(button(REVOKE))):
+                try:
+                    action = node.acc.queryAction()
+                except NotImplementedError:
+                    continue
+                names = [action.getName(i) for i in range(action.nActions)]
+                if "click" in names:
+                    action.doAction(names.index("click"))
                     break
-                if time.monotonic() > deadline:
-                    raise StepFailed("no confirmation „Odvolat zařízení?“ opened")
-                time.sleep(screen.POLL_S)
-            # The dialog's own button comes after the row's in reading order.
-            action = found[-1].acc.queryAction()
-            action.doAction([action.getName(i) for i in range(action.nActions)].index("click"))
+            else:
+                raise StepFailed("the confirmation's „Odvolat“ takes no click action")
             hall.screen.wait([t.revoked_page, t.revoked_banner], 30, all_of=False)
             if not server.devices()[device].get("revoked_at_ms"):
                 raise StepFailed(f"the server does not hold {device} revoked")
