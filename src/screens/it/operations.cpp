@@ -550,11 +550,28 @@ void Operations::refresh(const ItReads& reads, const live::ClientState& state) {
 }
 
 void Operations::rebuildDevices() {
+  const bool phone = phone_.matches();
+  // What the list would show; rows are made anew only when it changed, so a
+  // row under a finger (or a screen reader) is not swapped at every read.
+  Shown shown;
+  shown.phone = phone;
+  shown.view = it_.has_value();
+  shown.failed = static_cast<bool>(itError_);
+  if (it_) {
+    const bool running = it_->state.status == "running";
+    for (const auto& device : devicesInOrder(it_->devices, self_)) {
+      shown.rows.push_back(deviceRow(device, self_, it_->state.server_time_ms, running));
+      shown.holds.push_back(live::deviceUnassigning(state_.outbox, device.id));
+      shown.holds.push_back(live::deviceRevoking(state_.outbox, device.id));
+    }
+  }
+  if (shown_ && *shown_ == shown) return;
+  shown_ = shown;
+
   for (auto& row : rows_) list_.remove(*row.box);
   rows_.clear();
   if (devicesState_) devices_.remove(*devicesState_);
   devicesState_.reset();
-  const bool phone = phone_.matches();
 
   if (!it_) {
     devicesSummary_.hide();

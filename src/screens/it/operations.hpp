@@ -152,6 +152,15 @@ class Operations : public Gtk::Box {
   Gtk::Box list_;
   std::unique_ptr<Gtk::Widget> devicesState_;
   std::vector<Row> rows_;
+  struct Shown {
+    bool phone = false;
+    bool view = false;
+    bool failed = false;
+    std::vector<DeviceRow> rows;
+    std::vector<bool> holds;
+    friend bool operator==(const Shown&, const Shown&) = default;
+  };
+  std::optional<Shown> shown_;
 
   Gtk::ScrolledWindow columnScroller_;
   Gtk::Box holder_;  // inside the scroller; gives column_ up to the phone's sheet
