@@ -291,13 +291,6 @@ void Log::rebuild() {
   ui::a11y::setName(*chainHead, "Řetěz");
   head_.pack_start(*chainHead, Gtk::PACK_SHRINK);
   head_.show_all();
-  if (phone) {
-    head_.set_size_request(-1, 1);
-    head_.set_opacity(0);
-  } else {
-    head_.set_size_request(-1, -1);
-    head_.set_opacity(1);
-  }
   head_.set_visible(!phone);
   scroller_.show();
 

@@ -51,8 +51,6 @@ std::string itCss(int ru) {
                                  "; border-color: " + tone::ERR.line.css() + ";");
   out += rule(cls(SQUARE), "border: 1px solid " + color::RULE_2.css() + "; border-radius: " +
                                px(radius::MD) + "; padding: " + px(space::S_2) + ";");
-  out += rule(cls(BADGE), "border-radius: 999px; padding: 0 " + px(space::S_2) +
-                              "; font-weight: 700; font-size: " + px(type::T_XS.px(ru)) + ";");
   out += rule(cls(CHECK_OK), "color: " + tone::OK.ink.css() + ";");
   return out;
 }

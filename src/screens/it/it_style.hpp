@@ -25,9 +25,7 @@ inline constexpr const char* TILE_CELL = "velto-it-tile-cell";
 inline constexpr const char* TILE_WARN = "velto-it-tile-warn";
 inline constexpr const char* TILE_ERR = "velto-it-tile-err";
 inline constexpr const char* SQUARE = "velto-it-square";
-inline constexpr const char* BADGE = "velto-it-badge";
 inline constexpr const char* CHECK_OK = "velto-it-check-ok";
-inline constexpr const char* PICKER_OPTION = "velto-debug-option";
 
 void addClass(Gtk::Widget& widget, const char* name);
 
