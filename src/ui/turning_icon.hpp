@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include <sigc++/connection.h>
+
 #include "ui/icons.hpp"
 
 namespace velto::ui {
@@ -28,11 +30,13 @@ class TurningIcon : public Icon {
  private:
   void startTick();
   void stopTick();
+  void followMedia();
   static gboolean onTick(GtkWidget* widget, GdkFrameClock* clock, gpointer self);
 
   int periodMs_ = 0;
   double angle_ = 0;
   guint tick_ = 0;
+  sigc::connection media_;
 };
 
 }  // namespace velto::ui

@@ -220,9 +220,14 @@ TEST_F(StatusBarTest, EachLightHasItsIconAndWordAndOnlyConnectingTurns) {
   light.setState(LightState::Connecting);
   EXPECT_TRUE(pumpUntil([&] { return media.facts().reducedMotion; }));
   EXPECT_FALSE(light.icon().turning());
+  // Standing still, it keeps no frame clock running.
+  velto::testing::framesWithin(window_, 100);  // the upright frame
+  EXPECT_EQ(velto::testing::framesWithin(window_, 300), 0) << "a still icon ticks on";
   settings->property_gtk_enable_animations() = true;
   EXPECT_TRUE(pumpUntil([&] { return !media.facts().reducedMotion; }));
   EXPECT_TRUE(light.icon().turning());
+  EXPECT_GT(velto::testing::framesWithin(window_, 200), 0) << "it turns again";
+  EXPECT_TRUE(pumpUntil([&] { return light.icon().angle() != 0; }));
 }
 
 // The send state keeps one width whatever it says, at either root unit, and
