@@ -14,6 +14,7 @@
 #include "fakes/virtual_executor.hpp"
 #include "screens/status_report.hpp"
 #include "ui/overlay.hpp"
+#include "ui/sheet.hpp"
 #include "ui/theme.hpp"
 #include "ui/tokens.hpp"
 #include "ui_support.hpp"
@@ -177,6 +178,25 @@ TEST_F(StatusScreenTest, StorageAndRefusalShowTheStorageNoticeWithOneMoreAndTheS
   publish([](live::ClientState& s) { s.lastRefusal.reset(); });
   EXPECT_FALSE(frame_->bar().hasNotice());
   EXPECT_TRUE(frame_->noNotices().get_visible());
+}
+
+// An open sheet over a resting screen costs nothing: no frame is drawn and
+// nothing laid out again until something changes.
+TEST_F(StatusScreenTest, WithTheNoticesSheetOpenTheScreenRestsOnceTheSlideHasPassed) {
+  FrameProps p = props();
+  p.state.storageFailing = true;
+  p.state.lastRefusal =
+      live::RefusedCommand{"c1", "score.submit", "closed", "Kategorie je uzavřená."};
+  open(std::move(p));
+  frame_->bar().noticeBox().more().clicked();
+  settle(frame_->noticesSheet().box());
+  ASSERT_TRUE(frame_->noticesSheet().sliding());
+  clock_.advance(ui::SHEET_SLIDE.ms);
+  EXPECT_FALSE(frame_->noticesSheet().sliding());
+  // The theme's own scrollbar transitions run on the real clock, 300 ms.
+  velto::testing::framesWithin(window_, 400);
+  EXPECT_EQ(velto::testing::framesWithin(window_, 300), 0) << "the open sheet keeps drawing";
+  EXPECT_TRUE(frame_->noticesSheet().shown());
 }
 
 TEST_F(StatusScreenTest, ALostInputIsDismissedOnlyWhenTheFrameCanDismissIt) {
