@@ -107,7 +107,9 @@ class JudgingFixture : public ::testing::Test {
 
   void resize(int width, int height) {
     ASSERT_TRUE(pumpUntil([&] {
-      if (window_.get_allocated_width() == width && window_.get_allocated_height() == height) {
+      // The media's facts follow the allocation in an idle of their own.
+      if (window_.get_allocated_width() == width && window_.get_allocated_height() == height &&
+          media_.facts().width == width && media_.facts().height == height) {
         return true;
       }
       window_.resize(width, height);

@@ -183,7 +183,9 @@ class ModeratorFixture : public ::testing::Test {
     // Asked again while the layout turns: the first answer may be held at
     // the least size of the layout being left.
     ASSERT_TRUE(pumpUntil([&] {
-      if (window_.get_allocated_width() == width && window_.get_allocated_height() == height) {
+      // The media's facts follow the allocation in an idle of their own.
+      if (window_.get_allocated_width() == width && window_.get_allocated_height() == height &&
+          media_.facts().width == width && media_.facts().height == height) {
         return true;
       }
       window_.resize(width, height);
