@@ -84,6 +84,11 @@ class JudgingFixture : public ::testing::Test {
     settle();
   }
 
+  // As the program's window: 17 px root units on a large window, 16 px below.
+  void followRootUnit() {
+    media_.signalChanged().connect([this] { theme_.setRootUnit(media_.rootUnit()); });
+  }
+
   void settle() {
     for (int i = 0; i < 3; ++i) {
       harness_.ex.runUntilIdle();

@@ -223,6 +223,47 @@ TEST_F(ResultsScreenTest, UprightShowsTheListAloneThenTheDetailWithItsDock) {
   EXPECT_TRUE(s.list().get_visible());
 }
 
+// A laptop's window turned upright is resized once, from outside, while the
+// side-by-side layout still stands: that layout must not hold the window
+// wider than it is turned to.
+TEST_F(ResultsScreenTest, TurningUprightKeepsTheWindowsWidthAndTheApprovalInside) {
+  auto& juniors = view_.categories[0];
+  juniors.name = "Sólo baton · Kadetky";
+  juniors.plus_judges = 3;
+  for (auto& r : juniors.rows) r.plus.resize(3, 1700);
+  view_.entries["e11"].team = "Mažoretky Čtyřlístek České Budějovice";
+  followRootUnit();
+  openAt(1280, 800);
+  auto& s = screen();
+  ASSERT_TRUE(s.approveButton().get_visible());
+  window_.get_window()->resize(800, 1280);
+  EXPECT_TRUE(pumpUntil([&] {
+    settle();
+    return !s.detail().get_parent()->get_visible();
+  })) << "the detail stays beside the list";
+  s.rows()[0]->clicked();
+  settle();
+  ASSERT_EQ(s.open(), "c1");
+  const auto right = [&](Gtk::Widget& w) {
+    int x = 0, y = 0;
+    w.translate_coordinates(window_, 0, 0, x, y);
+    return x + w.get_allocated_width();
+  };
+  // The approval docked under the table and the result column, whose start
+  // column gives way, in sight.
+  const auto fits = [&] {
+    return window_.get_allocated_width() == 800 && right(s.approveButton()) <= 800 &&
+           right(*s.table().get_child_at(s.tableColumns() - 1, 0)) <= 800;
+  };
+  EXPECT_TRUE(pumpUntil([&] {
+    settle();
+    return fits();
+  })) << "the window is "
+      << window_.get_allocated_width() << " px wide, the approval ends at "
+      << right(s.approveButton()) << ", the result column at "
+      << right(*s.table().get_child_at(s.tableColumns() - 1, 0));
+}
+
 TEST_F(ResultsScreenTest, PhoneKeepsTheTableAtItsWidth) {
   openAt(390, 844);
   auto& s = screen();

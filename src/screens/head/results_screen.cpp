@@ -43,6 +43,10 @@ constexpr const char* PHONE = "velto-res-phone";
 constexpr int LIST_PX = 320;
 constexpr int LIST_NARROW_PX = 280;
 constexpr int WAIT_MAX_PX = 260;
+// The most the side-by-side layout holds a window to: a window turned upright
+// passes through narrower landscape sizes before the layout stands upright,
+// and a layout that held it at its own width would keep it there.
+constexpr int LANDSCAPE_HOLD_PX = 360;
 
 std::string resultsCss(int ru) {
   using namespace cssrules;
@@ -596,6 +600,11 @@ bool ResultsScreen::onListKey(GdkEventKey* event) {
     (*(at + 1))->grab_focus();
   }
   return true;
+}
+
+void ResultsScreen::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+  if (!portrait_.matches()) minimum = std::min(minimum, LANDSCAPE_HOLD_PX);
 }
 
 void ResultsScreen::on_hierarchy_changed(Gtk::Widget* previous) {

@@ -99,6 +99,7 @@ class ResultsScreen : public Gtk::Box {
 
  protected:
   void on_hierarchy_changed(Gtk::Widget* previous) override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
 
  private:
   void onState(const live::ClientState& state);
