@@ -116,17 +116,17 @@ TEST_F(ResultsScreenTest, LandscapeOpensTheFirstWaitingCategoryWithItsRankedTabl
   EXPECT_EQ(s.cellText(2, 1), "12 Vlnky");  // the team is the title
   EXPECT_EQ(s.cellText(2, 4), "0,00");
   // The tie: the second 2 is drawn quieter, the first is not.
-  auto* tied = dynamic_cast<Gtk::Box*>(s.table().get_child_at(0, 3));
+  auto* tied = dynamic_cast<Gtk::Box*>(s.cell(3, 0));
   ASSERT_NE(tied, nullptr);
   EXPECT_TRUE(tied->get_children()[0]->get_style_context()->has_class("velto-res-quiet"));
-  auto* first = dynamic_cast<Gtk::Box*>(s.table().get_child_at(0, 2));
+  auto* first = dynamic_cast<Gtk::Box*>(s.cell(2, 0));
   EXPECT_FALSE(first->get_children()[0]->get_style_context()->has_class("velto-res-quiet"));
   EXPECT_EQ(s.cellText(3, 0), "2.");
   EXPECT_EQ(s.cellText(4, 0), "4.");
   // The DNF: "–", one cell across the marks, no result.
   EXPECT_EQ(s.cellText(5, 0), "\u2013");
   EXPECT_EQ(s.cellText(5, 2), "Nedokončeno (DNF)");
-  EXPECT_EQ(s.table().get_child_at(2, 5), s.table().get_child_at(4, 5));
+  EXPECT_EQ(s.cell(5, 2), s.cell(5, 4));
   EXPECT_EQ(s.cellText(5, 5), "");
 }
 
@@ -253,7 +253,7 @@ TEST_F(ResultsScreenTest, TurningUprightKeepsTheWindowsWidthAndTheApprovalInside
   // column gives way, in sight.
   const auto fits = [&] {
     return window_.get_allocated_width() == 800 && right(s.approveButton()) <= 800 &&
-           right(*s.table().get_child_at(s.tableColumns() - 1, 0)) <= 800;
+           right(*s.cell(0, s.tableColumns() - 1)) <= 800;
   };
   EXPECT_TRUE(pumpUntil([&] {
     settle();
@@ -261,18 +261,37 @@ TEST_F(ResultsScreenTest, TurningUprightKeepsTheWindowsWidthAndTheApprovalInside
   })) << "the window is "
       << window_.get_allocated_width() << " px wide, the approval ends at "
       << right(s.approveButton()) << ", the result column at "
-      << right(*s.table().get_child_at(s.tableColumns() - 1, 0));
+      << right(*s.cell(0, s.tableColumns() - 1));
 }
 
-TEST_F(ResultsScreenTest, PhoneKeepsTheTableAtItsWidth) {
+// On a phone the marks keep their width and scroll sideways; the result
+// column stays at the right, level with its row.
+TEST_F(ResultsScreenTest, PhoneScrollsTheMarksUnderAResultThatStays) {
   openAt(390, 844);
   auto& s = screen();
   s.rows()[0]->clicked();
   settle();
   EXPECT_EQ(s.open(), "c1");
-  int min = 0, nat = 0;
-  s.table().get_preferred_width(min, nat);
-  EXPECT_GT(min, 390 - 2 * 12);  // wider than the screen: it scrolls sideways
+  const auto x = [&](Gtk::Widget& w) {
+    int wx = 0, wy = 0;
+    w.translate_coordinates(window_, 0, 0, wx, wy);
+    return wx;
+  };
+  Gtk::Widget& result = *s.cell(1, s.tableColumns() - 1);
+  Gtk::Widget& mark = *s.cell(1, 2);
+  auto h = s.marksScroll().get_hadjustment();
+  ASSERT_TRUE(pumpUntil([&] {
+    settle();
+    return h->get_upper() > h->get_page_size() && result.get_allocated_width() > 0;
+  })) << "the marks fit the phone: nothing scrolls sideways";
+  const int resultAt = x(result);
+  EXPECT_LE(resultAt + result.get_allocated_width(), 390);
+  EXPECT_EQ(result.get_allocated_height(), mark.get_allocated_height());
+  const int markAt = x(mark);
+  h->set_value(h->get_upper() - h->get_page_size());
+  settle();
+  EXPECT_LT(x(mark), markAt);
+  EXPECT_EQ(x(result), resultAt);
 }
 
 TEST_F(ResultsScreenTest, States) {

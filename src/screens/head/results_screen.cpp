@@ -187,6 +187,7 @@ ResultsScreen::ResultsScreen(platform::Executor& executor, live::LiveClient& cli
       action_(Gtk::ORIENTATION_VERTICAL),
       approve_("Schválit výsledky", ui::ButtonVariant::Primary, ui::ButtonSize::Lg),
       changed_(ui::Tone::Warn, ""),
+      tableBox_(Gtk::ORIENTATION_HORIZONTAL),
       dock_(Gtk::ORIENTATION_VERTICAL),
       portrait_(*this, ui::PORTRAIT_QUERY),
       narrow_(*this, NARROW_LANDSCAPE_QUERY),
@@ -253,12 +254,18 @@ ResultsScreen::ResultsScreen(platform::Executor& executor, live::LiveClient& cli
   action_.pack_start(approve_, false, false);
   action_.pack_start(wait_, false, false);
   header_.pack_start(action_, false, false);
-  klass(table_, css::TABLE);
-  ui::a11y::setRole(table_, ATK_ROLE_TABLE);
-  tableScroll_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+  klass(tableBox_, css::TABLE);
+  ui::a11y::setRole(tableBox_, ATK_ROLE_TABLE);
+  // The marks scroll sideways under a result column that stays at their
+  // right; the rows scroll together.
+  tableScroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  marksScroll_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+  marksScroll_.add(table_);
+  tableBox_.pack_start(marksScroll_, true, true);
+  tableBox_.pack_start(resultColumn_, false, false);
   // Rows keep their height; the table does not stretch to the region.
-  table_.set_valign(Gtk::ALIGN_START);
-  tableScroll_.add(table_);
+  tableBox_.set_valign(Gtk::ALIGN_START);
+  tableScroll_.add(tableBox_);
   detail_.pack_start(back_, false, false);
   detail_.pack_start(header_, false, false);
   detail_.pack_start(changed_, false, false);
@@ -440,9 +447,13 @@ void ResultsScreen::fillDetail(const shared::ResultsCategory& category) {
 
 void ResultsScreen::fillTable(const shared::ResultsCategory& category) {
   const bool phone = phone_.matches();
-  for (auto& cell : cells_) table_.remove(*cell);
+  for (auto& cell : cells_) {
+    if (auto* parent = cell->get_parent()) parent->remove(*cell);
+  }
   cells_.clear();
-  ui::a11y::setName(table_, "Výsledky: " + (category.name.empty() ? "kategorie" : category.name));
+  rowHeights_.clear();
+  ui::a11y::setName(tableBox_,
+                    "Výsledky: " + (category.name.empty() ? "kategorie" : category.name));
 
   const int plus = static_cast<int>(std::max<std::int64_t>(category.plus_judges, 0));
   const bool tech = category.tech_judges > 0;
@@ -455,9 +466,18 @@ void ResultsScreen::fillTable(const shared::ResultsCategory& category) {
     auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     box->set_valign(Gtk::ALIGN_FILL);
     klass(*box, kind);
-    if (column == resultCol) klass(*box, css::RESULT);
     Gtk::Box& out = *box;
-    table_.attach(out, column, row, span, 1);
+    // A row's result sits in the other grid: one height keeps them level.
+    if (static_cast<int>(rowHeights_.size()) <= row) {
+      rowHeights_.push_back(Gtk::SizeGroup::create(Gtk::SIZE_GROUP_VERTICAL));
+    }
+    rowHeights_[static_cast<std::size_t>(row)]->add_widget(out);
+    if (column == resultCol) {
+      klass(out, css::RESULT);
+      resultColumn_.attach(out, 0, row, 1, 1);
+    } else {
+      table_.attach(out, column, row, span, 1);
+    }
     cells_.push_back(std::move(box));
     return out;
   };
@@ -561,11 +581,16 @@ void ResultsScreen::fillTable(const shared::ResultsCategory& category) {
     Gtk::Label& resultText = label(result, r.dnf ? "" : r.result, 1);
     klass(resultText, r.judged ? css::FIGURE : css::QUIET);
   }
-  table_.show_all();
+  tableBox_.show_all();
+}
+
+Gtk::Widget* ResultsScreen::cell(int row, int column) {
+  if (column == tableColumns_ - 1) return resultColumn_.get_child_at(0, row);
+  return table_.get_child_at(column, row);
 }
 
 std::string ResultsScreen::cellText(int row, int column) {
-  Gtk::Widget* cell = table_.get_child_at(column, row);
+  Gtk::Widget* cell = this->cell(row, column);
   if (!cell) return "";
   std::string text;
   std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {

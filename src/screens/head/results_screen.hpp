@@ -12,6 +12,7 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/grid.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/sizegroup.h>
 #include <gtkmm/stack.h>
 
 #include <memory>
@@ -91,8 +92,13 @@ class ResultsScreen : public Gtk::Box {
   ui::Button& approveButton() { return approve_; }
   ui::Text& waitText() { return wait_; }
   ui::Banner& changedBanner() { return changed_; }
-  Gtk::Grid& table() { return table_; }
-  // The text of a cell of the table (row 0 is the header), "" when empty.
+  // The table: the marks, which scroll sideways, and the result column that
+  // stays at their right.
+  Gtk::Box& table() { return tableBox_; }
+  Gtk::ScrolledWindow& marksScroll() { return marksScroll_; }
+  // A cell of the table (row 0 is the header), none where there is none.
+  Gtk::Widget* cell(int row, int column);
+  // The text of a cell of the table, "" when empty.
   std::string cellText(int row, int column);
   int tableRows() const { return tableRows_; }
   int tableColumns() const { return tableColumns_; }
@@ -148,7 +154,11 @@ class ResultsScreen : public Gtk::Box {
   ui::Text wait_;
   ui::Banner changed_;
   Gtk::ScrolledWindow tableScroll_;
+  Gtk::Box tableBox_;
+  Gtk::ScrolledWindow marksScroll_;
   Gtk::Grid table_;
+  Gtk::Grid resultColumn_;
+  std::vector<Glib::RefPtr<Gtk::SizeGroup>> rowHeights_;
   std::vector<std::unique_ptr<Gtk::Widget>> cells_;
   int tableRows_ = 0;
   int tableColumns_ = 0;
