@@ -267,6 +267,7 @@ TEST_F(ResultsScreenTest, TurningUprightKeepsTheWindowsWidthAndTheApprovalInside
 // On a phone the marks keep their width and scroll sideways; the result
 // column stays at the right, level with its row.
 TEST_F(ResultsScreenTest, PhoneScrollsTheMarksUnderAResultThatStays) {
+  view_.categories[0].name = "Sólo baton · Kadetky";
   openAt(390, 844);
   auto& s = screen();
   s.rows()[0]->clicked();
@@ -284,6 +285,14 @@ TEST_F(ResultsScreenTest, PhoneScrollsTheMarksUnderAResultThatStays) {
     settle();
     return h->get_upper() > h->get_page_size() && result.get_allocated_width() > 0;
   })) << "the marks fit the phone: nothing scrolls sideways";
+  // The status chip stands under the name, whole.
+  int chipMin = 0, chipNatural = 0;
+  s.detailChip().get_preferred_width(chipMin, chipNatural);
+  EXPECT_TRUE(pumpUntil([&] {
+    settle();
+    return s.detailChip().get_allocated_width() >= chipNatural;
+  })) << "the chip is cut to "
+      << s.detailChip().get_allocated_width() << " px";
   const int resultAt = x(result);
   EXPECT_LE(resultAt + result.get_allocated_width(), 390);
   EXPECT_EQ(result.get_allocated_height(), mark.get_allocated_height());

@@ -417,6 +417,10 @@ void ResultsScreen::fillDetail(const shared::ResultsCategory& category) {
   back_.set_visible(portrait);
   name_.setContent(name);
   showChip(chip_, category.status);
+  // A phone has no room for the chip beside a name that wraps.
+  nameRow_.set_orientation(phone_.matches() ? Gtk::ORIENTATION_VERTICAL
+                                            : Gtk::ORIENTATION_HORIZONTAL);
+  chip_.set_halign(Gtk::ALIGN_START);
   const std::string line = judge::detailLine(category, *view_);
   line_.setContent(line);
   line_.set_visible(!line.empty());
