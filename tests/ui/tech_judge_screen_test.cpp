@@ -300,7 +300,16 @@ TEST_F(TechJudgeScreenTest, ActingOnAPhoneFitsItsWidth) {
   actFor.pick("station:1:tech:1");
   auto acting = actFor.acting();
   acting->choosePlace = [] {};
+  followRootUnit();
   openAt(1280, 800, acting);
+  // Turned upright once, from outside: the landscape layout still standing
+  // must not hold the window wider.
+  window_.get_window()->resize(800, 1280);
+  EXPECT_TRUE(pumpUntil([&] {
+    settle();
+    return window_.get_allocated_width() == 800;
+  })) << "the window stays "
+      << window_.get_allocated_width() << " px wide";
   resize(390, 844);
   ASSERT_NE(screen().phone(), nullptr);
   int min = 0, natural = 0;

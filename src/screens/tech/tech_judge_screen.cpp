@@ -18,6 +18,10 @@ constexpr int RAIL_PX = 250;
 constexpr int RAIL_NARROW_PX = 212;
 constexpr int SUMMARY_PX = 286;
 constexpr int SUMMARY_NARROW_PX = 276;
+// The most the landscape layout holds a window to: a window turned upright
+// passes through narrower landscape sizes before the layout stands upright,
+// and a layout that held it at its own width would keep it there.
+constexpr int LANDSCAPE_HOLD_PX = 360;
 
 }  // namespace
 
@@ -82,6 +86,11 @@ TechJudgeScreen::TechJudgeScreen(platform::Executor& clock, live::LiveClient& cl
   portrait_.signalChanged().connect([this](bool) { relayout(); });
   narrow_.signalChanged().connect([this](bool) { relayout(); });
   onView();
+}
+
+void TechJudgeScreen::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+  if (!portrait_.matches()) minimum = std::min(minimum, LANDSCAPE_HOLD_PX);
 }
 
 TechJudgeScreen::~TechJudgeScreen() {

@@ -48,6 +48,9 @@ class TechJudgeScreen : public Gtk::Box {
   TechPhone* phone() { return phone_.get(); }
   SecondsDialog& secondsDialog() { return seconds_; }
 
+ protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+
  private:
   void onView();
   void onState(const live::ClientState& state);
