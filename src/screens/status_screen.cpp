@@ -13,6 +13,7 @@
 
 #include "shared/live/labels.hpp"
 #include "ui/a11y.hpp"
+#include "ui/css_text.hpp"
 #include "ui/fonts.hpp"
 #include "ui/send_state.hpp"
 #include "ui/strings.hpp"
@@ -21,6 +22,10 @@
 namespace velto::screens {
 
 namespace {
+
+using ui::css_text::cls;
+using ui::css_text::px;
+using ui::css_text::rule;
 
 // The frame's own measures; colours and the type scale come from the tokens.
 constexpr double BLOCKER_MAX_EM = 34;
@@ -45,21 +50,6 @@ constexpr const char* REVOKED_TITLE_CLASS = "velto-revoked-title";
 constexpr const char* REVOKED_TEXT_CLASS = "velto-revoked-text";
 constexpr const char* REVOKED_FOOT = "velto-revoked-foot";
 constexpr const char* REVOKED_FOOT_TEXT = "velto-revoked-foot-text";
-
-std::string px(double value) {
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  out << std::round(value * 100) / 100 << "px";
-  return out.str();
-}
-
-std::string rule(const std::string& selector, const std::string& body) {
-  return selector + " { " + body + " }\n";
-}
-
-std::string cls(const char* name) {
-  return std::string(".") + name;
-}
 
 // The rules of the blocker and the revoked page, for one root unit.
 std::string frameCss(int ru) {

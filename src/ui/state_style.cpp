@@ -8,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include "ui/css_text.hpp"
 #include "ui/tokens.hpp"
 
 namespace velto::ui {
@@ -26,12 +27,8 @@ std::string sendStateClass(std::string_view key) {
 
 namespace {
 
-std::string px(double value) {
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  out << std::round(value * 100) / 100 << "px";
-  return out.str();
-}
+using css_text::cls;
+using css_text::px;
 
 using Decls = std::initializer_list<std::pair<const char*, std::string>>;
 
@@ -39,10 +36,6 @@ void rule(std::string& out, const std::string& selector, Decls decls) {
   out += selector + " {";
   for (const auto& [name, value] : decls) out += " " + std::string(name) + ": " + value + ";";
   out += " }\n";
-}
-
-std::string cls(const char* name) {
-  return std::string(".") + name;
 }
 
 const std::string NONE = "none";

@@ -13,11 +13,16 @@
 #include <utility>
 
 #include "ui/a11y.hpp"
+#include "ui/css_text.hpp"
 #include "ui/tokens.hpp"
 
 namespace velto::screens::checkin {
 
 namespace {
+
+using ui::css_text::cls;
+using ui::css_text::px;
+using ui::css_text::rule;
 
 constexpr const char* PAGE_ERROR = "error";
 constexpr const char* PAGE_LOADING = "loading";
@@ -30,21 +35,6 @@ constexpr const char* BODY_TEAMS = "teams";
 constexpr const char* BODY_PEOPLE = "people";
 constexpr int SEARCH_ICON = 20;
 constexpr const char* WARN_ICON = "velto-ci-warn-icon";
-
-std::string px(double value) {
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  out << std::round(value * 100) / 100 << "px";
-  return out.str();
-}
-
-std::string rule(const std::string& selector, const std::string& body) {
-  return selector + " { " + body + " }\n";
-}
-
-std::string cls(const char* name) {
-  return std::string(".") + name;
-}
 
 // The screen's rules, for one root unit.
 std::string screenCss(int ru) {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "ui/css_text.hpp"
 #include "ui/layout.hpp"
 #include "ui/tokens.hpp"
 
@@ -14,20 +15,9 @@ namespace velto::screens::it {
 
 namespace {
 
-std::string px(double value) {
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  out << std::round(value * 100) / 100 << "px";
-  return out.str();
-}
-
-std::string rule(const std::string& selector, const std::string& body) {
-  return selector + " { " + body + " }\n";
-}
-
-std::string cls(const char* name) {
-  return std::string(".") + name;
-}
+using ui::css_text::cls;
+using ui::css_text::px;
+using ui::css_text::rule;
 
 std::string itCss(int ru) {
   using namespace ui;

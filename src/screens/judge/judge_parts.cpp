@@ -9,12 +9,16 @@
 #include <utility>
 
 #include "ui/a11y.hpp"
+#include "ui/css_text.hpp"
 #include "ui/state_words.hpp"
 #include "ui/tokens.hpp"
 
 namespace velto::screens::judging {
 
 namespace {
+
+using ui::css_text::px;
+using ui::css_text::rule;
 
 constexpr int MARK_WIDTH = 22;
 constexpr int MARK_HEIGHT = 8;
@@ -27,17 +31,6 @@ constexpr int NOTE_MIN = 160;
 constexpr int NOTE_MAX_PX = 520;
 constexpr int BAND_ROW_MIN = 60;
 constexpr int LIST_ROW_HEIGHT = 64;
-
-std::string px(double value) {
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  out << std::round(value * 100) / 100 << "px";
-  return out.str();
-}
-
-std::string rule(const std::string& selector, const std::string& body) {
-  return selector + " { " + body + " }\n";
-}
 
 void addClass(Gtk::Widget& w, const char* name) {
   w.get_style_context()->add_class(name);

@@ -4,25 +4,18 @@
 #include <locale>
 #include <sstream>
 
+#include "ui/css_text.hpp"
 #include "ui/tokens.hpp"
 
 namespace velto::screens::moderator {
 
 namespace {
 
-std::string px(double value) {
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  out << std::round(value * 100) / 100 << "px";
-  return out.str();
-}
+using ui::css_text::px;
+using ui::css_text::rule;
 
 std::string c(const char* name) {
   return std::string(".") + name;
-}
-
-std::string rule(const std::string& selector, const std::string& body) {
-  return selector + " { " + body + " }\n";
 }
 
 std::string pad(int y, int x) {
