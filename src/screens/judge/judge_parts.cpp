@@ -315,15 +315,15 @@ void SeatBanners::setView(const shared::SeatView& view) {
   banners_.clear();
   actionBoxes_.clear();
   buttons_.clear();
-  for (const auto& spec : shown_) {
-    auto banner = std::make_unique<ui::Banner>(spec.tone, spec.title);
-    if (auto glyph = glyphNamed(spec.icon)) banner->setIcon(*glyph);
-    if (!spec.buttons.empty()) {
+  for (const auto& said : shown_) {
+    auto banner = std::make_unique<ui::Banner>(said.tone, said.title);
+    if (auto glyph = glyphNamed(said.icon)) banner->setIcon(*glyph);
+    if (!said.buttons.empty()) {
       auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_2);
-      for (const auto& b : spec.buttons) {
+      for (const auto& b : said.buttons) {
         auto button =
             std::make_unique<ui::Button>(b.label, ui::ButtonVariant::Secondary, ui::ButtonSize::Sm);
-        if (spec.kind == BannerKind::Earlier) button->setIcon(ui::Glyph::Undo2);
+        if (said.kind == BannerKind::Earlier) button->setIcon(ui::Glyph::Undo2);
         const auto category = b.category;
         button->signalPress().connect([this, category] {
           if (acting_ && acting_->openCategory) acting_->openCategory(category);
@@ -334,7 +334,7 @@ void SeatBanners::setView(const shared::SeatView& view) {
         buttons_.push_back(std::move(button));
       }
       box->show();
-      if (spec.kind == BannerKind::Earlier)
+      if (said.kind == BannerKind::Earlier)
         banner->setAction(*box);
       else
         banner->setContent(*box);
