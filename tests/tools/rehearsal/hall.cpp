@@ -451,7 +451,8 @@ class Round {
       if (d > 0) {
         settleAll();
         // IT starts the next day from its overview.
-        while (!perform(planner.startNextDay(), planner)) {
+        for (int tries = 1; !perform(planner.startNextDay(), planner); ++tries) {
+          if (tries == 20) fail("the next day does not start");
         }
       }
       int stuck = 0;
