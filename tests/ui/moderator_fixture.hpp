@@ -13,14 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "live/client_fixture.hpp"
+#include "screen_fixture.hpp"
 #include "screens/moderator/moderator_screen.hpp"
-#include "screens/status_report.hpp"
-#include "ui/layout.hpp"
-#include "ui/overlay.hpp"
-#include "ui/theme.hpp"
-#include "ui/tokens.hpp"
-#include "ui_support.hpp"
 #include "unit/flow_fixture.hpp"
 
 namespace velto::testing {
@@ -106,64 +100,26 @@ inline std::string flowJson(const shared::FlowView& view) {
   return j.dump();
 }
 
-class ModeratorFixture : public ::testing::Test {
+class ModeratorFixture : public ScreenFixture {
  protected:
-  ModeratorFixture() {
-    window_.get_style_context()->add_class(ui::css::PAGE);
-    window_.add(host_);
-    host_.add(page_);
-    page_.pack_start(report_, Gtk::PACK_EXPAND_WIDGET);
+  ModeratorFixture()
+      : ScreenFixture(R"({"code":"not_next","message":"Tento start teď nejde zavolat."})") {
     harness_.http.on("GET", ClientHarness::path("flow"), [this](const platform::HttpRequest&) {
       ++reads_;
       if (noAnswer_) return Reply::noAnswer();
       if (failReads_) return Reply::json(503, "{}");
       return Reply::json(200, flowJson(view_));
     });
-    harness_.http.on(
-        "POST", ClientHarness::path("commands"), [this](const platform::HttpRequest& request) {
-          const auto body = nlohmann::json::parse(request.body->text);
-          commands_.push_back(body);
-          if (refuseNext_) {
-            refuseNext_ = false;
-            return Reply::json(422,
-                               R"({"code":"not_next","message":"Tento start teď nejde zavolat."})");
-          }
-          ++seq_;
-          return commandResult("1:" + std::to_string(seq_), 1);
-        });
   }
 
-  ~ModeratorFixture() override {
-    screen_.reset();
-    harness_.scope.reset();
-    harness_.client.reset();
-  }
+  ~ModeratorFixture() override { screen_.reset(); }
 
   // Opens the screen at a size, the client running, the first view read.
   void open(int width, int height, std::string function = "moderator") {
-    window_.set_default_size(width, height);
-    window_.resize(width, height);
     if (!harness_.client) harness_.start();
     screen_ =
         std::make_unique<screens::ModeratorScreen>(harness_.ex, *harness_.client, function, prefs_);
-    report_.pack_start(*screen_, Gtk::PACK_EXPAND_WIDGET);
-    page_.show_all();
-    ASSERT_TRUE(showAndWait(window_));
-    settle();
-  }
-
-  void settle() {
-    for (int i = 0; i < 3; ++i) {
-      harness_.ex.runUntilIdle();
-      drain();
-    }
-  }
-
-  // The server's log moves on (as after any event), so the screen reads again.
-  void serverMoves() {
-    ++seq_;
-    harness_.stream().push(eventMsg(1, seq_));
-    settle();
+    show(width, height, *screen_);
   }
 
   // The view changes on the server; the screen reads it at the next move.
@@ -172,61 +128,12 @@ class ModeratorFixture : public ::testing::Test {
     serverMoves();
   }
 
-  // The last command the server took is in its log: the outbox lets it go.
-  void confirmLast() {
-    const std::string id = commands_.back().at("command_id");
-    harness_.stream().push(eventMsg(1, seq_, id));
-    settle();
-  }
-
-  void resize(int width, int height) {
-    // Asked again while the layout turns: the first answer may be held at
-    // the least size of the layout being left.
-    ASSERT_TRUE(pumpUntil([&] {
-      // The media's facts follow the allocation in an idle of their own.
-      if (window_.get_allocated_width() == width && window_.get_allocated_height() == height &&
-          media_.facts().width == width && media_.facts().height == height) {
-        return true;
-      }
-      window_.resize(width, height);
-      harness_.ex.runUntilIdle();
-      return false;
-    })) << "the window stays at "
-        << window_.get_allocated_width() << " x " << window_.get_allocated_height();
-    settle();
-  }
-
-  void press(ui::Button& button) {
-    button.control().clicked();
-    settle();
-  }
-
-  std::vector<nlohmann::json> sent(const std::string& type) const {
-    std::vector<nlohmann::json> out;
-    for (const auto& c : commands_) {
-      if (c.at("type") == type) out.push_back(c);
-    }
-    return out;
-  }
-
   Gtk::Widget* focus() { return window_.get_focus(); }
 
-  ui::Theme theme_{Gdk::Screen::get_default(), ui::ROOT_UNIT};
-  ClientHarness harness_;
   MemoryPreferences prefs_;
-  Gtk::Window window_;
-  ui::LayerHost host_;
-  Gtk::Box page_{Gtk::ORIENTATION_VERTICAL};
-  screens::StatusReport report_;
-  ui::WindowMedia media_{window_, page_};
   shared::FlowView view_ = floorView();
-  std::vector<nlohmann::json> commands_;
-  bool refuseNext_ = false;
-  bool failReads_ = false;
   bool noAnswer_ = false;
-  bool holdCommands_ = false;
   int reads_ = 0;
-  std::int64_t seq_ = 0;
   std::unique_ptr<screens::ModeratorScreen> screen_;
 };
 

@@ -129,7 +129,6 @@ TEST_F(ModeratorScreenTest, ARefusedCallFreesTheButtonsAtOnce) {
 }
 
 TEST_F(ModeratorScreenTest, ACallLeftInTheOutboxShowsOnTheCallButton) {
-  holdCommands_ = true;
   harness_.start();
   fakes::drive(harness_.ex, harness_.client->submit("entry.call", json{{"entries", {"e13"}}}));
   open(1280, 800);
