@@ -153,20 +153,54 @@ void removeStore(gchar* dir) {
   g_free(dir);
 }
 
-TEST(LiveClientKill, EveryStoredCommandReachesTheLogOnceInOrderAcrossKills) {
-  auto options = velto::fakes::devServerDefaults();
-  options.keepaliveMs = 300;
-  velto::fakes::DevServer server(options);
-  const auto device = server.pairDevice({{"function", "it"}});
-  gchar* dir = g_dir_make_tmp("velto-kill-XXXXXX", nullptr);
-  const std::string store = std::string(dir) + "/velto-hall.db";
+// A paired IT device whose store the runner keeps from one start to the next.
+class LiveClientKill : public ::testing::Test {
+ protected:
+  LiveClientKill() : server_(serverOptions()), device_(server_.pairDevice({{"function", "it"}})) {}
+  ~LiveClientKill() override { removeStore(dir_); }
 
-  auto runnerArgs = [&](long long first, long long count) {
-    return std::vector<std::string>{CLIENT_RUNNER, server.baseUrl(),      server.competitionId(),
-                                    device.token,  device.assignment,     device.id,
-                                    store,         std::to_string(first), std::to_string(count)};
-  };
+  static velto::fakes::DevServerOptions serverOptions() {
+    auto options = velto::fakes::devServerDefaults();
+    options.keepaliveMs = 300;
+    return options;
+  }
 
+  std::vector<std::string> runnerArgs(long long first, long long count) const {
+    return {CLIENT_RUNNER, server_.baseUrl(),     server_.competitionId(),
+            device_.token, device_.assignment,    device_.id,
+            store_,        std::to_string(first), std::to_string(count)};
+  }
+
+  // Started once more, the runner sends what the kills left in its outbox.
+  bool drainsTheOutbox() {
+    Runner last(runnerArgs(0, 0));
+    bool drained = false;
+    last.readUntil(Clock::now() + std::chrono::seconds(30), [&] {
+      const auto lines = last.lines();
+      drained = std::find(lines.begin(), lines.end(), "drained") != lines.end();
+      return drained;
+    });
+    return drained;
+  }
+
+  // Each "submitted N ID" and "failed N" line the runner printed.
+  template <class Report>
+  static void readReports(const Runner& runner, Report report) {
+    for (const auto& line : runner.lines()) {
+      std::istringstream words(line);
+      std::string word, number, id;
+      words >> word >> number >> id;
+      report(word, number, id);
+    }
+  }
+
+  velto::fakes::DevServer server_;
+  velto::fakes::DevServer::Device device_;
+  gchar* dir_ = g_dir_make_tmp("velto-kill-XXXXXX", nullptr);
+  std::string store_ = std::string(dir_) + "/velto-hall.db";
+};
+
+TEST_F(LiveClientKill, EveryStoredCommandReachesTheLogOnceInOrderAcrossKills) {
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> delayMs(80, 700);
@@ -180,52 +214,28 @@ TEST(LiveClientKill, EveryStoredCommandReachesTheLogOnceInOrderAcrossKills) {
     Runner runner(runnerArgs((round + 1) * 100'000LL, 1'000'000));
     runner.readUntil(Clock::now() + std::chrono::milliseconds(delay), [] { return false; });
     runner.kill();
-    for (const auto& line : runner.lines()) {
-      std::istringstream words(line);
-      std::string word, number, id;
-      words >> word >> number >> id;
+    readReports(runner, [&](const std::string& word, const std::string&, const std::string& id) {
       if (word == "submitted") reported.push_back(id);
-    }
+    });
   }
   SCOPED_TRACE(history.str());
   ASSERT_GT(reported.size(), 20u) << "the runner hardly ran";
 
-  // Started once more, it sends what the kills left in its outbox.
-  Runner last(runnerArgs(0, 0));
-  bool drained = false;
-  last.readUntil(Clock::now() + std::chrono::seconds(30), [&] {
-    const auto lines = last.lines();
-    drained = std::find(lines.begin(), lines.end(), "drained") != lines.end();
-    return drained;
-  });
-  ASSERT_TRUE(drained) << "the outbox never emptied";
+  ASSERT_TRUE(drainsTheOutbox()) << "the outbox never emptied";
 
   const std::set<std::string> ours(reported.begin(), reported.end());
-  EXPECT_EQ(loggedCommandIds(server.databasePath(), ours), reported);
-  removeStore(dir);
+  EXPECT_EQ(loggedCommandIds(server_.databasePath(), ours), reported);
 }
 
 // After a failed sync nobody knows what the disk holds: SQLite may find the
 // "failed" write in its WAL at the next open. Each round fails a window of the
 // runner's fdatasync calls (some never end), kills it at a random moment and
 // starts the next round from the same store.
-TEST(LiveClientKill, ASubmitToldAsFailedNeverReachesTheLogAfterFailedSyncsAndKills) {
+TEST_F(LiveClientKill, ASubmitToldAsFailedNeverReachesTheLogAfterFailedSyncsAndKills) {
   gchar* strace = g_find_program_in_path("strace");
   ASSERT_NE(strace, nullptr) << "strace is missing (scripts/setup installs it)";
   const std::string stracePath = strace;
   g_free(strace);
-
-  auto options = velto::fakes::devServerDefaults();
-  options.keepaliveMs = 300;
-  velto::fakes::DevServer server(options);
-  const auto device = server.pairDevice({{"function", "it"}});
-  gchar* dir = g_dir_make_tmp("velto-sync-XXXXXX", nullptr);
-  const std::string store = std::string(dir) + "/velto-hall.db";
-  auto runnerArgs = [&](long long first, long long count) {
-    return std::vector<std::string>{CLIENT_RUNNER, server.baseUrl(),      server.competitionId(),
-                                    device.token,  device.assignment,     device.id,
-                                    store,         std::to_string(first), std::to_string(count)};
-  };
 
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
@@ -252,38 +262,28 @@ TEST(LiveClientKill, ASubmitToldAsFailedNeverReachesTheLogAfterFailedSyncsAndKil
     Runner traced(args);
     traced.readUntil(Clock::now() + std::chrono::milliseconds(delay), [] { return false; });
     traced.kill();
-    for (const auto& line : traced.lines()) {
-      std::istringstream words(line);
-      std::string word, number, id;
-      words >> word >> number >> id;
-      if (word == "submitted") stored.push_back(id);
-      if (word == "failed") failed.push_back(number);
-    }
+    readReports(traced,
+                [&](const std::string& word, const std::string& number, const std::string& id) {
+                  if (word == "submitted") stored.push_back(id);
+                  if (word == "failed") failed.push_back(number);
+                });
   }
   SCOPED_TRACE(history.str());
   ASSERT_GT(stored.size(), 20u) << "the runner hardly ran";
   ASSERT_FALSE(failed.empty()) << "no submit was told it failed: the faults missed";
 
-  Runner last(runnerArgs(0, 0));
-  bool drained = false;
-  last.readUntil(Clock::now() + std::chrono::seconds(30), [&] {
-    const auto lines = last.lines();
-    drained = std::find(lines.begin(), lines.end(), "drained") != lines.end();
-    return drained;
-  });
-  ASSERT_TRUE(drained) << "the outbox never emptied";
+  ASSERT_TRUE(drainsTheOutbox()) << "the outbox never emptied";
 
   const std::set<std::string> ours(stored.begin(), stored.end());
-  EXPECT_EQ(loggedCommandIds(server.databasePath(), ours), stored)
+  EXPECT_EQ(loggedCommandIds(server_.databasePath(), ours), stored)
       << "a command told as stored is missing, duplicated or out of order";
-  const auto hashes = storedCodeHashes(server.databasePath());
+  const auto hashes = storedCodeHashes(server_.databasePath());
   std::vector<std::string> reachedAfterFailing;
   for (const auto& number : failed) {
     if (hashes.contains(codeHash(number))) reachedAfterFailing.push_back(number);
   }
   EXPECT_EQ(reachedAfterFailing, std::vector<std::string>{})
       << "of " << failed.size() << " submits told as failed";
-  removeStore(dir);
 }
 
 }  // namespace
