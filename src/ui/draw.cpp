@@ -20,13 +20,17 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
   cr->close_path();
 }
 
-void toggleClass(Gtk::Widget& widget, const char* name, bool on) {
+void toggleClass(Gtk::Widget& widget, const std::string& name, bool on) {
   auto style = widget.get_style_context();
   if (on) {
     style->add_class(name);
   } else {
     style->remove_class(name);
   }
+}
+
+void addClass(Gtk::Widget& widget, const std::string& name) {
+  widget.get_style_context()->add_class(name);
 }
 
 }  // namespace velto::ui

@@ -7,6 +7,8 @@
 
 #include "ui/tokens.hpp"
 
+#include <string>
+
 namespace velto::ui {
 
 void setSource(const Cairo::RefPtr<Cairo::Context>& cr, const Rgba& colour);
@@ -16,6 +18,7 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
                  double r);
 
 // Adds or removes a CSS class.
-void toggleClass(Gtk::Widget& widget, const char* name, bool on);
+void toggleClass(Gtk::Widget& widget, const std::string& name, bool on);
+void addClass(Gtk::Widget& widget, const std::string& name);
 
 }  // namespace velto::ui

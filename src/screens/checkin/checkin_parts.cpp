@@ -11,26 +11,18 @@
 #include <utility>
 
 #include "ui/a11y.hpp"
+#include "ui/draw.hpp"
 #include "ui/tokens.hpp"
 
 namespace velto::screens::checkin {
 
 namespace {
 
+using ui::addClass;
+using ui::toggleClass;
+
 void teamButtonClassInit(void* klass, void*) {
   ui::a11y::install(klass, GTK_TYPE_BUTTON_ACCESSIBLE);
-}
-
-void addClass(Gtk::Widget& widget, const char* name) {
-  widget.get_style_context()->add_class(name);
-}
-
-void toggleClass(Gtk::Widget& widget, const char* name, bool on) {
-  if (on) {
-    widget.get_style_context()->add_class(name);
-  } else {
-    widget.get_style_context()->remove_class(name);
-  }
 }
 
 void collectButtons(Gtk::Widget& widget, std::vector<Gtk::Widget*>& out) {

@@ -14,11 +14,15 @@
 
 #include "ui/a11y.hpp"
 #include "ui/css_text.hpp"
+#include "ui/draw.hpp"
 #include "ui/tokens.hpp"
 
 namespace velto::screens::checkin {
 
 namespace {
+
+using ui::addClass;
+using ui::toggleClass;
 
 using ui::css_text::cls;
 using ui::css_text::px;
@@ -94,18 +98,6 @@ std::string screenCss(int ru) {
   out += rule(cls(WARN_ICON) + " " + cls(css::ICON), "color: " + tone::WARN.ink.css() + ";");
   out += rule(cls(style::DOCK), "border-top: " + line + "; padding: " + px(space::S_3) + ";");
   return out;
-}
-
-void addClass(Gtk::Widget& widget, const char* name) {
-  widget.get_style_context()->add_class(name);
-}
-
-void toggleClass(Gtk::Widget& widget, const char* name, bool on) {
-  if (on) {
-    widget.get_style_context()->add_class(name);
-  } else {
-    widget.get_style_context()->remove_class(name);
-  }
 }
 
 void plainViewport(Gtk::ScrolledWindow& scroll) {

@@ -11,11 +11,15 @@
 #include "screens/tech/tech_judge_screen.hpp"
 #include "shared/live/labels.hpp"
 #include "ui/a11y.hpp"
+#include "ui/draw.hpp"
 #include "ui/tokens.hpp"
 
 namespace velto::screens::head {
 
 namespace {
+
+using ui::addClass;
+using ui::toggleClass;
 
 namespace css {
 constexpr const char* CARD = "velto-head-card";
@@ -86,14 +90,6 @@ ui::Glyph glyphNamed(std::string_view name) {
   return ui::Glyph::CircleDashed;
 }
 
-void klass(Gtk::Widget& widget, const std::string& name, bool on = true) {
-  if (on) {
-    widget.get_style_context()->add_class(name);
-  } else {
-    widget.get_style_context()->remove_class(name);
-  }
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ PlaceCard ---
@@ -106,12 +102,12 @@ PlaceCard::PlaceCard(const MapPlace& place)
       code_(place.code),
       label_(place.label),
       work_(place.work.tone, place.work.word, glyphNamed(workGlyph(place.work.kind)), true) {
-  klass(*this, css::CARD);
-  klass(*this, tintClass(cardTint(place)));
+  addClass(*this, css::CARD);
+  addClass(*this, tintClass(cardTint(place)));
   set_size_request(-1, CARD_MIN_PX);
   set_relief(Gtk::RELIEF_NONE);
   code_.set_xalign(0);
-  klass(code_, css::CODE);
+  addClass(code_, css::CODE);
   label_.set_xalign(0);
   label_.set_line_wrap(true);
   work_.set_halign(Gtk::ALIGN_START);
@@ -134,7 +130,7 @@ PlaceCard::PlaceCard(const MapPlace& place)
 }
 
 void PlaceCard::setPicked(bool picked) {
-  klass(*this, css::PICKED, picked);
+  toggleClass(*this, css::PICKED, picked);
   ui::a11y::setState(*this, ATK_STATE_SELECTED, picked);
 }
 
@@ -149,7 +145,7 @@ PlaceMap::PlaceMap(std::function<void(const std::string&)> pick, bool panel)
           "místo."),
       tables_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_4),
       legend_() {
-  klass(*this, css::MAP);
+  addClass(*this, css::MAP);
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   column_.set_border_width(ui::space::S_4);
   ui::a11y::setRole(column_, ATK_ROLE_LANDMARK);
@@ -168,8 +164,8 @@ PlaceMap::PlaceMap(std::function<void(const std::string&)> pick, bool panel)
     for (const auto& item : MAP_LEGEND) {
       auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
       auto* swatch = Gtk::make_managed<Gtk::Box>();
-      klass(*swatch, css::SWATCH);
-      klass(*swatch, tintClass(item.tint));
+      addClass(*swatch, css::SWATCH);
+      addClass(*swatch, tintClass(item.tint));
       swatch->set_valign(Gtk::ALIGN_CENTER);
       box->pack_start(*swatch, false, false);
       box->pack_start(*Gtk::make_managed<Gtk::Label>(std::string(item.word)), false, false);
@@ -245,11 +241,11 @@ void PlaceMap::setView(const shared::FlowView& view, const std::string& picked) 
     auto* title = Gtk::make_managed<ui::Text>(tableTitle(table));
     title->set_xalign(0);
     title->setElement(ui::TextElement::Heading, 3);
-    klass(*title, css::TABLE);
+    addClass(*title, css::TABLE);
     auto* doing = Gtk::make_managed<ui::Text>(table.doing);
     doing->set_xalign(0);
     doing->set_line_wrap(true);
-    klass(*doing, css::DOING);
+    addClass(*doing, css::DOING);
     auto* grid = Gtk::make_managed<Gtk::FlowBox>();
     grid->set_selection_mode(Gtk::SELECTION_NONE);
     grid->set_homogeneous(true);
@@ -386,8 +382,8 @@ HeadJudgeScreen::HeadJudgeScreen(platform::Executor& executor, live::LiveClient&
       tabs_("Sekce", {}, "flow"),
       phone_(*this) {
   set_vexpand(true);
-  klass(tabs_.list(), css::TABS);
-  klass(badge_, css::BADGE);
+  addClass(tabs_.list(), css::TABS);
+  addClass(badge_, css::BADGE);
   badge_.set_valign(Gtk::ALIGN_CENTER);
   relabel();
   tabs_.signalChanged().connect([this](const std::string& id) { open(id); });

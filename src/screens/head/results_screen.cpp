@@ -8,11 +8,15 @@
 #include "live/holds.hpp"
 #include "screens/css_rules.hpp"
 #include "ui/a11y.hpp"
+#include "ui/draw.hpp"
 #include "ui/tokens.hpp"
 
 namespace velto::screens {
 
 namespace {
+
+using ui::addClass;
+using ui::toggleClass;
 
 namespace css {
 constexpr const char* SCREEN = "velto-res";
@@ -86,14 +90,6 @@ std::string resultsCss(int ru) {
   return out;
 }
 
-void klass(Gtk::Widget& widget, const char* name, bool on = true) {
-  if (on) {
-    widget.get_style_context()->add_class(name);
-  } else {
-    widget.get_style_context()->remove_class(name);
-  }
-}
-
 std::optional<ui::Glyph> statusGlyph(const std::string& icon) {
   if (icon == "hourglass") return ui::Glyph::Hourglass;
   if (icon == "triangle-alert") return ui::Glyph::TriangleAlert;
@@ -126,11 +122,11 @@ ResultsCategoryRow::ResultsCategoryRow()
       body_(Gtk::ORIENTATION_VERTICAL, ui::space::S_1),
       chip_(ui::Tone::Mute, "", std::nullopt, true),
       version_("", ui::TextVariant::Body) {
-  klass(*this, css::ROW);
+  addClass(*this, css::ROW);
   set_relief(Gtk::RELIEF_NONE);
   name_.set_xalign(0);
   name_.set_ellipsize(Pango::ELLIPSIZE_END);
-  klass(name_, css::ROW_NAME);
+  addClass(name_, css::ROW_NAME);
   chip_.set_halign(Gtk::ALIGN_START);
   version_.set_xalign(0);
   version_.setSize(ui::TextSize::Xs);
@@ -151,8 +147,8 @@ void ResultsCategoryRow::fill(const shared::ResultsCategory& category, bool open
   version_.set_visible(version.has_value());
   version_.set_no_show_all(!version);
   version_.setContent(version.value_or(""));
-  klass(version_, css::VERSION_CHANGED, category.changed);
-  klass(*this, css::ROW_OPEN, open);
+  toggleClass(version_, css::VERSION_CHANGED, category.changed);
+  toggleClass(*this, css::ROW_OPEN, open);
   ui::a11y::setState(*this, ATK_STATE_SELECTED, open);
   std::string spoken = name + ", " + judge::resultsStatusSaid(category.status).word;
   if (version) spoken += ", " + *version;
@@ -198,7 +194,7 @@ ResultsScreen::ResultsScreen(platform::Executor& executor, live::LiveClient& cli
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), style_,
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   loadStyle();
-  klass(*this, css::SCREEN);
+  addClass(*this, css::SCREEN);
   set_vexpand(true);
   scope_.onError([](std::exception_ptr) {});
 
@@ -210,9 +206,9 @@ ResultsScreen::ResultsScreen(platform::Executor& executor, live::LiveClient& cli
   pack_start(pages_, true, true);
 
   // The list.
-  klass(list_, css::LIST);
+  addClass(list_, css::LIST);
   heading_.set_xalign(0);
-  klass(heading_, css::HEADING);
+  addClass(heading_, css::HEADING);
   ui::a11y::setRole(listRows_, ATK_ROLE_LIST);
   ui::a11y::setName(listRows_, "Kategorie s výsledky");
   listRows_.signal_key_press_event().connect(sigc::mem_fun(*this, &ResultsScreen::onListKey),
@@ -221,10 +217,10 @@ ResultsScreen::ResultsScreen(platform::Executor& executor, live::LiveClient& cli
   listScroll_.add(listRows_);
   list_.pack_start(heading_, false, false);
   list_.pack_start(listScroll_, true, true);
-  klass(rule_, css::RULE);
+  addClass(rule_, css::RULE);
 
   // The detail.
-  klass(detail_, css::DETAIL);
+  addClass(detail_, css::DETAIL);
   ui::a11y::setRole(detail_, ATK_ROLE_PANEL);
   back_.setIcon(ui::Glyph::ArrowLeft);
   back_.set_halign(Gtk::ALIGN_START);
@@ -232,7 +228,7 @@ ResultsScreen::ResultsScreen(platform::Executor& executor, live::LiveClient& cli
   name_.set_xalign(0);
   name_.set_line_wrap(true);
   name_.setElement(ui::TextElement::Heading, 2);
-  klass(name_, css::NAME);
+  addClass(name_, css::NAME);
   chip_.set_valign(Gtk::ALIGN_CENTER);
   nameRow_.pack_start(name_, false, false);
   nameRow_.pack_start(chip_, false, false);
@@ -249,12 +245,12 @@ ResultsScreen::ResultsScreen(platform::Executor& executor, live::LiveClient& cli
   wait_.set_line_wrap(true);
   wait_.set_max_width_chars(1);
   wait_.set_size_request(WAIT_MAX_PX, -1);
-  klass(wait_, css::WAIT);
+  addClass(wait_, css::WAIT);
   action_.set_valign(Gtk::ALIGN_CENTER);
   action_.pack_start(approve_, false, false);
   action_.pack_start(wait_, false, false);
   header_.pack_start(action_, false, false);
-  klass(tableBox_, css::TABLE);
+  addClass(tableBox_, css::TABLE);
   ui::a11y::setRole(tableBox_, ATK_ROLE_TABLE);
   // The marks scroll sideways under a result column that stays at their
   // right; the rows scroll together.
@@ -270,7 +266,7 @@ ResultsScreen::ResultsScreen(platform::Executor& executor, live::LiveClient& cli
   detail_.pack_start(header_, false, false);
   detail_.pack_start(changed_, false, false);
   detail_.pack_start(tableScroll_, true, true);
-  klass(dock_, css::DOCK);
+  addClass(dock_, css::DOCK);
 
   work_.pack_start(list_, false, false);
   work_.pack_start(rule_, false, false);
@@ -355,7 +351,7 @@ platform::Task<void> ResultsScreen::submit(std::string category, std::string has
 void ResultsScreen::refresh() {
   const bool portrait = portrait_.matches();
   const bool phone = phone_.matches();
-  klass(*this, css::PHONE, phone);
+  toggleClass(*this, css::PHONE, phone);
   stale_.set(view_ && read_->error() != nullptr);
   if (!view_) {
     context_.set(std::string("Výsledky"));
@@ -380,7 +376,7 @@ void ResultsScreen::refresh() {
   fillList(portrait ? std::nullopt : opened);
   const bool listShown = !portrait || !category;
   list_.set_visible(listShown);
-  klass(list_, css::LIST_NARROW, narrow_.matches());
+  toggleClass(list_, css::LIST_NARROW, narrow_.matches());
   list_.set_size_request(portrait ? -1 : (narrow_.matches() ? LIST_NARROW_PX : LIST_PX), -1);
   // Upright the list alone fills the width.
   gtk_box_set_child_packing(work_.gobj(), GTK_WIDGET(list_.gobj()), portrait, portrait, 0,
@@ -469,7 +465,7 @@ void ResultsScreen::fillTable(const shared::ResultsCategory& category) {
   const auto cellBox = [&](int column, int row, int span, const char* kind) -> Gtk::Box& {
     auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     box->set_valign(Gtk::ALIGN_FILL);
-    klass(*box, kind);
+    addClass(*box, kind);
     Gtk::Box& out = *box;
     // A row's result sits in the other grid: one height keeps them level.
     if (static_cast<int>(rowHeights_.size()) <= row) {
@@ -477,7 +473,7 @@ void ResultsScreen::fillTable(const shared::ResultsCategory& category) {
     }
     rowHeights_[static_cast<std::size_t>(row)]->add_widget(out);
     if (column == resultCol) {
-      klass(out, css::RESULT);
+      addClass(out, css::RESULT);
       resultColumn_.attach(out, 0, row, 1, 1);
     } else {
       table_.attach(out, column, row, span, 1);
@@ -527,14 +523,14 @@ void ResultsScreen::fillTable(const shared::ResultsCategory& category) {
     const judge::ResultCells& r = rows[i];
     const int row = static_cast<int>(i) + 1;
     const auto mark = [&](Gtk::Box& box) {
-      if (r.dnf) klass(box, css::DNF);
+      if (r.dnf) addClass(box, css::DNF);
       box.set_size_request(-1, 54);
     };
     Gtk::Box& place = cellBox(0, row, 1, css::CELL);
     mark(place);
     Gtk::Label& placeText = label(place, r.place, 0);
-    klass(placeText, css::FIGURE);
-    if (r.tiedWithAbove) klass(placeText, css::QUIET);
+    addClass(placeText, css::FIGURE);
+    if (r.tiedWithAbove) addClass(placeText, css::QUIET);
 
     Gtk::Box& start = cellBox(1, row, 1, css::CELL);
     mark(start);
@@ -558,7 +554,7 @@ void ResultsScreen::fillTable(const shared::ResultsCategory& category) {
       team->set_xalign(0);
       team->set_ellipsize(Pango::ELLIPSIZE_END);
       team->set_max_width_chars(phone ? 12 : 40);
-      klass(*team, css::TEAM);
+      addClass(*team, css::TEAM);
       text->pack_start(*team, false, false);
     }
     line->pack_start(*text, true, true);
@@ -572,18 +568,18 @@ void ResultsScreen::fillTable(const shared::ResultsCategory& category) {
       for (int n = 0; n < plus; ++n) {
         Gtk::Box& cell = cellBox(2 + n, row, 1, css::CELL);
         mark(cell);
-        klass(label(cell, r.plus[static_cast<std::size_t>(n)], 1), css::MARK);
+        addClass(label(cell, r.plus[static_cast<std::size_t>(n)], 1), css::MARK);
       }
       if (tech) {
         Gtk::Box& cell = cellBox(2 + plus, row, 1, css::CELL);
         mark(cell);
-        klass(label(cell, r.deductions.value_or(""), 1), css::MARK);
+        addClass(label(cell, r.deductions.value_or(""), 1), css::MARK);
       }
     }
     Gtk::Box& result = cellBox(resultCol, row, 1, css::CELL);
     mark(result);
     Gtk::Label& resultText = label(result, r.dnf ? "" : r.result, 1);
-    klass(resultText, r.judged ? css::FIGURE : css::QUIET);
+    addClass(resultText, r.judged ? css::FIGURE : css::QUIET);
   }
   tableBox_.show_all();
 }

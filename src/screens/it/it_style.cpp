@@ -47,10 +47,6 @@ std::string itCss(int ru) {
 
 }  // namespace
 
-void addClass(Gtk::Widget& widget, const char* name) {
-  widget.get_style_context()->add_class(name);
-}
-
 void shrinkable(ui::Select& select) {
   for (Gtk::CellRenderer* cell : select.combo().get_cells()) {
     g_object_set(cell->gobj(), "ellipsize", PANGO_ELLIPSIZE_END, "width-chars", 6, nullptr);

@@ -7,6 +7,7 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/widget.h>
 
+#include "ui/draw.hpp"
 #include "ui/input.hpp"
 
 namespace velto::screens::it {
@@ -27,7 +28,7 @@ inline constexpr const char* TILE_ERR = "velto-it-tile-err";
 inline constexpr const char* SQUARE = "velto-it-square";
 inline constexpr const char* CHECK_OK = "velto-it-check-ok";
 
-void addClass(Gtk::Widget& widget, const char* name);
+using ui::addClass;
 
 // A select whose chosen text is cut with an ellipsis instead of widening the
 // window: long event and device names would otherwise set its least width.

@@ -10,12 +10,16 @@
 
 #include "ui/a11y.hpp"
 #include "ui/css_text.hpp"
+#include "ui/draw.hpp"
 #include "ui/state_words.hpp"
 #include "ui/tokens.hpp"
 
 namespace velto::screens::judging {
 
 namespace {
+
+using ui::addClass;
+using ui::toggleClass;
 
 using ui::css_text::px;
 using ui::css_text::rule;
@@ -31,21 +35,6 @@ constexpr int NOTE_MIN = 160;
 constexpr int NOTE_MAX_PX = 520;
 constexpr int BAND_ROW_MIN = 60;
 constexpr int LIST_ROW_HEIGHT = 64;
-
-void addClass(Gtk::Widget& w, const char* name) {
-  w.get_style_context()->add_class(name);
-}
-
-void toggleClass(Gtk::Widget& w, const std::string& name, bool on) {
-  if (on)
-    w.get_style_context()->add_class(name);
-  else
-    w.get_style_context()->remove_class(name);
-}
-
-void setSource(const Cairo::RefPtr<Cairo::Context>& cr, const ui::Rgba& c) {
-  cr->set_source_rgba(c.r / 255.0, c.g / 255.0, c.b / 255.0, c.alpha);
-}
 
 }  // namespace
 
@@ -214,7 +203,7 @@ bool SeatProgress::drawMarks(const Cairo::RefPtr<Cairo::Context>& cr) {
       case judge::ProgressMark::Todo:
         break;
     }
-    setSource(cr, c);
+    ui::setSource(cr, c);
     cr->rectangle(i * (mark + MARK_GAP), 0, std::max(1.0, mark), MARK_HEIGHT);
     cr->fill();
   }

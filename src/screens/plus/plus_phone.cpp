@@ -7,20 +7,16 @@
 #include "judge/progress.hpp"
 #include "screens/plus/plus_logic.hpp"
 #include "ui/a11y.hpp"
+#include "ui/draw.hpp"
 
 namespace velto::screens::plus {
 
 namespace {
 
+using ui::toggleClass;
+
 constexpr int TILE_HEIGHT = 56;
 constexpr int TOGGLE_SIDE = 64;
-
-void toggleClass(Gtk::Widget& w, const std::string& name, bool on) {
-  if (on)
-    w.get_style_context()->add_class(name);
-  else
-    w.get_style_context()->remove_class(name);
-}
 
 }  // namespace
 

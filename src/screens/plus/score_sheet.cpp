@@ -9,25 +9,18 @@
 #include "judge/progress.hpp"
 #include "screens/judge/judge_parts.hpp"
 #include "ui/a11y.hpp"
+#include "ui/draw.hpp"
 #include "ui/keypad_keys.hpp"
 
 namespace velto::screens::plus {
 
 namespace {
 
+using ui::addClass;
+using ui::toggleClass;
+
 constexpr int HEAD_HEIGHT = 54;
 constexpr int STATE_BOX = 28;
-
-void toggleClass(Gtk::Widget& w, const std::string& name, bool on) {
-  if (on)
-    w.get_style_context()->add_class(name);
-  else
-    w.get_style_context()->remove_class(name);
-}
-
-void addClass(Gtk::Widget& w, const char* name) {
-  w.get_style_context()->add_class(name);
-}
 
 std::string inkClass(shared::Tone tone) {
   return "velto-ink-" + ui::toneClass(tone).substr(std::string("zaru-tone-").size());

@@ -6,24 +6,20 @@
 #include "judge/points.hpp"
 #include "screens/css_rules.hpp"
 #include "ui/a11y.hpp"
+#include "ui/draw.hpp"
 #include "ui/tokens.hpp"
 
 namespace velto::screens::tech {
 
 namespace {
 
+using ui::addClass;
+using ui::toggleClass;
+
 constexpr int TILE_MIN_PX = 66;
 constexpr int CARD_MIN_PX = 72;
 constexpr int COUNT_PX = 48;
 constexpr int CHIP_LINE_PX = 32;
-
-void klass(Gtk::Widget& widget, const char* name, bool on = true) {
-  if (on) {
-    widget.get_style_context()->add_class(name);
-  } else {
-    widget.get_style_context()->remove_class(name);
-  }
-}
 
 // "−" and "+" of a tile or row: for the finger and a reader, never a Tab stop.
 void counterButton(ui::Button& button, ui::Glyph glyph, const std::string& name) {
@@ -36,7 +32,7 @@ void counterButton(ui::Button& button, ui::Glyph glyph, const std::string& name)
 void countLabel(Gtk::Label& label) {
   label.set_size_request(COUNT_PX, -1);
   label.set_xalign(0.5);
-  klass(label, css::COUNT);
+  addClass(label, css::COUNT);
 }
 
 void showCount(Gtk::Label& label, std::int64_t count) {
@@ -137,7 +133,7 @@ Tile::Tile(shared::DeductionItem item, std::function<void(std::int64_t)> add)
       rate_(rateText(item_, false)),
       minus_("", ui::ButtonVariant::Secondary, ui::ButtonSize::Sm),
       plus_("", ui::ButtonVariant::Secondary, ui::ButtonSize::Sm) {
-  klass(*this, css::TILE);
+  addClass(*this, css::TILE);
   set_size_request(-1, TILE_MIN_PX);
   set_can_focus(true);
   set_visible_window(true);
@@ -146,9 +142,9 @@ Tile::Tile(shared::DeductionItem item, std::function<void(std::int64_t)> add)
   ui::a11y::setName(*this, itemName(item_));
   name_.set_xalign(0);
   name_.set_line_wrap(true);
-  klass(name_, css::ITEM_NAME);
+  addClass(name_, css::ITEM_NAME);
   rate_.set_xalign(0);
-  klass(rate_, css::RATE);
+  addClass(rate_, css::RATE);
   text_.set_valign(Gtk::ALIGN_CENTER);
   text_.pack_start(name_, false, false);
   text_.pack_start(rate_, false, false);
@@ -176,8 +172,8 @@ void Tile::setCount(std::int64_t count, bool locked) {
   value_ = count;
   locked_ = locked;
   showCount(count_, count);
-  klass(*this, css::TILE_ON, count > 0);
-  klass(*this, css::TILE_LOCKED, locked);
+  toggleClass(*this, css::TILE_ON, count > 0);
+  toggleClass(*this, css::TILE_LOCKED, locked);
   set_can_focus(!locked);
   minus_.setDisabled(locked || count <= 0);
   plus_.setDisabled(locked);
@@ -214,14 +210,14 @@ QuickCard::QuickCard(shared::DeductionItem item, std::function<void(std::int64_t
       minus_("", ui::ButtonVariant::Secondary, ui::ButtonSize::Sm),
       plus_("", ui::ButtonVariant::Secondary, ui::ButtonSize::Sm),
       stepRow_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2) {
-  klass(*this, css::CARD);
+  addClass(*this, css::CARD);
   set_tooltip_text(item_.description);
   ui::a11y::setRole(*this, ATK_ROLE_GROUPING);
   ui::a11y::setName(*this, item_.name);
   name_.set_xalign(0);
-  klass(name_, css::ITEM_NAME);
+  addClass(name_, css::ITEM_NAME);
   rate_.set_xalign(0);
-  klass(rate_, css::RATE);
+  addClass(rate_, css::RATE);
   text_.set_valign(Gtk::ALIGN_CENTER);
   text_.pack_start(name_, false, false);
   text_.pack_start(rate_, false, false);
@@ -269,15 +265,15 @@ SecondsCard::SecondsCard(shared::DeductionItem item, std::function<void()> edit)
       name_(item_.name),
       rate_(rateText(item_, false)),
       edit_("Upravit", ui::ButtonVariant::Secondary, ui::ButtonSize::Sm) {
-  klass(*this, css::CARD);
+  addClass(*this, css::CARD);
   set_size_request(-1, CARD_MIN_PX);
   set_tooltip_text(item_.description);
   name_.set_xalign(0);
-  klass(name_, css::ITEM_NAME);
+  addClass(name_, css::ITEM_NAME);
   rate_.set_xalign(0);
-  klass(rate_, css::RATE);
+  addClass(rate_, css::RATE);
   shown_.set_xalign(0);
-  klass(shown_, css::SECONDS);
+  addClass(shown_, css::SECONDS);
   text_.set_valign(Gtk::ALIGN_CENTER);
   text_.pack_start(name_, false, false);
   text_.pack_start(rate_, false, false);
@@ -311,12 +307,12 @@ Deductions::Deductions(const shared::SeatView& view, DeductionsActions actions)
       work_(Gtk::ORIENTATION_VERTICAL, ui::space::S_4),
       watch_(*this),
       fade_(*this, watch_, ui::color::SHEET) {
-  klass(*this, css::CENTRE);
+  addClass(*this, css::CENTRE);
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   ui::a11y::setRole(*this, ATK_ROLE_LANDMARK);
   ui::a11y::setName(*this, "Srážky");
   column_.set_border_width(ui::space::S_4);
-  klass(dnf_, css::DNF_PANEL);
+  addClass(dnf_, css::DNF_PANEL);
   dnf_.set_halign(Gtk::ALIGN_CENTER);
   dnf_.set_valign(Gtk::ALIGN_START);
   flag_.set_halign(Gtk::ALIGN_CENTER);
@@ -330,7 +326,7 @@ Deductions::Deductions(const shared::SeatView& view, DeductionsActions actions)
   dnf_.pack_start(takeBack_, false, false);
 
   const SplitItems split = splitItems(view.items);
-  klass(grid_, css::GRID);
+  addClass(grid_, css::GRID);
   grid_.set_row_spacing(1);
   grid_.set_column_spacing(1);
   grid_.set_column_homogeneous(true);
@@ -414,7 +410,7 @@ TechSummary::TechSummary(std::function<void()> confirm, std::function<void()> dn
       buttons_(Gtk::ORIENTATION_VERTICAL, ui::space::S_2),
       dnf_("Nedokončeno (DNF)", ui::ButtonVariant::Danger, ui::ButtonSize::Md),
       confirm_("Potvrdit start", ui::ButtonVariant::Primary, ui::ButtonSize::Lg) {
-  klass(*this, css::SUMMARY);
+  addClass(*this, css::SUMMARY);
   ui::a11y::setRole(*this, ATK_ROLE_LANDMARK);
   ui::a11y::setName(*this, "Souhrn startu");
   bib_.set_valign(Gtk::ALIGN_CENTER);
@@ -432,15 +428,15 @@ TechSummary::TechSummary(std::function<void()> confirm, std::function<void()> dn
   start_.pack_start(startText_, true, true);
   totalLabel_.set_xalign(0);
   totalLabel_.setTone(ui::TextTone::Ink3);
-  klass(total_, css::TOTAL);
-  klass(unit_, css::TOTAL_UNIT);
+  addClass(total_, css::TOTAL);
+  addClass(unit_, css::TOTAL_UNIT);
   unit_.set_valign(Gtk::ALIGN_BASELINE);
   total_.set_valign(Gtk::ALIGN_BASELINE);
   totalLine_.pack_start(total_, false, false);
   totalLine_.pack_start(unit_, false, false);
   totalBox_.pack_start(totalLabel_, false, false);
   totalBox_.pack_start(totalLine_, false, false);
-  klass(breakdown_, css::BREAKDOWN);
+  addClass(breakdown_, css::BREAKDOWN);
   ui::a11y::setRole(breakdown_, ATK_ROLE_LIST);
   ui::a11y::setName(breakdown_, "Srážky startu");
   chipLine_.set_size_request(-1, CHIP_LINE_PX);
@@ -455,7 +451,7 @@ TechSummary::TechSummary(std::function<void()> confirm, std::function<void()> dn
   dnf_.signalPress().connect(std::move(dnf));
   reason_.set_xalign(0);
   reason_.set_line_wrap(true);
-  klass(reason_, css::REASON);
+  addClass(reason_, css::REASON);
   grid_.set_column_homogeneous(true);
   grid_.set_column_spacing(ui::space::S_2);
   show_all_children();
@@ -463,7 +459,7 @@ TechSummary::TechSummary(std::function<void()> confirm, std::function<void()> dn
 }
 
 void TechSummary::setPortrait(bool portrait, bool small) {
-  klass(total_, css::TOTAL_SMALL, portrait || small);
+  toggleClass(total_, css::TOTAL_SMALL, portrait || small);
   if (portrait == portrait_ && get_children().size() > 0) return;
   portrait_ = portrait;
   arrange();

@@ -3,23 +3,19 @@
 #include <gtkmm/stylecontext.h>
 
 #include "ui/a11y.hpp"
+#include "ui/draw.hpp"
 #include "ui/tokens.hpp"
 
 namespace velto::screens::tech {
 
 namespace {
 
+using ui::addClass;
+using ui::toggleClass;
+
 constexpr int ROW_MIN_PX = 68;
 constexpr int COUNTER_PX = 56;
 constexpr int DOCK_BUTTON_PX = 64;
-
-void klass(Gtk::Widget& widget, const char* name, bool on = true) {
-  if (on) {
-    widget.get_style_context()->add_class(name);
-  } else {
-    widget.get_style_context()->remove_class(name);
-  }
-}
 
 void counter(ui::Button& button, ui::Glyph glyph, const std::string& name) {
   button.setIcon(glyph);
@@ -95,7 +91,7 @@ TechPhone::TechPhone(platform::Executor& clock, live::LiveClient& client,
   scroll_.add(body_);
   pack_start(scroll_, true, true);
 
-  klass(dock_, css::DOCK);
+  addClass(dock_, css::DOCK);
   dnfButton_.setIcon(ui::Glyph::Flag);
   // A third of a phone's width: it never says it works, so no word widens it.
   dnfButton_.setLoadingLabel("");
@@ -113,9 +109,9 @@ TechPhone::TechPhone(platform::Executor& clock, live::LiveClient& client,
   buttons_.attach(confirm_, 1, 0, 2, 1);
   reason_.set_xalign(0);
   reason_.set_line_wrap(true);
-  klass(reason_, css::REASON);
+  addClass(reason_, css::REASON);
   unstoredText_.set_xalign(0);
-  klass(unstored_, "zaru-tone-err");
+  addClass(unstored_, "zaru-tone-err");
   unstored_.pack_start(unstoredIcon_, false, false);
   unstored_.pack_start(unstoredText_, true, true);
   ui::a11y::setRole(unstored_, ATK_ROLE_ALERT);
@@ -142,7 +138,7 @@ void TechPhone::buildRows(const shared::SeatView& view) {
     Row& r = *row;
     r.item = item;
     r.quick = split.quick && split.quick->id == item.id;
-    klass(r.box, css::PHONE_ROW);
+    addClass(r.box, css::PHONE_ROW);
     r.line.set_spacing(ui::space::S_2);
     r.line.set_size_request(-1, ROW_MIN_PX);
     r.text.set_valign(Gtk::ALIGN_CENTER);
@@ -161,12 +157,12 @@ void TechPhone::buildRows(const shared::SeatView& view) {
       r.name.setContent(item.name);
       r.name.set_xalign(0);
       r.name.set_line_wrap(true);
-      klass(r.name, css::ITEM_NAME);
+      addClass(r.name, css::ITEM_NAME);
       r.text.pack_start(r.name, false, false);
     }
     r.rate.setContent(rateText(item, r.quick));
     r.rate.set_xalign(0);
-    klass(r.rate, css::RATE);
+    addClass(r.rate, css::RATE);
     r.text.pack_start(r.rate, false, false);
     counter(r.minus, ui::Glyph::Minus, item.name + ": méně");
     counter(r.plus, ui::Glyph::Plus, item.name + ": více");
@@ -192,7 +188,7 @@ void TechPhone::buildRows(const shared::SeatView& view) {
       r.line.pack_start(*r.seconds, false, false);
     } else {
       r.count.set_size_request(48, -1);
-      klass(r.count, css::COUNT);
+      addClass(r.count, css::COUNT);
       r.line.pack_start(r.count, false, false);
     }
     r.line.pack_start(r.plus, false, false);
@@ -267,7 +263,7 @@ void TechPhone::refresh(const shared::SeatView& view, const StartShown& shown,
   for (auto& row : rows_) {
     const std::int64_t count = shown.form->count(row->item.id);
     const bool editing = editing_ == row->item.id;
-    klass(row->box, css::PHONE_ROW_EDITING, editing);
+    toggleClass(row->box, css::PHONE_ROW_EDITING, editing);
     row->minus.setDisabled(s.locked || count <= 0);
     row->plus.setDisabled(s.locked);
     if (row->seconds) {
