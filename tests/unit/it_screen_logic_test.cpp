@@ -212,4 +212,113 @@ TEST(ItOverviewWords, TheLogZoneNamesTheNewestEvent) {
   EXPECT_EQ(ofConnected(9), "z 9 připojeno");
 }
 
+TEST(ItOverviewWords, ThePhonesTilesCountAndTintByTheirZones) {
+  using shared::Tone;
+  const auto failed = std::make_exception_ptr(std::runtime_error("503"));
+  shared::ItView it;
+  it.devices = {{.id = "me", .function = "it", .online = false},
+                {.id = "d2", .function = "checkin", .online = true},
+                {.id = "d3", .function = "moderator", .online = false}};
+  auto checkin = std::make_shared<shared::CheckInView>();
+  checkin->teams = {{.team = "t1", .present = 4, .no_show = 1}, {.team = "t2", .present = 2}};
+  checkin->teams[0].people.resize(5);
+  checkin->teams[1].people.resize(3);
+  auto results = std::make_shared<shared::ResultsView>();
+  results->categories = {{.category = "k1", .status = "approved"},
+                         {.category = "k2", .status = "preliminary"}};
+
+  struct Case {
+    const char* name;
+    OverviewReads reads;
+    Read<shared::ItView> it;
+    ChainCounts chain;
+    std::vector<std::string> values;
+    std::vector<Alarm> tones;
+  };
+  const auto itView = std::make_shared<const shared::ItView>(it);
+  const std::vector<Case> cases = {
+      {"nothing read yet",
+       {},
+       {},
+       {},
+       {"…", "…", "…", "nic načteno"},
+       {std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+      {"every read failed: err, the log only for its chain",
+       {{nullptr, failed}, {nullptr, failed}, {nullptr, failed}},
+       {nullptr, failed},
+       {},
+       {"…", "…", "…", "nic načteno"},
+       {Tone::Err, Tone::Err, Tone::Err, std::nullopt}},
+      {"views, the device reading never offline",
+       {{}, {checkin, nullptr}, {results, nullptr}},
+       {itView, nullptr},
+       {3, 0},
+       {"2 z 3", "6 z 8", "1 z 2", "v pořádku"},
+       {Tone::Warn, std::nullopt, std::nullopt, std::nullopt}},
+      {"a stale view keeps its own alarm; without one it turns err",
+       {{}, {checkin, failed}, {results, nullptr}},
+       {itView, failed},
+       {3, 1},
+       {"2 z 3", "6 z 8", "1 z 2", "přerušen"},
+       {Tone::Warn, Tone::Err, std::nullopt, Tone::Err}},
+  };
+  for (const auto& c : cases) {
+    const auto tiles = phoneTiles(c.reads, c.it, c.chain, std::string("me"));
+    ASSERT_EQ(tiles.size(), 4u) << c.name;
+    std::vector<std::string> labels, values;
+    std::vector<Alarm> tones;
+    for (const auto& tile : tiles) {
+      labels.push_back(tile.label);
+      values.push_back(tile.value);
+      tones.push_back(tile.tone);
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Zařízení", "Prezence", "Výsledky", "Log"}));
+    EXPECT_EQ(values, c.values) << c.name;
+    EXPECT_EQ(tones, c.tones) << c.name;
+    EXPECT_EQ(tiles[0].section, ItSection::Ops);
+    EXPECT_EQ(tiles[3].section, ItSection::Log);
+  }
+}
+
+TEST(ItOverviewWords, WhatARowOfKResheniOpens) {
+  struct Case {
+    AttentionTarget target;
+    AttentionKind kind;
+    std::string_view icon;
+    AttentionOpens withTabs;
+    AttentionOpens readOnly;
+  };
+  const std::vector<Case> cases = {
+      {AttentionTarget::Panels,
+       AttentionKind::Place,
+       "gavel",
+       {AttentionTarget::Panels, {}},
+       {AttentionTarget::Panels, {}}},
+      {AttentionTarget::Floor,
+       AttentionKind::Floor,
+       "flag",
+       {AttentionTarget::Floor, {}},
+       {AttentionTarget::Floor, {}}},
+      {AttentionTarget::Ops, AttentionKind::Device, "tablet-smartphone", {{}, ItSection::Ops}, {}},
+      {AttentionTarget::Log, AttentionKind::Log, "scroll-text", {{}, ItSection::Log}, {}},
+      {AttentionTarget::Checkin,
+       AttentionKind::Checkin,
+       "clipboard-check",
+       {{}, ItSection::Checkin},
+       {}},
+      {AttentionTarget::Results, AttentionKind::Results, "trophy", {{}, ItSection::Results}, {}},
+  };
+  for (const auto& c : cases) {
+    Attention item;
+    item.target = c.target;
+    item.kind = c.kind;
+    EXPECT_EQ(attentionIcon(c.kind), c.icon);
+    EXPECT_EQ(attentionOpens(item, true), c.withTabs) << attentionTargetText(c.target);
+    EXPECT_EQ(attentionOpens(item, false), c.readOnly) << attentionTargetText(c.target);
+    EXPECT_TRUE(attentionOpens(item, true).any());
+  }
+  EXPECT_EQ(attentionHeading(0), "K řešení · 0");
+  EXPECT_EQ(attentionHeading(3), "K řešení · 3");
+}
+
 }  // namespace

@@ -252,6 +252,47 @@ TEST(OverviewFloor, ThePhonesBand) {
   }
 }
 
+TEST(OverviewFloor, SeatCodesStandInWhileASeatStillJudges) {
+  FlowView view = competition();
+  view.last = {called("e12", "pA", "k1", {plus(2)}), called("e13", "pA", "k1", {}),
+               called("e20", "pB", "k3", {}, true)};
+  const FloorOverview floor = floorOverview(view);
+  EXPECT_TRUE(waitsOnSeats(floor.onFloor[0])) << "PP2 still judges";
+  EXPECT_FALSE(waitsOnSeats(floor.onFloor[1])) << "judged: the state chip says so";
+  EXPECT_FALSE(waitsOnSeats(floor.onFloor[2])) << "a DNF has no seats";
+}
+
+TEST(OverviewFloor, StartsSetAside) {
+  FlowView view = competition();
+  EXPECT_EQ(asideLine(view), std::nullopt);
+  EXPECT_TRUE(asideStarts(view).empty());
+
+  auto labute = asideStep(step("e12", "pA", "k1", false));
+  labute.set_aside_reason = "  Chybí kostým ";
+  auto unnamed = asideStep(step("e99", "pA", "k1", true));
+  unnamed.set_aside_reason = "Zranění";
+  view.set_aside = {labute, asideStep(step("e13", "pA", "k1", true)), unnamed};
+  EXPECT_EQ(asideStarts(view),
+            (std::vector<AsideStart>{{"e12", 12, "Labutě", "Odloženo: Chybí kostým"},
+                                     {"e13", 13, "Vlny", "Odloženo"},
+                                     {"e99", std::nullopt, "Start", "Odloženo: Zranění"}}));
+
+  struct Case {
+    const char* name;
+    std::vector<shared::FlowStep> aside;
+    AsideLine line;
+  };
+  const std::vector<Case> cases = {
+      {"a reason, trimmed", view.set_aside, {"Odložené: 3", "č. 12 Labutě · Chybí kostým"}},
+      {"no reason", {asideStep(step("e13", "pA", "k1", true))}, {"Odložené: 1", "č. 13 Vlny"}},
+      {"an unnamed start", {unnamed, labute}, {"Odložené: 2", "Start · Zranění"}},
+  };
+  for (const auto& c : cases) {
+    view.set_aside = c.aside;
+    EXPECT_EQ(asideLine(view), c.line) << c.name;
+  }
+}
+
 // --------------------------------------------------------------- the panels ---
 
 TEST(OverviewPanels, CountsAndTheZonesTone) {

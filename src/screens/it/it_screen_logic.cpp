@@ -330,4 +330,86 @@ std::string bandLine(const shared::ItState& state) {
   return statusLabel(state.status) + " · epocha " + std::to_string(state.epoch);
 }
 
+std::vector<PhoneTile> phoneTiles(const OverviewReads& reads, const Read<shared::ItView>& it,
+                                  const ChainCounts& chain,
+                                  const std::optional<std::string>& self) {
+  const auto ofCount = [](std::int64_t n, std::int64_t of) {
+    return std::to_string(n) + " z " + std::to_string(of);
+  };
+  // A zone without an alarm of its own is err once its latest read failed.
+  const auto tint = [](Alarm alarm, const std::exception_ptr& error) -> Alarm {
+    if (!alarm && error) return shared::Tone::Err;
+    return alarm;
+  };
+  std::vector<PhoneTile> tiles;
+  if (it.view) {
+    const DevicesOverview devices = devicesOverview(it.view->devices, self);
+    tiles.push_back({"Zařízení", ofCount(devices.online, devices.active),
+                     tint(devices.tone, it.error), ItSection::Ops});
+  } else {
+    tiles.push_back({"Zařízení", "…", tint(std::nullopt, it.error), ItSection::Ops});
+  }
+  if (reads.checkin.view) {
+    const CheckInOverview checkin = checkInOverview(*reads.checkin.view);
+    tiles.push_back({"Prezence", ofCount(checkin.present, checkin.people),
+                     tint(checkin.tone, reads.checkin.error), ItSection::Checkin});
+  } else {
+    tiles.push_back({"Prezence", "…", tint(std::nullopt, reads.checkin.error), ItSection::Checkin});
+  }
+  if (reads.results.view) {
+    const ResultsOverview results = resultsOverview(*reads.results.view);
+    tiles.push_back({"Výsledky", ofCount(results.approved, results.categories),
+                     tint(results.tone, reads.results.error), ItSection::Results});
+  } else {
+    tiles.push_back({"Výsledky", "…", tint(std::nullopt, reads.results.error), ItSection::Results});
+  }
+  const ChainState state = chainState(chain);
+  const char* word = state == ChainState::Broken ? "přerušen"
+                     : state == ChainState::Ok   ? "v pořádku"
+                                                 : "nic načteno";
+  // Only a broken chain tints the log: a failed read of it says nothing of the chain.
+  tiles.push_back({"Log", word, state == ChainState::Broken ? Alarm(shared::Tone::Err) : Alarm(),
+                   ItSection::Log});
+  return tiles;
+}
+
+std::string attentionHeading(std::size_t n) {
+  return "K řešení · " + std::to_string(n);
+}
+
+std::string_view attentionIcon(AttentionKind kind) {
+  switch (kind) {
+    case AttentionKind::Device:
+      return "tablet-smartphone";
+    case AttentionKind::Place:
+      return "gavel";
+    case AttentionKind::Results:
+      return "trophy";
+    case AttentionKind::Checkin:
+      return "clipboard-check";
+    case AttentionKind::Log:
+      return "scroll-text";
+    case AttentionKind::Floor:
+      return "flag";
+  }
+  return "flag";
+}
+
+AttentionOpens attentionOpens(const Attention& item, bool mayOpenTabs) {
+  switch (item.target) {
+    case AttentionTarget::Panels:
+    case AttentionTarget::Floor:
+      return {item.target, std::nullopt};
+    case AttentionTarget::Ops:
+      return {std::nullopt, mayOpenTabs ? std::optional(ItSection::Ops) : std::nullopt};
+    case AttentionTarget::Log:
+      return {std::nullopt, mayOpenTabs ? std::optional(ItSection::Log) : std::nullopt};
+    case AttentionTarget::Checkin:
+      return {std::nullopt, mayOpenTabs ? std::optional(ItSection::Checkin) : std::nullopt};
+    case AttentionTarget::Results:
+      return {std::nullopt, mayOpenTabs ? std::optional(ItSection::Results) : std::nullopt};
+  }
+  return {};
+}
+
 }  // namespace velto::screens::it

@@ -167,4 +167,30 @@ std::string nothingLoadedLine(const shared::ItState& state);
 // The phone band's upper line: "PROBÍHÁ · EPOCHA 3" before the upper-casing.
 std::string bandLine(const shared::ItState& state);
 
+// One of the phone's four tiles: a label over a large value, tinted by its
+// zone's alarm, or err when the zone has none and its latest read failed.
+struct PhoneTile {
+  std::string label;  // "Zařízení", "Prezence", "Výsledky", "Log"
+  std::string value;  // "7 z 9", "…" while the read has no view, "v pořádku"
+  Alarm tone;
+  ItSection section;  // the tab it opens
+  friend bool operator==(const PhoneTile&, const PhoneTile&) = default;
+};
+std::vector<PhoneTile> phoneTiles(const OverviewReads& reads, const Read<shared::ItView>& it,
+                                  const ChainCounts& chain, const std::optional<std::string>& self);
+
+// "K řešení · 3".
+std::string attentionHeading(std::size_t n);
+// The icon standing in for a missing code: "tablet-smartphone", "gavel", …
+std::string_view attentionIcon(AttentionKind kind);
+// What a row of "K řešení" opens: a panel of the overview always, a tab only
+// where the overview may open tabs; none for a plain row.
+struct AttentionOpens {
+  std::optional<AttentionTarget> panel;  // Panels or Floor
+  std::optional<ItSection> tab;
+  bool any() const { return panel || tab; }
+  friend bool operator==(const AttentionOpens&, const AttentionOpens&) = default;
+};
+AttentionOpens attentionOpens(const Attention& item, bool mayOpenTabs);
+
 }  // namespace velto::screens::it

@@ -5,6 +5,7 @@
 
 #include "platform/text.hpp"
 #include "screens/checkin/checkin_logic.hpp"
+#include "screens/moderator/moderator_screen_logic.hpp"
 #include "shared/live/labels.hpp"
 
 namespace velto::screens::it {
@@ -161,6 +162,30 @@ std::string floorLine(const FlowView& view) {
     parts.push_back("vše zavoláno");
   }
   return platform::joinNonEmpty(parts, " · ");
+}
+
+bool waitsOnSeats(const OverviewStart& start) {
+  return start.seats && std::any_of(start.seats->begin(), start.seats->end(),
+                                    [](const auto& seat) { return seat.state == SeatState::Wait; });
+}
+
+std::vector<AsideStart> asideStarts(const FlowView& view) {
+  std::vector<AsideStart> out;
+  for (const auto& step : view.set_aside) {
+    const OverviewStart start = startOf(step, view);
+    out.push_back({step.entry, start.bib, start.title, asideReasonLine(step)});
+  }
+  return out;
+}
+
+std::optional<AsideLine> asideLine(const FlowView& view) {
+  if (view.set_aside.empty()) return std::nullopt;
+  const auto& step = view.set_aside.front();
+  const OverviewStart start = startOf(step, view);
+  const std::string reason = platform::trimmedText(step.set_aside_reason.value_or(""), REASON_MAX);
+  std::string first = platform::joinNonEmpty({start.number, start.title}, " ");
+  if (!reason.empty()) first += " · " + reason;
+  return AsideLine{"Odložené: " + std::to_string(view.set_aside.size()), std::move(first)};
 }
 
 // ---------------------------------------------------------------- the panels ---

@@ -110,6 +110,30 @@ FloorOverview floorOverview(const shared::FlowView& view);
 // The phone's one-line band: "Na ploše č. 12 · na řadě č. 13 a 14".
 std::string floorLine(const shared::FlowView& view);
 
+// A start on the floor that some seat still judges: the seats' codes stand
+// in for the state's sentence, which is spoken instead.
+bool waitsOnSeats(const OverviewStart& start);
+
+// A start set aside, as the floor's panel lists it.
+struct AsideStart {
+  std::string entry;
+  std::optional<std::int64_t> bib;  // the muted badge, when the view names the start
+  std::string title;                // "Start" when unnamed
+  std::string reason;               // "Odloženo: {reason}" or "Odloženo"
+  friend bool operator==(const AsideStart&, const AsideStart&) = default;
+};
+// In the order of the view's `set_aside`.
+std::vector<AsideStart> asideStarts(const shared::FlowView& view);
+
+// The compact zone's line about starts set aside: "Odložené: 2" and the first
+// of them, "č. 14 Jiskry · Chybí kostým"; none while nothing is set aside.
+struct AsideLine {
+  std::string count;
+  std::string first;
+  friend bool operator==(const AsideLine&, const AsideLine&) = default;
+};
+std::optional<AsideLine> asideLine(const shared::FlowView& view);
+
 // --------------------------------------------------------------- the panels ---
 
 struct PanelsCounts {
