@@ -8,6 +8,7 @@
 #include "screens/head/head_judge_logic.hpp"
 #include "screens/it/it_style.hpp"
 #include "ui/a11y.hpp"
+#include "ui/bib.hpp"
 #include "ui/chip.hpp"
 #include "ui/icons.hpp"
 #include "ui/loading.hpp"
@@ -36,6 +37,19 @@ ui::Glyph toneGlyph(shared::Tone tone) {
 ui::TileTone tileTone(const Alarm& alarm) {
   if (!alarm) return ui::TileTone::None;
   return *alarm == shared::Tone::Err ? ui::TileTone::Err : ui::TileTone::Warn;
+}
+
+const char* seatClass(SeatState state) {
+  switch (state) {
+    case SeatState::Done:
+      return SEAT_DONE;
+    case SeatState::Wait:
+      return SEAT_WAIT;
+    case SeatState::Unconf:
+      return SEAT_UNCONF;
+    default:
+      return SEAT_FREE;
+  }
 }
 
 std::optional<ui::Glyph> workGlyph(PlaceWorkKind kind) {
@@ -110,6 +124,7 @@ ItOverview::ItOverview(platform::Executor& executor, std::optional<std::string> 
   }
   floorSheet_.setTitle("Na ploše a na řadě");
   floorSheet_.setContent(floorFull_);
+  floorSheet_.addAction(floorDelay_);
   panelsSheet_.setTitle("Poroty");
   panelsSheet_.setContent(panelsFull_);
 
@@ -195,12 +210,13 @@ void ItOverview::fillFloor(Gtk::Box& box, bool full) {
     return;
   }
   const FloorOverview floor = floorOverview(*flow.view);
-  auto start = [&](const OverviewStart& s, Gtk::Box& into) {
+  auto start = [&](const OverviewStart& s, Gtk::Box& into, bool onFloor) {
     auto* row = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
-    if (!s.number.empty()) {
-      auto* number = make<ui::Chip>(ui::Tone::Live, s.number);
-      number->set_valign(Gtk::ALIGN_START);
-      row->pack_start(*number, Gtk::PACK_SHRINK);
+    if (s.bib) {
+      auto* bib = make<ui::Bib>(static_cast<int>(*s.bib), ui::BibSize::Sm);
+      bib->setLive(onFloor);
+      bib->set_valign(Gtk::ALIGN_START);
+      row->pack_start(*bib, Gtk::PACK_SHRINK);
     }
     auto* words = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     auto* title = make<ui::Text>(s.title, ui::TextVariant::Label);
@@ -220,8 +236,12 @@ void ItOverview::fillFloor(Gtk::Box& box, bool full) {
     }
     // The states under the title, so a narrow zone never squeezes the words.
     auto* states = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
-    auto* chip = make<ui::Chip>(s.state.tone, s.state.word, toneGlyph(s.state.tone), true);
-    states->pack_start(*chip, Gtk::PACK_SHRINK);
+    if (waitsOnSeats(s)) {
+      states->pack_start(*seatCodes(s), Gtk::PACK_EXPAND_WIDGET);
+    } else {
+      states->pack_start(*make<ui::Chip>(s.state.tone, s.state.word, toneGlyph(s.state.tone), true),
+                         Gtk::PACK_SHRINK);
+    }
     if (s.checkin) {
       states->pack_start(
           *make<ui::Chip>(s.checkin->tone, s.checkin->word, toneGlyph(s.checkin->tone), true),
@@ -231,9 +251,11 @@ void ItOverview::fillFloor(Gtk::Box& box, bool full) {
     row->pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
     into.pack_start(*row, Gtk::PACK_SHRINK);
   };
-  auto section = [&](const char* name) {
+  auto section = [&](const char* name, bool live) {
     auto* column = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_2);
     auto* head = make<ui::Text>(name, ui::TextVariant::Eyebrow);
+    head->setElement(ui::TextElement::Heading, 3);
+    if (live) addClass(*head, INK_LIVE);
     head->set_xalign(0);
     column->pack_start(*head, Gtk::PACK_SHRINK);
     return column;
@@ -242,16 +264,18 @@ void ItOverview::fillFloor(Gtk::Box& box, bool full) {
   auto* pair = make<Gtk::Box>(beside ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL,
                               ui::space::S_4);
   pair->set_homogeneous(beside);
-  auto* onFloor = section("Na ploše");
+  auto* onFloor = section("Na ploše", true);
   if (floor.onFloor.empty()) {
     auto* none = make<ui::Text>("Na ploše zatím nikdo není.");
     none->setTone(ui::TextTone::Ink2);
     none->set_xalign(0);
     onFloor->pack_start(*none, Gtk::PACK_SHRINK);
   }
-  for (const auto& s : floor.onFloor) start(s, *onFloor);
-  pair->pack_start(*onFloor, Gtk::PACK_SHRINK);
-  auto* next = section("Na řadě");
+  for (const auto& s : floor.onFloor) start(s, *onFloor, true);
+  // Side by side each takes half the width; a slot that does not fill centres its column.
+  const Gtk::PackOptions half = beside ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK;
+  pair->pack_start(*onFloor, half);
+  auto* next = section("Na řadě", false);
   auto sentence = [&](const std::string& text) {
     auto* label = make<ui::Text>(text);
     label->set_line_wrap(true);
@@ -273,15 +297,94 @@ void ItOverview::fillFloor(Gtk::Box& box, bool full) {
   } else if (floor.next.empty()) {
     sentence("Zbývají jen odložené starty.");
   }
-  for (const auto& s : floor.next) start(s, *next);
-  pair->pack_start(*next, Gtk::PACK_SHRINK);
+  for (const auto& s : floor.next) start(s, *next, false);
+  pair->pack_start(*next, half);
   box.pack_start(*pair, Gtk::PACK_SHRINK);
-  if (floor.aside > 0) {
-    auto* aside = make<ui::Chip>(ui::Tone::Mute, "Odložené: " + std::to_string(floor.aside),
-                                 ui::Glyph::PauseCircle);
-    aside->set_halign(Gtk::ALIGN_START);
-    box.pack_start(*aside, Gtk::PACK_SHRINK);
+  if (!full) {
+    if (const auto aside = asideLine(*flow.view)) {
+      auto* row = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
+      row->pack_start(*make<ui::Chip>(ui::Tone::Mute, aside->count, ui::Glyph::PauseCircle, true),
+                      Gtk::PACK_SHRINK);
+      auto* first = make<ui::Text>(aside->first);
+      first->setSize(ui::TextSize::Sm);
+      first->setTone(ui::TextTone::Ink2);
+      first->set_xalign(0);
+      first->set_ellipsize(Pango::ELLIPSIZE_END);
+      first->set_tooltip_text(aside->first);
+      row->pack_start(*first, Gtk::PACK_EXPAND_WIDGET);
+      box.pack_start(*row, Gtk::PACK_SHRINK);
+    }
+    return;
   }
+  const auto aside = asideStarts(*flow.view);
+  if (aside.empty()) return;
+  auto* list = section("Odložené starty", false);
+  ui::a11y::setRole(*list, ATK_ROLE_SECTION);
+  ui::a11y::setName(*list, "Odložené starty");
+  for (const auto& s : aside) {
+    auto* row = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
+    if (s.bib) {
+      auto* bib = make<ui::Bib>(static_cast<int>(*s.bib), ui::BibSize::Sm);
+      bib->setMuted(true);
+      bib->set_valign(Gtk::ALIGN_START);
+      row->pack_start(*bib, Gtk::PACK_SHRINK);
+    }
+    auto* words = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    auto* title = make<ui::Text>(s.title, ui::TextVariant::Label);
+    title->set_xalign(0);
+    title->set_ellipsize(Pango::ELLIPSIZE_END);
+    words->pack_start(*title, Gtk::PACK_SHRINK);
+    auto* reason = make<ui::Text>(s.reason);
+    reason->setSize(ui::TextSize::Sm);
+    reason->setTone(ui::TextTone::Ink2);
+    reason->set_xalign(0);
+    reason->set_line_wrap(true);
+    words->pack_start(*reason, Gtk::PACK_SHRINK);
+    row->pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
+    list->pack_start(*row, Gtk::PACK_SHRINK);
+  }
+  box.pack_start(*list, Gtk::PACK_SHRINK);
+}
+
+Gtk::Widget* ItOverview::seatCodes(const OverviewStart& start) {
+  auto* row = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_1);
+  // What is drawn is a picture of the sentence; the sentence is what is heard.
+  auto* hourglass = make<ui::Icon>(ui::Glyph::Hourglass, 16);
+  hourglass->set_valign(Gtk::ALIGN_START);
+  row->pack_start(*hourglass, Gtk::PACK_SHRINK);
+  auto* words = make<ui::Text>("Čeká se na");
+  words->setSize(ui::TextSize::Sm);
+  words->set_valign(Gtk::ALIGN_START);
+  ui::a11y::setHidden(*words);
+  row->pack_start(*words, Gtk::PACK_SHRINK);
+  // The codes wrap, so a large panel never widens a narrow zone.
+  auto* codes = make<Gtk::FlowBox>();
+  codes->set_selection_mode(Gtk::SELECTION_NONE);
+  codes->set_homogeneous(true);
+  codes->set_min_children_per_line(1);
+  codes->set_max_children_per_line(16);
+  codes->set_column_spacing(ui::space::S_1);
+  codes->set_row_spacing(ui::space::S_1);
+  codes->set_valign(Gtk::ALIGN_START);
+  codes->set_halign(Gtk::ALIGN_START);
+  codes->set_can_focus(false);
+  // Nothing of the picture is a list or an item to a screen reader.
+  ui::a11y::setRole(*codes, ATK_ROLE_PANEL);
+  for (const auto& seat : *start.seats) {
+    auto* code = make<ui::Text>(seat.code, ui::TextVariant::Num);
+    addClass(*code, SEAT_CODE);
+    addClass(*code, seatClass(seat.state));
+    code->set_tooltip_text(seat.label);
+    ui::a11y::setHidden(*code);
+    codes->add(*code);
+  }
+  for (Gtk::Widget* child : codes->get_children()) {
+    child->set_can_focus(false);
+    ui::a11y::setRole(*child, ATK_ROLE_PANEL);
+  }
+  row->pack_start(*codes, Gtk::PACK_EXPAND_WIDGET);
+  row->pack_start(*make<ui::a11y::VisuallyHidden>(start.state.word), Gtk::PACK_SHRINK);
+  return row;
 }
 
 void ItOverview::fillPanels(Gtk::Box& box) {
@@ -372,9 +475,11 @@ void ItOverview::rebuild() {
     tile->setAside(nullptr);
   }
   clear(floorFull_);
+  clear(floorDelay_);
   clear(panelsFull_);
   clear(phone_);
   phoneTiles_.clear();
+  attentionRows_.clear();
   startDay_ = nullptr;
   parts_.clear();
 
@@ -415,8 +520,9 @@ void ItOverview::rebuild() {
   if (flow) floor = floorOverview(*flow);
   floor_.setTone(floor ? tileTone(floor->tone) : ui::TileTone::None);
   if (floor && floor->delay) {
-    auto* delay = make<ui::Chip>(ui::Tone::Warn, *floor->delay, ui::Glyph::Clock);
-    floor_.setAside(delay);
+    floor_.setAside(make<ui::Chip>(ui::Tone::Warn, *floor->delay, ui::Glyph::Clock));
+    floorDelay_.pack_start(*make<ui::Chip>(ui::Tone::Warn, *floor->delay, ui::Glyph::Clock),
+                           Gtk::PACK_SHRINK);
   }
   fillFloor(floor_.body(), false);
   fillFloor(floorFull_, true);
@@ -445,7 +551,12 @@ void ItOverview::rebuild() {
     panels_.setAside(aside);
   }
   fillPanels(panels_.body());
-  fillPanels(panelsFull_);
+  if (flow) {
+    panelsList_.show(panelsOverview(*flow));
+    panelsFull_.pack_start(panelsList_, Gtk::PACK_SHRINK);
+  } else {
+    loadingOr(panelsFull_, reads_.flow.error);
+  }
 
   // The four counts.
   std::optional<CheckInOverview> checkin;
@@ -528,129 +639,157 @@ void ItOverview::rebuild() {
     loadingOr(log_.body(), it_.error);
   }
 
-  // The phone.
-  if (phoneWatch_.matches()) {
-    auto* band = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_1);
-    addClass(*band, PAD);
-    addClass(*band, RULED);
-    if (it_.view) {
-      auto* top = make<ui::Text>(bandLine(it_.view->state), ui::TextVariant::Eyebrow);
-      top->set_xalign(0);
-      band->pack_start(*top, Gtk::PACK_SHRINK);
-    }
-    auto* floorRow = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
-    auto* floorText =
-        make<ui::Text>(flow ? floorLine(*flow) : "Načítá se průběh", ui::TextVariant::Label);
-    floorText->set_ellipsize(Pango::ELLIPSIZE_END);
-    floorText->set_xalign(0);
-    floorRow->pack_start(*floorText, Gtk::PACK_EXPAND_WIDGET);
-    if (floor && floor->delay) {
-      floorRow->pack_start(*make<ui::Chip>(ui::Tone::Warn, *floor->delay, ui::Glyph::Clock),
-                           Gtk::PACK_SHRINK);
-    }
-    band->pack_start(*floorRow, Gtk::PACK_SHRINK);
-    phone_.pack_start(*band, Gtk::PACK_SHRINK);
-
-    auto* tiles = make<Gtk::Grid>();
-    tiles->set_column_homogeneous(true);
-    tiles->set_column_spacing(ui::space::S_2);
-    tiles->set_row_spacing(ui::space::S_2);
-    tiles->set_margin_start(ui::space::S_3);
-    tiles->set_margin_end(ui::space::S_3);
-    struct PhoneTile {
-      const char* label;
-      std::string value;
-      ui::TileTone tone;
-      ItSection section;
-    };
-    auto failed = [](const std::exception_ptr& error, ui::TileTone tone) {
-      return tone == ui::TileTone::None && error ? ui::TileTone::Err : tone;
-    };
-    const std::vector<PhoneTile> cells{
-        {"Zařízení",
-         devices ? std::to_string(devices->online) + " z " + std::to_string(devices->active) : "…",
-         failed(it_.error, devices ? tileTone(devices->tone) : ui::TileTone::None), ItSection::Ops},
-        {"Prezence",
-         checkin ? std::to_string(checkin->present) + " z " + std::to_string(checkin->people) : "…",
-         failed(reads_.checkin.error, checkin ? tileTone(checkin->tone) : ui::TileTone::None),
-         ItSection::Checkin},
-        {"Výsledky",
-         results ? std::to_string(results->approved) + " z " + std::to_string(results->categories)
-                 : "…",
-         failed(reads_.results.error, results ? tileTone(results->tone) : ui::TileTone::None),
-         ItSection::Results},
-        {"Log",
-         chain == ChainState::Broken ? "přerušen"
-                                     : (chain == ChainState::Ok ? "v pořádku" : "nic načteno"),
-         chain == ChainState::Broken ? ui::TileTone::Err : ui::TileTone::None, ItSection::Log},
-    };
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      const auto& cell = cells[i];
-      auto button = std::make_unique<ui::Button>(std::string(cell.label) + "\n" + cell.value,
-                                                 ui::ButtonVariant::Secondary, ui::ButtonSize::Md);
-      button->setBlock(true);
-      if (cell.tone == ui::TileTone::Warn) addClass(*button, TILE_WARN);
-      if (cell.tone == ui::TileTone::Err) addClass(*button, TILE_ERR);
-      const ItSection section = cell.section;
-      if (onOpen_) {
-        button->signalPress().connect([this, section] { onOpen_(section); });
-      } else {
-        button->setDisabled(true);
-      }
-      tiles->attach(*button, static_cast<int>(i % 2), static_cast<int>(i / 2), 1, 1);
-      phoneTiles_.push_back(std::move(button));
-    }
-    phone_.pack_start(*tiles, Gtk::PACK_SHRINK);
-
-    const auto attention = attentionList(flow, it_.view.get(), reads_.checkin.view.get(),
-                                         reads_.results.view.get(), chain_, self_);
-    auto* list = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_2);
-    addClass(*list, PAD);
-    auto* head =
-        make<ui::Text>("K řešení · " + std::to_string(attention.size()), ui::TextVariant::Label);
-    head->set_xalign(0);
-    list->pack_start(*head, Gtk::PACK_SHRINK);
-    if (attention.empty()) {
-      auto* none = make<ui::Chip>(ui::Tone::Ok, "Nic nečeká na IT.", ui::Glyph::CircleCheck, true);
-      none->set_halign(Gtk::ALIGN_START);
-      list->pack_start(*none, Gtk::PACK_SHRINK);
-    } else {
-      auto* rows = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_1);
-      ui::a11y::setName(*rows, "K řešení");
-      for (const auto& item : attention) {
-        auto* row = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3);
-        addClass(*row, PAD);
-        addClass(*row, item.tone == shared::Tone::Err ? TILE_ERR : TILE_WARN);
-        addClass(*row, TILE_CELL);
-        auto* words = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-        auto* title = make<ui::Text>((item.code ? *item.code + " · " : std::string()) + item.title,
-                                     ui::TextVariant::Label);
-        title->set_xalign(0);
-        title->set_ellipsize(Pango::ELLIPSIZE_END);
-        words->pack_start(*title, Gtk::PACK_SHRINK);
-        auto* detail = make<ui::Text>(item.detail);
-        detail->setSize(ui::TextSize::Sm);
-        detail->set_xalign(0);
-        detail->set_line_wrap(true);
-        words->pack_start(*detail, Gtk::PACK_SHRINK);
-        row->pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
-        rows->pack_start(*row, Gtk::PACK_SHRINK);
-      }
-      list->pack_start(*rows, Gtk::PACK_SHRINK);
-    }
-    auto* scroller = make<Gtk::ScrolledWindow>();
-    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller->add(*list);
-    scroller->set_vexpand(true);
-    phone_.pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
-  }
+  if (phoneWatch_.matches()) fillPhone(floor);
   for (ui::Tile* tile : {&floor_, &panels_, &checkin_, &results_, &devices_, &log_}) {
     tile->body().show_all();
   }
   floorFull_.show_all();
+  floorDelay_.show_all();
   panelsFull_.show_all();
   phone_.show_all();
   phone_.set_visible(phoneWatch_.matches());
+}
+
+void ItOverview::fillPhone(const std::optional<FloorOverview>& floor) {
+  const auto* flow = reads_.flow.view.get();
+  auto* band = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_1);
+  addClass(*band, PAD);
+  addClass(*band, RULED);
+  if (it_.view) {
+    auto* top = make<ui::Text>(bandLine(it_.view->state), ui::TextVariant::Eyebrow);
+    top->set_xalign(0);
+    band->pack_start(*top, Gtk::PACK_SHRINK);
+  }
+  auto* floorRow = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
+  auto* floorText =
+      make<ui::Text>(flow ? floorLine(*flow) : "Načítá se průběh", ui::TextVariant::Label);
+  floorText->set_ellipsize(Pango::ELLIPSIZE_END);
+  floorText->set_xalign(0);
+  floorRow->pack_start(*floorText, Gtk::PACK_EXPAND_WIDGET);
+  if (floor && floor->delay) {
+    floorRow->pack_start(*make<ui::Chip>(ui::Tone::Warn, *floor->delay, ui::Glyph::Clock),
+                         Gtk::PACK_SHRINK);
+  }
+  band->pack_start(*floorRow, Gtk::PACK_SHRINK);
+  phone_.pack_start(*band, Gtk::PACK_SHRINK);
+
+  auto* page = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_3);
+  addClass(*page, PAD);
+  auto* tiles = make<Gtk::Grid>();
+  tiles->set_column_homogeneous(true);
+  tiles->set_column_spacing(ui::space::S_2);
+  tiles->set_row_spacing(ui::space::S_2);
+  const auto cells = it::phoneTiles(reads_, it_, chain_, self_);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const PhoneTile& cell = cells[i];
+    auto* column = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    auto* label = make<ui::Text>(cell.label);
+    label->setSize(ui::TextSize::Sm);
+    label->setTone(ui::TextTone::Ink2);
+    label->set_xalign(0);
+    column->pack_start(*label, Gtk::PACK_SHRINK);
+    auto* value = make<ui::Text>(cell.value, ui::TextVariant::Num);
+    addClass(*value, TILE_VALUE);
+    value->set_xalign(0);
+    value->set_ellipsize(Pango::ELLIPSIZE_END);
+    column->pack_start(*value, Gtk::PACK_SHRINK);
+    Gtk::Widget* tile = column;
+    if (onOpen_) {
+      auto* button = make<Gtk::Button>();
+      button->set_relief(Gtk::RELIEF_NONE);
+      button->add(*column);
+      ui::a11y::setName(*button, cell.label + ": " + cell.value);
+      const ItSection section = cell.section;
+      button->signal_clicked().connect([this, section] { onOpen_(section); });
+      tile = button;
+    }
+    addClass(*tile, PHONE_TILE);
+    if (cell.tone == shared::Tone::Warn) addClass(*tile, TILE_WARN);
+    if (cell.tone == shared::Tone::Err) addClass(*tile, TILE_ERR);
+    tiles->attach(*tile, static_cast<int>(i % 2), static_cast<int>(i / 2), 1, 1);
+    phoneTiles_.push_back(tile);
+  }
+  page->pack_start(*tiles, Gtk::PACK_SHRINK);
+
+  const auto attention = attentionList(flow, it_.view.get(), reads_.checkin.view.get(),
+                                       reads_.results.view.get(), chain_, self_);
+  auto* list = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_2);
+  ui::a11y::setRole(*list, ATK_ROLE_SECTION);
+  auto* head = make<ui::Text>(attentionHeading(attention.size()), ui::TextVariant::Eyebrow);
+  head->setElement(ui::TextElement::Heading, 2);
+  head->set_xalign(0);
+  list->pack_start(*head, Gtk::PACK_SHRINK);
+  ui::a11y::setName(*list, attentionHeading(attention.size()));
+  if (attention.empty()) {
+    auto* none = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
+    auto* icon = make<ui::Icon>(ui::Glyph::CircleCheck, 20);
+    addClass(*icon, CHECK_OK);
+    none->pack_start(*icon, Gtk::PACK_SHRINK);
+    auto* words = make<ui::Text>("Nic nečeká na IT.");
+    words->setTone(ui::TextTone::Ink2);
+    none->pack_start(*words, Gtk::PACK_SHRINK);
+    list->pack_start(*none, Gtk::PACK_SHRINK);
+  } else {
+    auto* rows = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_2);
+    ui::a11y::setRole(*rows, ATK_ROLE_LIST);
+    ui::a11y::setName(*rows, "K řešení");
+    for (const auto& item : attention) {
+      const bool err = item.tone == shared::Tone::Err;
+      auto* row = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3);
+      if (item.code) {
+        auto* code = make<ui::Text>(*item.code, ui::TextVariant::Num);
+        addClass(*code, CODE_BOX);
+        code->set_valign(Gtk::ALIGN_CENTER);
+        row->pack_start(*code, Gtk::PACK_SHRINK);
+      } else {
+        auto* icon =
+            make<ui::Icon>(ui::glyphNamed(attentionIcon(item.kind)).value_or(ui::Glyph::Flag), 22);
+        addClass(*icon, err ? INK_ERR : INK_WARN);
+        icon->set_valign(Gtk::ALIGN_CENTER);
+        row->pack_start(*icon, Gtk::PACK_SHRINK);
+      }
+      auto* words = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+      auto* title = make<ui::Text>(item.title, ui::TextVariant::Label);
+      title->set_xalign(0);
+      title->set_ellipsize(Pango::ELLIPSIZE_END);
+      words->pack_start(*title, Gtk::PACK_SHRINK);
+      auto* detail = make<ui::Text>(item.detail);
+      detail->setSize(ui::TextSize::Sm);
+      detail->setTone(ui::TextTone::Ink2);
+      detail->set_xalign(0);
+      detail->set_line_wrap(true);
+      words->pack_start(*detail, Gtk::PACK_SHRINK);
+      row->pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
+      const AttentionOpens opens = attentionOpens(item, static_cast<bool>(onOpen_));
+      Gtk::Widget* cell = row;
+      if (opens.any()) {
+        row->pack_end(*make<ui::Icon>(ui::Glyph::ChevronRight, 20), Gtk::PACK_SHRINK);
+        auto* button = make<Gtk::Button>();
+        button->set_relief(Gtk::RELIEF_NONE);
+        button->add(*row);
+        ui::a11y::setName(*button, (item.code ? *item.code + " · " : std::string()) + item.title);
+        ui::a11y::setDescription(*button, item.detail);
+        button->signal_clicked().connect([this, opens] {
+          if (opens.panel == AttentionTarget::Floor) floorSheet_.setOpen(true, *this);
+          if (opens.panel == AttentionTarget::Panels) panelsSheet_.setOpen(true, *this);
+          if (opens.tab) onOpen_(*opens.tab);
+        });
+        cell = button;
+      }
+      addClass(*cell, PHONE_TILE);
+      addClass(*cell, err ? TILE_ERR : TILE_WARN);
+      ui::a11y::setRole(*cell, opens.any() ? ATK_ROLE_PUSH_BUTTON : ATK_ROLE_LIST_ITEM);
+      rows->pack_start(*cell, Gtk::PACK_SHRINK);
+      attentionRows_.push_back(cell);
+    }
+    list->pack_start(*rows, Gtk::PACK_SHRINK);
+  }
+  page->pack_start(*list, Gtk::PACK_SHRINK);
+  auto* scroller = make<Gtk::ScrolledWindow>();
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller->add(*page);
+  scroller->set_vexpand(true);
+  phone_.pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
 }
 
 // -------------------------------------------------------- ReadOnlyOverview ---

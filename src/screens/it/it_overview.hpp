@@ -20,6 +20,7 @@
 #include "screens/it/it_reads.hpp"
 #include "screens/it/it_screen_logic.hpp"
 #include "screens/it/it_style.hpp"
+#include "screens/moderator/panels_list.hpp"
 #include "screens/status_report.hpp"
 #include "ui/button.hpp"
 #include "ui/confirm.hpp"
@@ -54,14 +55,21 @@ class ItOverview : public Gtk::Box {
   ui::Sheet& panelsPanel() { return panelsSheet_; }
   // The "Zahájit další den" shown in the floor zone, if any.
   ui::Button* startDay() { return startDay_; }
-  // The phone's tiles: "Zařízení", "Prezence", "Výsledky", "Log".
-  std::vector<std::unique_ptr<ui::Button>>& phoneTiles() { return phoneTiles_; }
+  PanelsList& panelsList() { return panelsList_; }
+  // The phone's tiles as drawn: "Zařízení", "Prezence", "Výsledky", "Log";
+  // each a button while the overview may open tabs, else a plain box.
+  const std::vector<Gtk::Widget*>& phoneTiles() const { return phoneTiles_; }
+  // The phone's rows of "K řešení", in the list's order; a button for a row
+  // that opens something, else a plain box.
+  const std::vector<Gtk::Widget*>& attentionRows() const { return attentionRows_; }
 
  private:
   void layout();
   void rebuild();
   void fillFloor(Gtk::Box& box, bool full);
   void fillPanels(Gtk::Box& box);
+  Gtk::Widget* seatCodes(const OverviewStart& start);
+  void fillPhone(const std::optional<FloorOverview>& floor);
   void askStartDay(const std::string& day);
   template <class W, class... A>
   W* make(A&&... args);
@@ -86,11 +94,14 @@ class ItOverview : public Gtk::Box {
   ui::Tile log_;
   Gtk::Box phone_;  // band, tiles, "K řešení"
   ui::Sheet floorSheet_;
+  Gtk::Box floorDelay_;  // beside the floor panel's close button
   Gtk::Box floorFull_;
   ui::Sheet panelsSheet_;
-  Gtk::Box panelsFull_;
+  Gtk::Box panelsFull_;  // the list, or the flow's error or loading
+  PanelsList panelsList_;
   ui::Button* startDay_ = nullptr;
-  std::vector<std::unique_ptr<ui::Button>> phoneTiles_;
+  std::vector<Gtk::Widget*> phoneTiles_;
+  std::vector<Gtk::Widget*> attentionRows_;
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;
   ui::PhoneWatch phoneWatch_;
   ui::MediaWatch portrait_;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "screens/moderator/moderator_style.hpp"
 #include "ui/css_text.hpp"
 #include "ui/layout.hpp"
 #include "ui/tokens.hpp"
@@ -42,6 +43,32 @@ std::string itCss(int ru) {
   out += rule(cls(SQUARE), "border: 1px solid " + color::RULE_2.css() + "; border-radius: " +
                                px(radius::MD) + "; padding: " + px(space::S_2) + ";");
   out += rule(cls(CHECK_OK), "color: " + tone::OK.ink.css() + ";");
+  out += rule(cls(SEAT_CODE), "border: 2px solid " + color::RULE_2.css() + "; border-radius: " +
+                                  px(radius::SM) + "; padding: 0 " + px(space::S_1) +
+                                  "; font-size: " + px(type::T_XS.px(ru)) + "; font-weight: 700;");
+  out += rule(cls(SEAT_DONE), "border-color: " + tone::OK.line.css() +
+                                  "; background-color: " + tone::OK.tint.css() + ";");
+  out += rule(cls(SEAT_WAIT), "border-color: " + color::BLUE.css() + ";");
+  out += rule(cls(SEAT_UNCONF), "border-color: " + tone::WARN.line.css() +
+                                    "; background-color: " + tone::WARN.tint.css() + ";");
+  out += rule(cls(SEAT_FREE), "border-style: dashed; color: " + color::INK_3.css() + ";");
+  out += rule(cls(PHONE_TILE),
+              "border: 1px solid " + color::RULE.css() + "; border-radius: " + px(radius::MD) +
+                  "; padding: " + px(space::S_3) + "; background-image: none; background-color: " +
+                  color::SHEET.css() + "; box-shadow: none;");
+  out +=
+      rule(cls(PHONE_TILE) + cls(TILE_WARN), "background-color: " + tone::WARN.tint.css() +
+                                                 "; border-color: " + tone::WARN.line.css() + ";");
+  out += rule(cls(PHONE_TILE) + cls(TILE_ERR), "background-color: " + tone::ERR.tint.css() +
+                                                   "; border-color: " + tone::ERR.line.css() + ";");
+  out += rule(cls(TILE_VALUE), "font-size: " + px(type::T_XL.px(ru)) + "; font-weight: 800;");
+  out += rule(cls(CODE_BOX),
+              "border: 1.5px solid " + color::INK.css() + "; border-radius: " + px(radius::SM) +
+                  "; padding: " + px(space::S_1) + " " + px(space::S_2) + "; font-weight: 800;");
+  out += rule(cls(INK_ERR), "color: " + tone::ERR.ink.css() + ";");
+  out += rule(cls(INK_WARN), "color: " + tone::WARN.ink.css() + ";");
+  out += rule(cls(INK_LIVE), "color: " + color::LIVE.css() + ";");
+  out += moderator::panelsListCss(ru);
   return out;
 }
 

@@ -27,6 +27,20 @@ inline constexpr const char* TILE_WARN = "velto-it-tile-warn";
 inline constexpr const char* TILE_ERR = "velto-it-tile-err";
 inline constexpr const char* SQUARE = "velto-it-square";
 inline constexpr const char* CHECK_OK = "velto-it-check-ok";
+// The small codes of the seats a start on the floor waits on, framed by state.
+inline constexpr const char* SEAT_CODE = "velto-it-seat-code";
+inline constexpr const char* SEAT_DONE = "velto-it-seat-done";
+inline constexpr const char* SEAT_WAIT = "velto-it-seat-wait";
+inline constexpr const char* SEAT_UNCONF = "velto-it-seat-unconf";
+inline constexpr const char* SEAT_FREE = "velto-it-seat-free";
+// The phone's tiles: a label over a large value.
+inline constexpr const char* PHONE_TILE = "velto-it-phone-tile";
+inline constexpr const char* TILE_VALUE = "velto-it-tile-value";
+// A place's code in a framed box on a row of "K řešení".
+inline constexpr const char* CODE_BOX = "velto-it-code-box";
+inline constexpr const char* INK_ERR = "velto-it-ink-err";
+inline constexpr const char* INK_WARN = "velto-it-ink-warn";
+inline constexpr const char* INK_LIVE = "velto-it-ink-live";
 
 using ui::addClass;
 

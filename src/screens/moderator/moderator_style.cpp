@@ -49,9 +49,7 @@ std::string moderatorCss(int ru) {
 
   out += rule(c(css::SCREEN), face(color::SHEET));
   out += rule(s + c(css::INK_LIVE), ink(color::LIVE));
-  out += rule(s + c(css::INK_OK) + ", " + c(css::INK_OK), ink(tone::OK.ink));
-  out += rule(c(css::INK_WARN), ink(tone::WARN.ink));
-  out += rule(c(css::INK_ERR), ink(tone::ERR.ink));
+  out += rule(s + c(css::INK_OK), ink(tone::OK.ink));
   out += rule(s + c(css::INK_BLUE) + " label", ink(color::BLUE));
   out += rule(s + c(css::INK_NEWCAT), ink(color::NEWCAT));
   out += rule(s + c(css::WARN_ICON) + " image, " + s + c(css::WARN_ICON) + " .zaru-icon",
@@ -144,7 +142,6 @@ std::string moderatorCss(int ru) {
               pad(2, 0) + "min-height: 48px; border-bottom: 1px solid " + color::RULE.css() + ";");
   out += rule(c(css::LANE_ROW_LANE), "min-width: " + px(4.5 * ru) + ";");
   out += rule(c(css::LANE_ROW_TITLE), size(type::T_MD.value));
-  out += rule(c(css::SMALL_CHIP) + " label", size(type::T_XS.value));
   out += rule(c(css::NEWCAT_INLINE), ink(color::NEWCAT) + size(type::T_XS.value));
 
   // Places.
@@ -235,9 +232,19 @@ std::string moderatorCss(int ru) {
   out += rule(c(css::ASIDE_CARD), pad(space::S_4, space::S_4) + frame(1, color::RULE) +
                                       "border-radius: " + px(radius::MD) + ";" + face(color::SUNK));
 
-  // The panels list.
+  out += panelsListCss(ru);
+  return out;
+}
+
+std::string panelsListCss(int ru) {
+  using namespace ui;
+  std::string out;
+  out += rule(c(css::INK_OK), ink(tone::OK.ink));
+  out += rule(c(css::INK_WARN), ink(tone::WARN.ink));
+  out += rule(c(css::INK_ERR), ink(tone::ERR.ink));
+  out += rule(c(css::SMALL_CHIP) + " label", "font-size: " + px(type::T_XS.value * ru) + ";");
   out += rule(c(css::PLACE_ROW), "border-top: 1px solid " + color::RULE.css() + ";" + pad(4, 0) +
-                                     size(type::T_SM.value));
+                                     "font-size: " + px(type::T_SM.value * ru) + ";");
   return out;
 }
 

@@ -99,4 +99,8 @@ inline constexpr const char* STATE_PAD = "velto-mod-state-pad";
 
 std::string moderatorCss(int rootUnit);
 
+// What the panels list needs; part of moderatorCss, and loaded by any other
+// screen that shows the list.
+std::string panelsListCss(int rootUnit);
+
 }  // namespace velto::screens::moderator
