@@ -20,6 +20,9 @@ namespace velto::screens::it {
 namespace {
 
 constexpr int QR_PX = 176;
+// The ticket glides into sight over this long, a step a frame.
+constexpr int REVEAL_MS = 240;
+constexpr int FRAME_MS = 16;
 constexpr int COLUMN_PX = 400;
 constexpr int COLUMN_NARROW_PX = 360;
 constexpr int STATE_PX = 140;
@@ -286,7 +289,9 @@ void PairDevice::refresh(const live::ClientState& state) {
 Operations::Operations(platform::Executor& executor, live::LiveClient& client,
                        const live::Pairing& pairing, PairingCodeIssuer& issuer)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      executor_(executor),
       client_(client),
+      issuer_(issuer),
       self_(pairing.device_id),
       main_(Gtk::ORIENTATION_VERTICAL, 0),
       devicesHead_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3),
@@ -401,7 +406,20 @@ Operations::Operations(platform::Executor& executor, live::LiveClient& client,
   pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
   pack_start(dock_, Gtk::PACK_SHRINK);
 
-  issued_ = issuer.subscribe([this] { pair_.refresh(state_); });
+  issued_ = issuer.subscribe([this] {
+    pair_.refresh(state_);
+    revealTicket();
+  });
+  ticketAllocated_ = pair_.ticket().signal_size_allocate().connect([this](Gtk::Allocation&) {
+    if (!revealPending_) return;
+    revealPending_ = false;
+    // Scrolled outside the allocation that placed it.
+    if (revealTimer_) executor_.cancelTimer(revealTimer_);
+    revealTimer_ = executor_.startTimer(0, [this] {
+      revealTimer_ = 0;
+      revealTicketNow();
+    });
+  });
   phone_.signalChanged().connect([this](bool) { layout(); });
   portrait_.signalChanged().connect([this](bool) { layout(); });
   signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
@@ -432,6 +450,9 @@ Operations::Operations(platform::Executor& executor, live::LiveClient& client,
 
 Operations::~Operations() {
   resize_.disconnect();
+  ticketAllocated_.disconnect();
+  if (scrollTimer_) executor_.cancelTimer(scrollTimer_);
+  if (revealTimer_) executor_.cancelTimer(revealTimer_);
   scope_.reset();
 }
 
@@ -525,6 +546,7 @@ void Operations::refresh(const ItReads& reads, const live::ClientState& state) {
   pair_.set_visible(it_.has_value() && running);
   pair_.refresh(state);
   dock_.setLabel(running ? "Spárovat a přidělit" : "Spárovat zařízení");
+  revealTicket();
 
   const std::size_t unused = it_ ? it_->pairings.size() : 0;
   unused_.set_visible(unused > 0);
@@ -631,6 +653,9 @@ void Operations::rebuildDevices() {
                                            glyphOr(words.state.icon, ui::Glyph::Wifi));
     row.state->set_halign(Gtk::ALIGN_START);
     row.state->set_valign(Gtk::ALIGN_CENTER);
+    row.pulse = std::make_unique<ui::Attention>(
+        *row.state, device.online ? ui::AttentionKind::Ok : ui::AttentionKind::Err,
+        ui::AttentionShape::Pop, executor_);
     auto* last = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     auto* ago =
         Gtk::make_managed<ui::Text>(phone ? words.last + " · " + words.version : words.last);
@@ -690,8 +715,75 @@ void Operations::rebuildDevices() {
     }
     row.box->show_all();
     list_.pack_start(*row.box, Gtk::PACK_SHRINK);
+    // The row is new, the chip too: it pulses when the state differs from
+    // the one drawn before, never on the list's first drawing.
+    const auto before = drawnStates_.find(device.id);
+    if (before != drawnStates_.end()) row.pulse->setTrigger(before->second);
+    row.pulse->setTrigger(words.state.word);
+    drawnStates_[device.id] = words.state.word;
     rows_.push_back(std::move(row));
   }
+}
+
+void Operations::revealTicket() {
+  const auto& issued = issuer_.issued();
+  if (!issued) {
+    revealed_.reset();
+    return;
+  }
+  const auto state = issuer_.state(state_);
+  const std::string key = issued->code + (state && *state == IssuedState::Valid ? ":valid" : "");
+  if (revealed_ == key) return;
+  revealed_ = key;
+  // Where the ticket lands is known once it has been laid out.
+  revealPending_ = true;
+  pair_.ticket().queue_resize();
+}
+
+void Operations::revealTicketNow() {
+  Gtk::ScrolledWindow& scroller = phone_.matches() ? sheet_.scroller() : columnScroller_;
+  Gtk::Widget* content = scroller.get_child();
+  Gtk::Widget& ticket = pair_.ticket();
+  if (!content || !ticket.get_mapped()) return;
+  int x = 0;
+  int top = 0;
+  if (!ticket.translate_coordinates(*content, 0, 0, x, top)) return;
+  const auto adjustment = scroller.get_vadjustment();
+  const double value = adjustment->get_value();
+  const double page = adjustment->get_page_size();
+  const double height = ticket.get_allocated_height();
+  // The least movement that shows the whole ticket, or its top when it is
+  // taller than the view.
+  double target = value;
+  if (top < value || height > page) {
+    target = top;
+  } else if (top + height > value + page) {
+    target = top + height - page;
+  }
+  if (target != value) scrollTo(scroller, target);
+}
+
+void Operations::scrollTo(Gtk::ScrolledWindow& scroller, double target) {
+  if (scrollTimer_) executor_.cancelTimer(scrollTimer_);
+  scrollTimer_ = 0;
+  scroll_ = {scroller.get_vadjustment(), scroller.get_vadjustment()->get_value(), target,
+             executor_.monotonicMs()};
+  const ui::WindowMedia* media = ui::WindowMedia::of(*this);
+  if (media && media->facts().reducedMotion) {
+    scroll_.adjustment->set_value(target);
+    return;
+  }
+  scrollStep();
+}
+
+void Operations::scrollStep() {
+  scrollTimer_ = 0;
+  const double t =
+      std::min(1.0, static_cast<double>(executor_.monotonicMs() - scroll_.startMs) / REVEAL_MS);
+  scroll_.adjustment->set_value(scroll_.from +
+                                (scroll_.to - scroll_.from) * ui::easeAt(ui::easing::EASE, t));
+  // One step a frame until the ticket stands in sight.
+  if (t < 1.0) scrollTimer_ = executor_.startTimer(FRAME_MS, [this] { scrollStep(); });
 }
 
 void Operations::ask(const shared::ItDevice& device, bool revoke) {

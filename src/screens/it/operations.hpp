@@ -12,6 +12,7 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "screens/it/it_reads.hpp"
 #include "screens/it/it_screen_logic.hpp"
 #include "screens/status_report.hpp"
+#include "ui/attention.hpp"
 #include "ui/banner.hpp"
 #include "ui/button.hpp"
 #include "ui/chip.hpp"
@@ -81,6 +83,8 @@ class PairDevice : public Gtk::Box {
   const ui::Text& left() const { return left_; }
   ui::Banner& banner() { return banner_; }
   const Gtk::Image& qr() const { return qr_; }
+  // The issued code's ticket, in the form's place while a code is issued.
+  Gtk::Widget& ticket() { return ticket_; }
 
  private:
   PairingCodeIssuer& issuer_;
@@ -122,6 +126,8 @@ class Operations : public Gtk::Box {
     std::unique_ptr<ui::Button> unassign;
     std::unique_ptr<ui::Button> revoke;
     std::unique_ptr<ui::Chip> state;
+    // One pulse on the state chip when the device's state changed.
+    std::unique_ptr<ui::Attention> pulse;
   };
   std::vector<Row>& rows() { return rows_; }
   ui::Button& pairDock() { return dock_; }
@@ -131,8 +137,15 @@ class Operations : public Gtk::Box {
   void layout();
   void rebuildDevices();
   void ask(const shared::ItDevice& device, bool revoke);
+  // Scrolls the ticket into sight once a new code shows, by the least movement.
+  void revealTicket();
+  void revealTicketNow();
+  void scrollTo(Gtk::ScrolledWindow& scroller, double target);
+  void scrollStep();
 
+  platform::Executor& executor_;
   live::LiveClient& client_;
+  PairingCodeIssuer& issuer_;
   std::string self_;
   std::unique_ptr<platform::TaskScope> scope_ = std::make_unique<platform::TaskScope>();
   std::optional<shared::ItView> it_;
@@ -152,6 +165,8 @@ class Operations : public Gtk::Box {
   Gtk::Box list_;
   std::unique_ptr<Gtk::Widget> devicesState_;
   std::vector<Row> rows_;
+  // Each device's state word as last drawn, so a redrawn row knows it changed.
+  std::map<std::string, std::string> drawnStates_;
   struct Shown {
     bool phone = false;
     bool view = false;
@@ -185,6 +200,19 @@ class Operations : public Gtk::Box {
   UseStatusNotice notice_;
   live::Subscription issued_;
   sigc::connection resize_;
+  // The ticket revealed last ("{code}" while sending, "{code}:valid" once shown).
+  std::optional<std::string> revealed_;
+  bool revealPending_ = false;
+  sigc::connection ticketAllocated_;
+  platform::Executor::TimerId revealTimer_ = 0;
+  platform::Executor::TimerId scrollTimer_ = 0;
+  struct Scroll {
+    Glib::RefPtr<Gtk::Adjustment> adjustment;
+    double from = 0;
+    double to = 0;
+    std::int64_t startMs = 0;
+  };
+  Scroll scroll_;
 };
 
 }  // namespace velto::screens::it

@@ -1,0 +1,128 @@
+// IT's "Zařízení a provoz" in a real window over scripted views on the
+// virtual clock: a device's state chip pulses when its state changes, and a
+// newly issued code's ticket is brought into sight.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "screen_fixture.hpp"
+#include "screens/it/it_screen.hpp"
+
+using namespace velto;
+using namespace velto::screens::it;
+using nlohmann::json;
+using velto::testing::ClientHarness;
+using Reply = fakes::ScriptedHttp::Reply;
+
+namespace {
+
+shared::ItDevice device(std::string id, std::optional<std::string> function,
+                        std::optional<shared::Station> station, bool online) {
+  shared::ItDevice d;
+  d.id = std::move(id);
+  d.function = std::move(function);
+  d.station = std::move(station);
+  d.label = "Tablet " + d.id;
+  d.online = online;
+  d.paired_at_ms = 1;
+  d.last_seen_ms = 1'000;
+  return d;
+}
+
+class ItOperationsTest : public velto::testing::ScreenFixture {
+ protected:
+  ItOperationsTest() : ScreenFixture(R"({"code":"refused","message":"Nejde."})") {
+    it_.state = {"running", "hala", 1, "1:3", 3, 61'000};
+    it_.tables = {{1, 2, 1}};
+    it_.devices = {device("me", "it", std::nullopt, true),
+                   device("judge", std::nullopt, shared::Station{1, "plus", 1}, false),
+                   device("desk", "checkin", std::nullopt, true)};
+    harness_.http.on("GET", ClientHarness::path("it"), [this](const platform::HttpRequest&) {
+      return Reply::json(200, json(it_).dump());
+    });
+    harness_.http.on("GET", ClientHarness::path("events"), [](const platform::HttpRequest&) {
+      return Reply::json(200, json(shared::ItEventsPage{}).dump());
+    });
+  }
+
+  ~ItOperationsTest() override { screen_.reset(); }
+
+  void open(int width, int height) {
+    harness_.start();
+    live::Pairing pairing;
+    pairing.server = "http://localhost:8080/";
+    pairing.device_id = "me";
+    pairing.competition_id = "c1";
+    pairing.function = "it";
+    screen_ = std::make_unique<ItScreen>(harness_.ex, *harness_.client, pairing);
+    show(width, height, *screen_);
+    screen_->open(ItSection::Ops);
+    settle();
+  }
+
+  Operations::Row& row(const std::string& id) {
+    for (auto& r : screen_->operations().rows()) {
+      if (r.id == id) return r;
+    }
+    throw std::logic_error("no row " + id);
+  }
+
+  shared::ItView it_;
+  std::unique_ptr<ItScreen> screen_;
+};
+
+TEST_F(ItOperationsTest, AStateChipPulsesWhenItsDeviceComesOrGoesNotAtFirst) {
+  open(1280, 800);
+  for (auto& r : screen_->operations().rows()) {
+    EXPECT_FALSE(r.pulse->playing()) << r.id << " pulses at the first drawing";
+  }
+  it_.devices[1].online = true;
+  serverMoves();
+  ASSERT_TRUE(row("judge").pulse->playing());
+  EXPECT_EQ(row("judge").state->word(), "Připojeno");
+  EXPECT_FALSE(row("desk").pulse->playing()) << "its state did not change";
+
+  // The pulse ends; the desk drops out and pulses in its turn.
+  harness_.ex.advance(ui::Attention::MAX_MS);
+  settle();
+  EXPECT_FALSE(row("judge").pulse->playing());
+  it_.devices[2].online = false;
+  serverMoves();
+  EXPECT_TRUE(row("desk").pulse->playing());
+  EXPECT_FALSE(row("judge").pulse->playing());
+}
+
+TEST_F(ItOperationsTest, ANewlyIssuedCodesTicketIsScrolledIntoSight) {
+  // Low enough that the ticket lands below the pairing column's fold.
+  open(1280, 560);
+  auto& pair = screen_->operations().pairDevice();
+  Gtk::Widget* up = &pair;
+  while (up && !dynamic_cast<Gtk::ScrolledWindow*>(up)) up = up->get_parent();
+  ASSERT_TRUE(up);
+  auto& scroller = dynamic_cast<Gtk::ScrolledWindow&>(*up);
+  const auto adjustment = scroller.get_vadjustment();
+  EXPECT_EQ(adjustment->get_value(), 0);
+
+  pair.issueButton().control().clicked();
+  settle();
+  confirmLast();
+  ASSERT_TRUE(pair.qr().get_visible());
+  const auto inSight = [&] {
+    int x = 0;
+    int top = 0;
+    if (!pair.ticket().translate_coordinates(*scroller.get_child(), 0, 0, x, top)) return false;
+    const double bottom = top + pair.ticket().get_allocated_height();
+    return top >= adjustment->get_value() &&
+           bottom <= adjustment->get_value() + adjustment->get_page_size() + 0.5;
+  };
+  ASSERT_TRUE(velto::testing::pumpUntil([&] {
+    harness_.ex.advance(16);
+    return inSight();
+  })) << "the ticket stays out of sight at "
+      << adjustment->get_value();
+  EXPECT_GT(adjustment->get_value(), 0);
+}
+
+}  // namespace
