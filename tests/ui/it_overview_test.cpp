@@ -222,10 +222,27 @@ TEST_F(ItOverviewTest, ThePanelsPanelIsThePlacesListWhileTheZoneDrawsSquares) {
   EXPECT_TRUE(tp1.has("Technický porotce 1"));
   EXPECT_TRUE(tp1.has("Bez zařízení")) << "a place without a device says so in its chip";
   EXPECT_EQ(wordsIn(*rows[1]).spoken, (std::vector<std::string>{"Nepřipojeno"}));
-  const auto boxes = findAll<Gtk::Box>(overview_->panelsZone().body());
-  EXPECT_EQ(
-      std::count_if(boxes.begin(), boxes.end(), [](Gtk::Box* b) { return hasClass(*b, SQUARE); }),
-      4);
+  // The zone draws squares: PP2 away wears a warn badge and says so, TP1
+  // without a device an err frame and badge and says so in its word.
+  std::vector<Gtk::Box*> squares;
+  for (auto* box : findAll<Gtk::Box>(overview_->panelsZone().body())) {
+    if (hasClass(*box, SQUARE)) squares.push_back(box);
+  }
+  ASSERT_EQ(squares.size(), 4u);
+  const auto badge = [](Gtk::Box& square) -> std::string {
+    for (auto* box : findAll<Gtk::Box>(square)) {
+      if (hasClass(*box, BADGE_ERR)) return "err";
+      if (hasClass(*box, BADGE_WARN)) return "warn";
+    }
+    return "";
+  };
+  EXPECT_EQ(badge(*squares[0]), "");
+  EXPECT_EQ(badge(*squares[1]), "warn");
+  EXPECT_EQ(wordsIn(*squares[1]).spoken, std::vector<std::string>{"Nepřipojeno"});
+  EXPECT_EQ(badge(*squares[3]), "err");
+  EXPECT_TRUE(hasClass(*squares[3], SQUARE_ERR));
+  EXPECT_TRUE(wordsIn(*squares[3]).has("Bez zařízení"));
+  EXPECT_TRUE(wordsIn(*squares[3]).spoken.empty()) << "heard once, in its word";
 }
 
 TEST_F(ItOverviewTest, OnAPhoneTheTilesOpenTheirTabsAndTheRowsTheirPanelOrTab) {

@@ -432,23 +432,43 @@ void ItOverview::fillPanels(Gtk::Box& box) {
       addClass(*square, SQUARE);
       const bool noDevice = place.device && place.device->tone == shared::Tone::Err;
       const bool offline = place.device && !noDevice && place.device->tone != shared::Tone::Ok;
-      if (noDevice)
-        addClass(*square, TILE_ERR);
-      else if (place.work.kind == PlaceWorkKind::Done)
-        addClass(*square, ui::toneClass(ui::Tone::Ok).c_str());
-      else if (place.work.kind == PlaceWorkKind::Unconfirmed)
+      const bool idle = place.work.kind != PlaceWorkKind::Judging &&
+                        place.work.kind != PlaceWorkKind::Done &&
+                        place.work.kind != PlaceWorkKind::Unconfirmed;
+      if (noDevice) {
+        addClass(*square, SQUARE_ERR);
+      } else if (place.work.kind == PlaceWorkKind::Judging) {
+        addClass(*square, SQUARE_JUDGING);
+      } else if (place.work.kind == PlaceWorkKind::Done) {
+        addClass(*square, SQUARE_DONE);
+      } else if (place.work.kind == PlaceWorkKind::Unconfirmed) {
         addClass(*square, TILE_WARN);
+      } else {
+        addClass(*square, SQUARE_IDLE);
+      }
       auto* top = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
       auto* code = make<ui::Text>(place.code, ui::TextVariant::Name);
       code->setSize(ui::TextSize::Lg);
       code->set_xalign(0);
       top->pack_start(*code, Gtk::PACK_EXPAND_WIDGET);
+      if (idle && !noDevice) addClass(*code, DIM);
       if (noDevice || offline) {
-        auto* badge =
-            make<ui::Icon>(ui::glyphNamed(place.device->icon).value_or(ui::Glyph::Unplug), 16);
-        addClass(*badge, ui::toneClass(noDevice ? ui::Tone::Err : ui::Tone::Warn).c_str());
-        ui::a11y::setName(*badge, std::string(place.device->word));
+        auto* badge = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+        addClass(*badge, BADGE);
+        addClass(*badge, noDevice ? BADGE_ERR : BADGE_WARN);
+        badge->set_valign(Gtk::ALIGN_START);
+        badge->set_tooltip_text(std::string(place.device->word));
+        auto* glyph =
+            make<ui::Icon>(ui::glyphNamed(place.device->icon).value_or(ui::Glyph::Unplug), 15);
+        glyph->set_halign(Gtk::ALIGN_CENTER);
+        badge->pack_start(*glyph, Gtk::PACK_EXPAND_WIDGET);
         top->pack_start(*badge, Gtk::PACK_SHRINK);
+        // The err square says "Bez zařízení" in its word; a device that is
+        // only away is heard here.
+        if (offline) {
+          top->pack_start(*make<ui::a11y::VisuallyHidden>(std::string(place.device->word)),
+                          Gtk::PACK_SHRINK);
+        }
       }
       square->pack_start(*top, Gtk::PACK_SHRINK);
       auto* label = make<ui::Text>(place.label);
@@ -461,6 +481,7 @@ void ItOverview::fillPanels(Gtk::Box& box) {
                             : make<ui::Chip>(place.work.tone, place.work.word,
                                              workGlyph(place.work.kind), true);
       work->set_valign(Gtk::ALIGN_END);
+      if (idle && !noDevice) addClass(*work, DIM);
       square->pack_end(*work, Gtk::PACK_SHRINK);
       squares->add(*square);
     }

@@ -42,6 +42,18 @@ std::string itCss(int ru) {
                                  "; border-color: " + tone::ERR.line.css() + ";");
   out += rule(cls(SQUARE), "border: 1px solid " + color::RULE_2.css() + "; border-radius: " +
                                px(radius::MD) + "; padding: " + px(space::S_2) + ";");
+  out += rule(cls(SQUARE_JUDGING), "border-color: " + color::BLUE.css() + ";");
+  out += rule(cls(SQUARE_DONE), "border-color: " + tone::OK.line.css() +
+                                    "; background-color: " + tone::OK.tint.css() + ";");
+  out += rule(cls(SQUARE_IDLE), "border-style: dashed;");
+  out += rule(cls(SQUARE_ERR), "border-color: " + tone::ERR.line.css() + ";");
+  out += rule(cls(DIM), "color: " + color::INK_3.css() + ";");
+  out += rule(cls(DIM) + " label", "color: " + color::INK_3.css() + ";");
+  out += rule(cls(BADGE), "border-radius: 11px; min-width: 22px; min-height: 22px;");
+  out += rule(cls(BADGE_WARN),
+              "background-color: " + tone::WARN.fill->css() + "; color: " + color::INK.css() + ";");
+  out += rule(cls(BADGE_ERR), "background-color: " + tone::ERR.fill->css() +
+                                  "; color: " + color::RAIL_INK.css() + ";");
   out += rule(cls(CHECK_OK), "color: " + tone::OK.ink.css() + ";");
   out += rule(cls(SEAT_CODE), "border: 2px solid " + color::RULE_2.css() + "; border-radius: " +
                                   px(radius::SM) + "; padding: 0 " + px(space::S_1) +

@@ -25,7 +25,16 @@ inline constexpr const char* HEAD_ROW = "velto-it-head-row";
 inline constexpr const char* TILE_CELL = "velto-it-tile-cell";
 inline constexpr const char* TILE_WARN = "velto-it-tile-warn";
 inline constexpr const char* TILE_ERR = "velto-it-tile-err";
-inline constexpr const char* SQUARE = "velto-it-square";
+inline constexpr const char* SQUARE = "velto-it-square";  // a place in "Poroty"
+inline constexpr const char* SQUARE_JUDGING = "velto-it-square-judging";
+inline constexpr const char* SQUARE_DONE = "velto-it-square-done";
+inline constexpr const char* SQUARE_IDLE = "velto-it-square-idle";
+inline constexpr const char* SQUARE_ERR = "velto-it-square-err";
+inline constexpr const char* DIM = "velto-it-dim";
+// The round badge of a place whose device is away or missing.
+inline constexpr const char* BADGE = "velto-it-badge";
+inline constexpr const char* BADGE_WARN = "velto-it-badge-warn";
+inline constexpr const char* BADGE_ERR = "velto-it-badge-err";
 inline constexpr const char* CHECK_OK = "velto-it-check-ok";
 // The small codes of the seats a start on the floor waits on, framed by state.
 inline constexpr const char* SEAT_CODE = "velto-it-seat-code";
