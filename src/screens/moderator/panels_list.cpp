@@ -73,15 +73,19 @@ void PanelsList::show(const std::vector<OverviewPanel>& panels) {
       row.set_size_request(PLACE_COLUMN_PX, 40);
       ui::a11y::setRole(row, ATK_ROLE_LIST_ITEM);
       if (place.device) {
+        // The icon and its hidden word share one cell, so every name starts
+        // at the same place whether its device word is spoken or not.
+        auto& device = parts_.make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
         auto& icon = parts_.make<ui::Icon>(glyphOf(place.device->icon), 18);
         icon.set_size_request(20, -1);
         icon.get_style_context()->add_class(deviceInk(place.device->tone));
         icon.set_tooltip_text(std::string(place.device->word));
-        row.pack_start(icon, false, false);
+        device.pack_start(icon, false, false);
         if (placeDeviceSpoken(place)) {
           auto& hidden = parts_.make<ui::a11y::VisuallyHidden>(std::string(place.device->word));
-          row.pack_start(hidden, false, false);
+          device.pack_start(hidden, false, false);
         }
+        row.pack_start(device, false, false);
       }
       auto& name = parts_.make<ui::Text>(place.label, ui::TextVariant::Label);
       name.set_line_wrap(true);
