@@ -292,6 +292,20 @@ TEST_F(ItOverviewTest, WithoutTabsThePhonesTilesArePlainAndOnlyPanelsOpen) {
   EXPECT_TRUE(wordsIn(*rows[1]).has("Stůl 1 · nepřipojeno"));
 }
 
+TEST_F(ItOverviewTest, ThePhonesPageKeepsItsScrollWhileTheReadsRefresh) {
+  for (int i = 0; i < 12; ++i) {
+    it_.devices.push_back(device("d" + std::to_string(i), "moderator", std::nullopt, false));
+  }
+  open(390, 844);
+  auto adjustment = overview_->phonePage().get_vadjustment();
+  ASSERT_GT(adjustment->get_upper(), adjustment->get_page_size() + 100) << "nothing to scroll";
+  adjustment->set_value(100);
+  it_.devices.pop_back();
+  serverMoves();
+  ASSERT_EQ(overview_->attentionRows().size(), 13u) << "the page was drawn anew";
+  EXPECT_EQ(overview_->phonePage().get_vadjustment()->get_value(), 100);
+}
+
 TEST_F(ItOverviewTest, WithNothingToSolveThePhoneSaysSo) {
   flow_.panels[0].places[3].paired = true;
   flow_.panels[0].places[3].online = true;

@@ -93,6 +93,8 @@ ItOverview::ItOverview(platform::Executor& executor, std::optional<std::string> 
       devices_("Zařízení", ui::Glyph::TabletSmartphone),
       log_("Log událostí", ui::Glyph::ScrollText),
       phone_(Gtk::ORIENTATION_VERTICAL, ui::space::S_3),
+      phoneBand_(Gtk::ORIENTATION_VERTICAL, 0),
+      phonePage_(Gtk::ORIENTATION_VERTICAL, 0),
       floorSheet_(executor, [this] { floorSheet_.setOpen(false, *this); }),
       floorFull_(Gtk::ORIENTATION_VERTICAL, ui::space::S_4),
       panelsSheet_(executor, [this] { panelsSheet_.setOpen(false, *this); }),
@@ -137,6 +139,15 @@ ItOverview::ItOverview(platform::Executor& executor, std::optional<std::string> 
     addClass(*tile, RULED);
     addClass(*tile, RULED_LEFT);
   }
+  // The phone's band and page stay put across reads, so the page keeps its
+  // scroll while the reads refresh what it shows.
+  addClass(phoneBand_, PAD);
+  addClass(phoneBand_, RULED);
+  phone_.pack_start(phoneBand_, Gtk::PACK_SHRINK);
+  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller_.set_vexpand(true);
+  scroller_.add(phonePage_);
+  phone_.pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
   page_.pack_start(grid_, Gtk::PACK_EXPAND_WIDGET);
   page_.pack_start(phone_, Gtk::PACK_EXPAND_WIDGET);
   pack_start(page_, Gtk::PACK_EXPAND_WIDGET);
@@ -498,7 +509,8 @@ void ItOverview::rebuild() {
   clear(floorFull_);
   clear(floorDelay_);
   clear(panelsFull_);
-  clear(phone_);
+  clear(phoneBand_);
+  clear(phonePage_);
   phoneTiles_.clear();
   attentionRows_.clear();
   startDay_ = nullptr;
@@ -674,8 +686,6 @@ void ItOverview::rebuild() {
 void ItOverview::fillPhone(const std::optional<FloorOverview>& floor) {
   const auto* flow = reads_.flow.view.get();
   auto* band = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_1);
-  addClass(*band, PAD);
-  addClass(*band, RULED);
   if (it_.view) {
     auto* top = make<ui::Text>(bandLine(it_.view->state), ui::TextVariant::Eyebrow);
     top->set_xalign(0);
@@ -692,7 +702,7 @@ void ItOverview::fillPhone(const std::optional<FloorOverview>& floor) {
                          Gtk::PACK_SHRINK);
   }
   band->pack_start(*floorRow, Gtk::PACK_SHRINK);
-  phone_.pack_start(*band, Gtk::PACK_SHRINK);
+  phoneBand_.pack_start(*band, Gtk::PACK_SHRINK);
 
   auto* page = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_3);
   addClass(*page, PAD);
@@ -806,11 +816,7 @@ void ItOverview::fillPhone(const std::optional<FloorOverview>& floor) {
     list->pack_start(*rows, Gtk::PACK_SHRINK);
   }
   page->pack_start(*list, Gtk::PACK_SHRINK);
-  auto* scroller = make<Gtk::ScrolledWindow>();
-  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller->add(*page);
-  scroller->set_vexpand(true);
-  phone_.pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+  phonePage_.pack_start(*page, Gtk::PACK_SHRINK);
 }
 
 // -------------------------------------------------------- ReadOnlyOverview ---

@@ -62,6 +62,8 @@ class ItOverview : public Gtk::Box {
   // The phone's rows of "K řešení", in the list's order; a button for a row
   // that opens something, else a plain box.
   const std::vector<Gtk::Widget*>& attentionRows() const { return attentionRows_; }
+  // The phone's scrolling page below the band.
+  Gtk::ScrolledWindow& phonePage() { return scroller_; }
 
  private:
   void layout();
@@ -83,7 +85,6 @@ class ItOverview : public Gtk::Box {
   std::vector<shared::ItEvent> events_;
   ChainCounts chain_;
 
-  Gtk::ScrolledWindow scroller_;  // the phone's page below the band
   Gtk::Box page_;
   Gtk::Grid grid_;
   ui::Tile floor_;
@@ -93,6 +94,9 @@ class ItOverview : public Gtk::Box {
   ui::Tile devices_;
   ui::Tile log_;
   Gtk::Box phone_;  // band, tiles, "K řešení"
+  Gtk::Box phoneBand_;
+  Gtk::ScrolledWindow scroller_;  // the phone's page below the band
+  Gtk::Box phonePage_;
   ui::Sheet floorSheet_;
   Gtk::Box floorDelay_;  // beside the floor panel's close button
   Gtk::Box floorFull_;
