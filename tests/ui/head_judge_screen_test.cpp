@@ -201,3 +201,49 @@ TEST_F(HeadJudgeScreenTest, TheMapStacksItsTablesWhenTheyDoNotFit) {
 
 }  // namespace
 }  // namespace velto::testing
+namespace velto::testing {
+namespace {
+
+// A place acted for on a tablet, and the tablet turned upright and then
+// narrowed to a phone from outside: the tablet's acting band, still standing
+// for one allocation, must not hold the window wider than the phone.
+TEST_F(HeadJudgeScreenTest, ActingForAPlaceTurnsDownToAPhonesWidth) {
+  seat_.items = {{"A", "Pád náčiní", "", 50, "occurrence", false},
+                 {"C", "Překročení časového limitu", "", 10, "second", false}};
+  seat_.areas = {{"T", "Technika", "", 1000, 10}};
+  shared::SeatEntry e;
+  e.entry = "e1";
+  e.panel = "p1";
+  e.category = "c1";
+  e.called_at_ms = 1;
+  e.current = true;
+  seat_.entries.push_back(e);
+  seat_.names["e1"] = {8, "Noc v opeře", "TJ Sokol Hodonín"};
+  followRootUnit();
+  openAt(1280, 800);
+  screen().open("seat");
+  for (const std::string kind : {"tech", "plus"}) {
+    SCOPED_TRACE(kind);
+    seat_.station = {1, kind, 1};
+    window_.get_window()->resize(1280, 800);
+    resize(1280, 800);
+    screen().actFor().pick("station:1:" + kind + ":1");
+    settle();
+    window_.get_window()->resize(800, 1280);
+    ASSERT_TRUE(pumpUntil([&] {
+      settle();
+      return window_.get_allocated_width() == 800;
+    }));
+    window_.get_window()->resize(390, 844);
+    EXPECT_TRUE(pumpUntil([&] {
+      settle();
+      return window_.get_allocated_width() == 390 && media_.facts().width == 390;
+    })) << "the window stays "
+        << window_.get_allocated_width() << " px wide";
+    screen().actFor().stop();
+    settle();
+  }
+}
+
+}  // namespace
+}  // namespace velto::testing

@@ -34,6 +34,8 @@ constexpr int ACTING_EDGE = 4;
 constexpr int NOTE_MIN = 160;
 constexpr int NOTE_MAX_PX = 520;
 constexpr int BAND_ROW_MIN = 60;
+// The narrowest phone the band lays itself out for.
+constexpr int BAND_HOLD_PX = 320;
 constexpr int LIST_ROW_HEIGHT = 64;
 
 }  // namespace
@@ -598,6 +600,15 @@ ActingBand::ActingBand(const judge::Acting& acting)
   }
   line_.show_all();
   setPhone(false, false);
+}
+
+void ActingBand::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+  // A tablet's row of title and labelled buttons is wider than a phone. A
+  // window narrowed to a phone is allocated once before the phone's row
+  // replaces it, and a window is never allocated below its minimum: that
+  // row must not hold the window wider than the phone.
+  minimum = std::min(minimum, BAND_HOLD_PX);
 }
 
 void ActingBand::setPhone(bool phone, bool portrait) {

@@ -223,6 +223,9 @@ class ActingBand : public Gtk::Box {
   ui::Button* stop() { return stop_.get(); }
   const ui::Text& title() const { return title_; }
 
+ protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+
  private:
   const judge::Acting& acting_;
   Gtk::Box line_;
