@@ -319,3 +319,39 @@ TEST_F(TechJudgeScreenTest, ActingOnAPhoneFitsItsWidth) {
 
 }  // namespace
 }  // namespace velto::testing
+namespace velto::testing {
+namespace {
+
+// Upright, the rail is a strip of bibs: only the chosen start draws its title
+// and word, and a reader still hears every start's title and word.
+TEST_F(TechJudgeScreenTest, TheStripKeepsEveryStartsWordsForAReader) {
+  openAt(800, 1280);
+  resize(800, 1280);
+  ASSERT_EQ(screen().rail().get_orientation(), Gtk::ORIENTATION_HORIZONTAL);
+  struct Case {
+    std::string name;
+    bool drawn;
+  };
+  const std::vector<Case> cases = {{"č. 21 Labutě, \u22120,24 b", false},
+                                   {"č. 22 Hvězdička, Čeká na potvrzení", true},
+                                   {"č. 23 Bouře, Nedokončeno (DNF)", false},
+                                   {"č. 24 Jaro, Ještě neproběhl", false}};
+  auto& rows = screen().rail().rows();
+  ASSERT_EQ(rows.size(), cases.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i]->entry);
+    EXPECT_EQ(accessibleName(rows[i]->button), cases[i].name);
+    EXPECT_TRUE(accessibleState(rows[i]->button, ATK_STATE_SHOWING));
+    EXPECT_EQ(rows[i]->title.get_visible(), cases[i].drawn);
+    EXPECT_EQ(rows[i]->chip.get_visible(), cases[i].drawn);
+  }
+  // Another start chosen: its words come into sight, the name stays.
+  rows[0]->button.clicked();
+  settle();
+  EXPECT_TRUE(rows[0]->title.get_visible());
+  EXPECT_FALSE(rows[1]->title.get_visible());
+  EXPECT_EQ(accessibleName(rows[1]->button), cases[1].name);
+}
+
+}  // namespace
+}  // namespace velto::testing

@@ -367,6 +367,9 @@ TEST(SeatWords, FrameAndBand) {
   EXPECT_EQ(progressWords(view4()), (ProgressWords{"1", "4"}));
   EXPECT_EQ(bandName(view, "e1"), "č. 21 Start 1. Starty kategorie");
   EXPECT_EQ(bandName(view, std::nullopt), "Starty kategorie");
+  EXPECT_EQ(entryRowName(view, "e1", {shared::Tone::Ok, "check", "Odesláno"}),
+            "č. 21 Start 1, Odesláno");
+  EXPECT_EQ(entryRowName(view, "nobody", {shared::Tone::Mute, "", ""}), "Start");
   EXPECT_EQ(bandTitle(view, std::nullopt), "Vyberte start");
   EXPECT_EQ(bandTitle(view, "nobody"), "Start");
 }

@@ -443,6 +443,9 @@ void EntryList::setView(const shared::SeatView& view, const std::optional<std::s
     row.chip.setIcon(glyphNamed(state.icon));
     const bool chosen = selected && *selected == e.entry;
     toggleClass(row.button, "velto-judge-selected", chosen);
+    // A button is one thing to a reader: the title and the word it draws (or,
+    // in a strip, keeps out of sight) are read in its name.
+    ui::a11y::setName(row.button, entryRowName(view, e.entry, state));
     ui::a11y::setDescription(row.button, e.current ? "na ploše" : "");
   }
 }

@@ -153,6 +153,13 @@ std::string bandName(const shared::SeatView& view, const std::optional<std::stri
   return judge::startName(view, *entry) + ". Starty kategorie";
 }
 
+std::string entryRowName(const shared::SeatView& view, const std::string& entry,
+                         const EntryState& state) {
+  std::string name = judge::startName(view, entry);
+  if (!state.word.empty()) name += ", " + state.word;
+  return name;
+}
+
 std::string bandTitle(const shared::SeatView& view, const std::optional<std::string>& entry) {
   if (!entry) return "Vyberte start";
   const auto name = view.names.find(*entry);

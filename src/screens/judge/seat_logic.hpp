@@ -106,6 +106,10 @@ std::vector<SeatBanner> seatBanners(const shared::SeatView& view, const judge::A
 
 // The phone band's name: "{start}. Starty kategorie", or "Starty kategorie".
 std::string bandName(const shared::SeatView& view, const std::optional<std::string>& entry);
+// A row of the list of starts as a reader hears it, whether its title and
+// word are drawn or not: "{start}, {word}" (start = startName).
+std::string entryRowName(const shared::SeatView& view, const std::string& entry,
+                         const EntryState& state);
 // The band's title: the start's title, "Start" without a name, "Vyberte start" without a start.
 std::string bandTitle(const shared::SeatView& view, const std::optional<std::string>& entry);
 
