@@ -1,6 +1,7 @@
 #include "screens/head/head_screen_logic.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "shared/live/labels.hpp"
 
@@ -85,6 +86,60 @@ std::string phoneLine(const MapPlace& place) {
     return std::string(deviceSaid(*place.device).word) + " · " + lowerFirst(place.work.word);
   }
   return place.work.word;
+}
+
+std::int64_t attentionCount(const MapTable& table) {
+  return std::count_if(table.places.begin(), table.places.end(), needsAttention);
+}
+
+std::string attentionSpoken(std::int64_t n) {
+  if (n <= 0) return "";
+  return ", k řešení " + std::to_string(n);
+}
+
+PhoneMap phoneMap(const std::vector<MapTable>& tables, std::optional<std::int64_t> chosen) {
+  PhoneMap out;
+  if (tables.empty()) return out;
+  const auto shown = std::find_if(tables.begin(), tables.end(),
+                                  [&](const MapTable& t) { return chosen == t.table; });
+  const MapTable& table = shown == tables.end() ? tables.front() : *shown;
+  out.table = table.table;
+  out.title = tableTitle(table);
+  out.doing = table.doing;
+  out.places = table.places;
+  for (const auto& other : tables) {
+    const std::int64_t n = attentionCount(other);
+    if (tables.size() > 1) {
+      const std::string label = "Stůl " + std::to_string(other.table);
+      out.choice.push_back({other.table, label, n, label + attentionSpoken(n)});
+    }
+    if (other.table == table.table || n == 0) continue;
+    PhoneMapGroup group{other.table, tableTitle(other), {}};
+    std::copy_if(other.places.begin(), other.places.end(), std::back_inserter(group.places),
+                 needsAttention);
+    out.others.push_back(std::move(group));
+  }
+  return out;
+}
+
+std::string_view phoneRowTint(const MapPlace& place) {
+  if (place.device == PlaceDevice::None) return "nodevice";
+  if (place.device == PlaceDevice::Offline || place.work.kind == PlaceWorkKind::Unconfirmed) {
+    return "warn";
+  }
+  return "";
+}
+
+std::string_view phoneRowGlyph(const MapPlace& place) {
+  if (place.device == PlaceDevice::None || place.device == PlaceDevice::Offline) {
+    return deviceSaid(*place.device).icon;
+  }
+  return workGlyph(place.work.kind);
+}
+
+ResultsDock resultsDock(std::int64_t waiting) {
+  if (waiting <= 0) return {"Výsledky", false};
+  return {"Výsledky ke schválení (" + std::to_string(waiting) + ")", true};
 }
 
 std::string advancerChoice(const std::optional<std::string>& shown) {

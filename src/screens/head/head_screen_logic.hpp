@@ -59,6 +59,63 @@ bool needsAttention(const MapPlace& place);
 // offline place or one without a device, else the work's word.
 std::string phoneLine(const MapPlace& place);
 
+// The phone map: one table at a time, with the places of the other tables
+// that need attention under it.
+inline constexpr std::string_view PHONE_MAP_HEADING = "Místa u stolu · ťukněte a jednejte za místo";
+
+// The places of a table that need attention.
+std::int64_t attentionCount(const MapTable& table);
+
+// What a reader hears after a table's option: ", k řešení {n}", nothing at 0.
+std::string attentionSpoken(std::int64_t n);
+
+// One option of the dock's choice "Stůl".
+struct PhoneTableOption {
+  std::int64_t table = 0;
+  std::string label;  // "Stůl {table}"
+  std::int64_t attention = 0;
+  std::string name;  // the label and what a reader hears of the count
+  friend bool operator==(const PhoneTableOption&, const PhoneTableOption&) = default;
+};
+
+// Another table's places that need attention, under its title.
+struct PhoneMapGroup {
+  std::int64_t table = 0;
+  std::string title;  // "Stůl {table} · {panels}"
+  std::vector<MapPlace> places;
+  friend bool operator==(const PhoneMapGroup&, const PhoneMapGroup&) = default;
+};
+
+struct PhoneMap {
+  std::optional<std::int64_t> table;  // the table shown; none without tables
+  std::string title;                  // the band: "Stůl {table} · {panels}"
+  std::string doing;                  // the band's second line
+  std::vector<MapPlace> places;
+  std::vector<PhoneMapGroup> others;
+  std::vector<PhoneTableOption> choice;  // empty with one table
+  friend bool operator==(const PhoneMap&, const PhoneMap&) = default;
+};
+
+// The table chosen in the dock while the map still has it, else the first.
+PhoneMap phoneMap(const std::vector<MapTable>& tables, std::optional<std::int64_t> chosen);
+
+// A phone row's tint: "nodevice" for a place without a device, "warn" for one
+// offline or unconfirmed, "" for the rest.
+std::string_view phoneRowTint(const MapPlace& place);
+
+// A phone row's glyph: the device's for one offline or without a device,
+// else the work's.
+std::string_view phoneRowGlyph(const MapPlace& place);
+
+// The dock's button to the results: primary with the count while there is
+// something to approve.
+struct ResultsDock {
+  std::string label;
+  bool primary = false;
+  friend bool operator==(const ResultsDock&, const ResultsDock&) = default;
+};
+ResultsDock resultsDock(std::int64_t waiting);
+
 // The legend under the map: the tints with their words, then the codes.
 struct LegendItem {
   std::string_view tint;
