@@ -175,8 +175,8 @@ TEST_F(HeadJudgeScreenTest, ThePhoneTabsTakeTheShortLabels) {
 namespace velto::testing {
 namespace {
 
-// Three tables stand side by side on a laptop and stack on a phone, where
-// the map asks for no more than one column of cards.
+// Three tables stand side by side on a laptop and stack on an upright
+// tablet, where the map asks for no more than one column of cards.
 TEST_F(HeadJudgeScreenTest, TheMapStacksItsTablesWhenTheyDoNotFit) {
   flow_.panels.push_back(panel("p2", "Porota B", 2, {"c1"}, std::nullopt, 3, 1, 0));
   flow_.panels.push_back(panel("p3", "Porota C", 3, {"c1"}, std::nullopt, 3, 1, 0));
@@ -186,7 +186,7 @@ TEST_F(HeadJudgeScreenTest, TheMapStacksItsTablesWhenTheyDoNotFit) {
   auto* seat = dynamic_cast<screens::head::SeatSection*>(screen().content());
   ASSERT_NE(seat, nullptr);
   EXPECT_FALSE(seat->map().stacked());
-  resize(390, 844);
+  resize(800, 1280);
   ASSERT_TRUE(pumpUntil([&] {
     settle();
     return seat->map().stacked();
@@ -243,6 +243,137 @@ TEST_F(HeadJudgeScreenTest, ActingForAPlaceTurnsDownToAPhonesWidth) {
     screen().actFor().stop();
     settle();
   }
+}
+
+}  // namespace
+}  // namespace velto::testing
+namespace velto::testing {
+namespace {
+
+// On a phone the map shows one table at a time: its places, then the other
+// tables' places that need attention; the dock chooses the table, with each
+// table's count, and opens the results.
+TEST_F(HeadJudgeScreenTest, APhoneShowsOneTableAndWhatNeedsAttentionElsewhere) {
+  flow_.categories["c2"] = "Dua";
+  flow_.panels[0].places[1].online = false;  // PP2 at table 1
+  flow_.panels.push_back(panel("p2", "Porota B", 2, {"c2"}, "c2", 2, 1, 0));
+  flow_.panels[1].category_waiting_on = {plus(1)};
+  flow_.panels[1].places[2].paired = false;  // TP1 at table 2
+  flow_.panels[1].places[2].online = false;
+  openAt(390, 844);
+  resize(390, 844);
+  auto& s = screen();
+  s.open("seat");
+  auto* seat = dynamic_cast<screens::head::SeatSection*>(s.content());
+  ASSERT_NE(seat, nullptr);
+  auto& phone = seat->phoneMap();
+  EXPECT_TRUE(phone.get_visible());
+  EXPECT_FALSE(seat->map().get_visible());
+  EXPECT_EQ(phone.title().content(), "Stůl 1 · Porota A");
+  EXPECT_EQ(accessibleName(phone.list()), "Místa u stolů");
+
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (auto* row : phone.rows()) out.push_back(accessibleName(*row));
+    return out;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{
+                         "Stůl 1 · Plusový porotce 1: Hotovo, Připojeno",
+                         "Stůl 1 · Plusový porotce 2: Hotovo, Nepřipojeno",
+                         "Stůl 1 · Technický porotce 1: Hotovo, Připojeno",
+                         "Stůl 2 · Plusový porotce 1: Nepotvrdil kategorii, Připojeno",
+                         "Stůl 2 · Technický porotce 1: Hotovo, Bez zařízení",
+                     }));
+  auto rows = phone.rows();
+  ASSERT_TRUE(pumpUntil([&] {
+    settle();
+    return rows[0]->get_allocated_height() > 1;
+  }));
+  EXPECT_EQ(rows[1]->line().content(), "Nepřipojeno · hotovo");
+  EXPECT_TRUE(rows[1]->get_style_context()->has_class("velto-head-ptint-warn"));
+  EXPECT_TRUE(rows[3]->get_style_context()->has_class("velto-head-ptint-warn"));
+  EXPECT_TRUE(rows[4]->get_style_context()->has_class("velto-head-ptint-nodevice"));
+  EXPECT_FALSE(rows[0]->get_style_context()->has_class("velto-head-ptint-warn"));
+  for (auto* row : rows) EXPECT_EQ(row->get_allocated_height(), 64);
+
+  // The dock: the tables with their counts, and the results waiting.
+  ASSERT_TRUE(phone.choice().get_visible());
+  auto options = phone.choice().optionButtons();
+  ASSERT_EQ(options.size(), 2u);
+  EXPECT_EQ(accessibleName(phone.choice()), "Stůl");
+  EXPECT_EQ(accessibleName(*options[0]), "Stůl 1, k řešení 1");
+  EXPECT_EQ(accessibleName(*options[1]), "Stůl 2, k řešení 2");
+  EXPECT_EQ(phone.counts()[1]->get_text(), "2");
+  EXPECT_TRUE(phone.counts()[1]->get_visible());
+  EXPECT_EQ(accessibleName(phone.results().control()), "Výsledky ke schválení (2)");
+  EXPECT_EQ(phone.results().control().get_allocated_height(), 64);
+
+  // Up and Down move between the rows.
+  rows[0]->grab_focus();
+  pressKey(window_, GDK_KEY_Down);
+  EXPECT_TRUE(rows[1]->is_focus());
+  pressKey(window_, GDK_KEY_Up);
+  EXPECT_TRUE(rows[0]->is_focus());
+
+  // The second table chosen: its places, and the first table's one offline.
+  options[1]->clicked();
+  settle();
+  EXPECT_EQ(phone.title().content(), "Stůl 2 · Porota B");
+  EXPECT_EQ(names(), (std::vector<std::string>{
+                         "Stůl 2 · Plusový porotce 1: Nepotvrdil kategorii, Připojeno",
+                         "Stůl 2 · Plusový porotce 2: Hotovo, Připojeno",
+                         "Stůl 2 · Technický porotce 1: Hotovo, Bez zařízení",
+                         "Stůl 1 · Plusový porotce 2: Hotovo, Nepřipojeno",
+                     }));
+  // A read that changes nothing keeps the choice.
+  serverMoves();
+  EXPECT_EQ(phone.title().content(), "Stůl 2 · Porota B");
+
+  // A tap acts for the place; "Přestat jednat" returns to the same table.
+  phone.rows()[3]->clicked();
+  settle();
+  EXPECT_EQ(s.actFor().place(), "station:1:plus:2");
+  EXPECT_NE(seat->place(), nullptr);
+  EXPECT_FALSE(phone.get_visible());
+  s.actFor().stop();
+  settle();
+  EXPECT_TRUE(phone.get_visible());
+  EXPECT_EQ(phone.title().content(), "Stůl 2 · Porota B");
+
+  // Turned to a laptop the map takes over, and back.
+  resize(1280, 800);
+  EXPECT_TRUE(seat->map().get_visible());
+  EXPECT_FALSE(phone.get_visible());
+  resize(390, 844);
+  EXPECT_TRUE(phone.get_visible());
+
+  // The dock's button opens the results.
+  press(phone.results());
+  ASSERT_TRUE(pumpUntil([&] {
+    settle();
+    return s.section() == "results";
+  }));
+  EXPECT_EQ(s.tabs().value(), "results");
+}
+
+// Nothing to approve: a plain "Výsledky"; one table: no choice of tables.
+TEST_F(HeadJudgeScreenTest, APhoneWithOneTableAndNothingToApprove) {
+  results_ = resultsView(0);
+  openAt(390, 844);
+  resize(390, 844);
+  screen().open("seat");
+  auto* seat = dynamic_cast<screens::head::SeatSection*>(screen().content());
+  ASSERT_NE(seat, nullptr);
+  auto& phone = seat->phoneMap();
+  EXPECT_FALSE(phone.choice().get_visible());
+  EXPECT_EQ(accessibleName(phone.results().control()), "Výsledky");
+  EXPECT_EQ(phone.rows().size(), 3u);
+  // Results come to wait: the dock's button says so.
+  results_ = resultsView(1);
+  serverMoves();
+  harness_.ex.advance(screens::BADGE_READ_MS);
+  settle();
+  EXPECT_EQ(accessibleName(phone.results().control()), "Výsledky ke schválení (1)");
 }
 
 }  // namespace

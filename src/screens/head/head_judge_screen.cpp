@@ -77,6 +77,7 @@ std::string headCss(int ru) {
                                  "min-width: 22px; min-height: 22px; border-radius: 11px;" +
                                  "font-weight: 700;" + pad(0, space::S_1));
   out += rule(c(css::TABS), "padding-left: 16px; padding-right: 16px;");
+  out += phoneMapCss(ru);
   return out;
 }
 
@@ -288,7 +289,7 @@ bool PlaceMap::onKey(GdkEventKey* event) {
 // ---------------------------------------------------------- SeatSection ---
 
 SeatSection::SeatSection(platform::Executor& executor, live::LiveClient& client,
-                         judge::ActFor& actFor)
+                         judge::ActFor& actFor, std::function<void()> openResults)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       executor_(executor),
       client_(client),
@@ -299,6 +300,8 @@ SeatSection::SeatSection(platform::Executor& executor, live::LiveClient& client,
       empty_("Žádné místo u stolu", "Poroty zatím nemají žádnou kategorii k hodnocení.",
              ui::Glyph::MapPin),
       map_([this](const std::string& p) { pick(p); }, false),
+      phoneMap_([this](const std::string& p) { pick(p); }, std::move(openResults)),
+      phone_(*this),
       panel_(executor, [this] { panel_.setOpen(false, *this); }),
       panelMap_([this](const std::string& p) { pick(p); }, true),
       stale_(*this) {
@@ -307,11 +310,13 @@ SeatSection::SeatSection(platform::Executor& executor, live::LiveClient& client,
   pack_start(error_, true, true);
   pack_start(empty_, true, true);
   pack_start(map_, true, true);
+  pack_start(phoneMap_, true, true);
   panel_.setTitle("Místa u stolů");
   panel_.setContent(panelMap_);
   stateSub_ =
       client_.subscribe([this](const live::ClientState& s) { read_.setPosition(s.position); });
   readSub_ = read_.subscribe([this] { refresh(); });
+  phone_.signalChanged().connect([this](bool) { refresh(); });
   show_all_children();
   follow();
 }
@@ -358,9 +363,12 @@ void SeatSection::refresh() {
   error_.set_visible(!acting && !view && read_.error());
   if (!view && read_.error()) error_.setError(read_.error());
   empty_.set_visible(!acting && view && tables.empty());
-  map_.set_visible(!acting && view && !tables.empty());
+  const bool phone = phone_.matches();
+  map_.set_visible(!acting && view && !tables.empty() && !phone);
+  phoneMap_.set_visible(!acting && view && !tables.empty() && phone);
   if (!view) return;
   map_.setView(*view, actFor_.place());
+  phoneMap_.setTables(tables, actFor_.place());
   panelMap_.setStacked(true);
   panelMap_.setView(*view, actFor_.place());
 }
@@ -398,6 +406,7 @@ HeadJudgeScreen::HeadJudgeScreen(platform::Executor& executor, live::LiveClient&
 }
 
 HeadJudgeScreen::~HeadJudgeScreen() {
+  openLater_.disconnect();
   stateSub_.reset();
   positionSub_.reset();
   resultsSub_.reset();
@@ -423,7 +432,17 @@ void HeadJudgeScreen::build() {
   if (section_ == "flow") {
     content_ = std::make_unique<ModeratorScreen>(executor_, client_, "head_judge", preferences_);
   } else if (section_ == "seat") {
-    content_ = std::make_unique<SeatSection>(executor_, client_, actFor_);
+    auto seat = std::make_unique<SeatSection>(executor_, client_, actFor_, [this] {
+      // Opened once the press that asked for it is over: the section goes.
+      if (!openLater_.connected()) {
+        openLater_ = Glib::signal_idle().connect([this] {
+          open("results");
+          return false;
+        });
+      }
+    });
+    seat->setWaiting(waiting());
+    content_ = std::move(seat);
   } else if (section_ == "results") {
     content_ = std::make_unique<ResultsScreen>(executor_, client_, &results_);
   } else {
@@ -446,6 +465,7 @@ void HeadJudgeScreen::relabel() {
 
 void HeadJudgeScreen::showBadge() {
   const std::int64_t n = waiting();
+  if (auto* seat = dynamic_cast<SeatSection*>(content_.get())) seat->setWaiting(n);
   const auto buttons = tabs_.tabButtons();
   ui::GroupOption* tab = buttons.size() > 2 ? buttons[2] : nullptr;
   if (!tab) return;

@@ -24,6 +24,7 @@
 #include "platform/executor.hpp"
 #include "platform/preferences.hpp"
 #include "screens/head/head_screen_logic.hpp"
+#include "screens/head/phone_map.hpp"
 #include "screens/head/results_screen.hpp"
 #include "screens/screen_style.hpp"
 #include "screens/status_report.hpp"
@@ -91,13 +92,18 @@ class PlaceMap : public Gtk::ScrolledWindow {
   sigc::connection restack_;
 };
 
-// "Jednat za místo": the map, or the place acted for with the map as a panel.
+// "Jednat za místo": the map (on a phone the phone map), or the place acted
+// for with the map as a panel.
 class SeatSection : public Gtk::Box {
  public:
-  SeatSection(platform::Executor& executor, live::LiveClient& client, judge::ActFor& actFor);
+  SeatSection(platform::Executor& executor, live::LiveClient& client, judge::ActFor& actFor,
+              std::function<void()> openResults);
   ~SeatSection() override;
 
   PlaceMap& map() { return map_; }
+  PhoneMap& phoneMap() { return phoneMap_; }
+  // The count of results to approve, on the phone map's dock.
+  void setWaiting(std::int64_t waiting) { phoneMap_.setWaiting(waiting); }
   ui::Sheet& panel() { return panel_; }
   PlaceMap& panelMap() { return panelMap_; }
   Gtk::Widget* place() { return place_.get(); }
@@ -120,6 +126,8 @@ class SeatSection : public Gtk::Box {
   ui::ErrorState error_;
   ui::Empty empty_;
   PlaceMap map_;
+  PhoneMap phoneMap_;
+  ui::PhoneWatch phone_;
   std::unique_ptr<Gtk::Widget> place_;
   ui::Sheet panel_;
   PlaceMap panelMap_;
@@ -162,6 +170,7 @@ class HeadJudgeScreen : public Gtk::Box {
   live::Subscription stateSub_;
   live::Subscription positionSub_;
   live::Subscription resultsSub_;
+  sigc::connection openLater_;
 };
 
 }  // namespace velto::screens::head
