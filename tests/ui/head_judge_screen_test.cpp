@@ -297,7 +297,7 @@ TEST_F(HeadJudgeScreenTest, APhoneShowsOneTableAndWhatNeedsAttentionElsewhere) {
   for (auto* row : rows) EXPECT_EQ(row->get_allocated_height(), 64);
 
   // The dock: the tables with their counts, and the results waiting.
-  ASSERT_TRUE(phone.choice().get_visible());
+  ASSERT_TRUE(phone.choice().get_mapped());
   auto options = phone.choice().optionButtons();
   ASSERT_EQ(options.size(), 2u);
   EXPECT_EQ(accessibleName(phone.choice()), "Stůl");
@@ -365,7 +365,7 @@ TEST_F(HeadJudgeScreenTest, APhoneWithOneTableAndNothingToApprove) {
   auto* seat = dynamic_cast<screens::head::SeatSection*>(screen().content());
   ASSERT_NE(seat, nullptr);
   auto& phone = seat->phoneMap();
-  EXPECT_FALSE(phone.choice().get_visible());
+  EXPECT_FALSE(phone.choice().get_mapped());
   EXPECT_EQ(accessibleName(phone.results().control()), "Výsledky");
   EXPECT_EQ(phone.rows().size(), 3u);
   // Results come to wait: the dock's button says so.
@@ -374,6 +374,34 @@ TEST_F(HeadJudgeScreenTest, APhoneWithOneTableAndNothingToApprove) {
   harness_.ex.advance(screens::BADGE_READ_MS);
   settle();
   EXPECT_EQ(accessibleName(phone.results().control()), "Výsledky ke schválení (1)");
+}
+
+}  // namespace
+}  // namespace velto::testing
+namespace velto::testing {
+namespace {
+
+// However many tables there are, the dock's choice never holds the phone's
+// window wider: what does not fit scrolls sideways.
+TEST_F(HeadJudgeScreenTest, ManyTablesKeepThePhonesWidth) {
+  for (int table = 2; table <= 5; ++table) {
+    const std::string id = "p" + std::to_string(table);
+    flow_.panels.push_back(panel(id, "Porota " + id, table, {"c1"}, "c1", 4, 2));
+    flow_.panels.back().places[0].online = false;
+  }
+  openAt(390, 844);
+  resize(390, 844);
+  screen().open("seat");
+  auto* seat = dynamic_cast<screens::head::SeatSection*>(screen().content());
+  ASSERT_NE(seat, nullptr);
+  auto& phone = seat->phoneMap();
+  ASSERT_TRUE(pumpUntil([&] {
+    settle();
+    return phone.choice().get_mapped();
+  }));
+  EXPECT_EQ(phone.choice().optionButtons().size(), 5u);
+  EXPECT_EQ(window_.get_allocated_width(), 390);
+  EXPECT_LE(phone.get_allocated_width(), 390);
 }
 
 }  // namespace

@@ -80,6 +80,7 @@ std::string phoneMapCss(int ru) {
                                  pad(space::S_3, space::S_4));
   out += rule(c(css::DOCK), face(color::SHEET) + pad(space::S_3, space::S_4) +
                                 "border-top: 1px solid " + color::RULE.css() + ";");
+  out += rule(c(css::DOCK) + " button.zaru-option", pad(0, space::S_2));
   out += rule(c(css::COUNT), face(tone::WARN.tint) + ink(tone::WARN.ink) +
                                  "min-width: 22px; min-height: 22px; border-radius: 11px;" +
                                  "font-weight: 700;" + pad(0, space::S_1));
@@ -170,8 +171,15 @@ PhoneMap::PhoneMap(std::function<void(const std::string&)> pick, std::function<v
   pack_start(scroll_, true, true);
 
   addClass(dock_, css::DOCK);
-  choice_.setBlock(true);
-  choice_.set_no_show_all(true);
+  // Across the width, each option as wide as it needs and the rest shared;
+  // more tables than the phone has room for scroll sideways rather than
+  // hold the window wider.
+  choice_.set_hexpand(true);
+  choice_.set_halign(Gtk::ALIGN_FILL);
+  choiceScroll_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+  choiceScroll_.set_propagate_natural_width(true);
+  choiceScroll_.add(choice_);
+  choiceScroll_.set_no_show_all(true);
   choice_.signalChanged().connect([this](const std::string& table) {
     chosen_ = std::stoll(table);
     draw();
@@ -180,10 +188,11 @@ PhoneMap::PhoneMap(std::function<void(const std::string&)> pick, std::function<v
   results_.setIcon(ui::Glyph::Trophy);
   results_.control().set_size_request(-1, RESULTS_PX);
   results_.signalPress().connect(std::move(openResults));
-  dock_.pack_start(choice_, false, false);
+  dock_.pack_start(choiceScroll_, false, false);
   dock_.pack_start(results_, false, false);
   pack_end(dock_, false, false);
   show_all_children();
+  choice_.show();
 }
 
 std::vector<PhoneRow*> PhoneMap::rows() {
@@ -270,7 +279,7 @@ void PhoneMap::draw() {
       counts_.push_back(std::move(count));
     }
   }
-  choice_.set_visible(!shown_.choice.empty());
+  choiceScroll_.set_visible(!shown_.choice.empty());
   if (shown_.table) choice_.setValue(std::to_string(*shown_.table));
 }
 

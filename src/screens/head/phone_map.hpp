@@ -84,6 +84,7 @@ class PhoneMap : public Gtk::Box {
   std::vector<std::unique_ptr<Gtk::Widget>> parts_;
   std::vector<std::unique_ptr<PhoneRow>> rows_;
   Gtk::Box dock_;
+  Gtk::ScrolledWindow choiceScroll_;
   ui::Segmented choice_;
   std::vector<PhoneTableOption> drawnChoice_;
   std::vector<std::unique_ptr<Gtk::Label>> counts_;
