@@ -168,6 +168,14 @@ TEST_F(HeadJudgeScreenTest, ThePhoneTabsTakeTheShortLabels) {
   EXPECT_EQ(accessibleName(*buttons[0]), "Průběh");
   EXPECT_EQ(accessibleName(*buttons[1]), "Místa");
   EXPECT_EQ(accessibleName(*buttons[2]), "Výsledky, ke schválení 2");
+  // The four tabs and the count fit the phone's width: nothing scrolls
+  // sideways, "Nastavení" is whole.
+  int min = 0, natural = 0;
+  screen().tabs().list().get_preferred_width(min, natural);
+  EXPECT_LE(natural, 390);
+  const auto last = buttons[3]->get_allocation();
+  EXPECT_LE(last.get_x() + last.get_width(), 390);
+  EXPECT_EQ(accessibleName(*buttons[3]), "Nastavení");
 }
 
 }  // namespace

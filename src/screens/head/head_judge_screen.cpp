@@ -75,8 +75,12 @@ std::string headCss(int ru) {
               face(color::SHEET) + "border-color: " + tone::ERR.line.css() + ";");
   out += rule(c(css::BADGE), face(tone::WARN.tint) + ink(tone::WARN.ink) +
                                  "min-width: 22px; min-height: 22px; border-radius: 11px;" +
-                                 "font-weight: 700;" + pad(0, space::S_1));
+                                 "font-weight: 700;" + pad(0, 0));
   out += rule(c(css::TABS), "padding-left: 16px; padding-right: 16px;");
+  // On a phone the four tabs only fit with less space at the sides; the
+  // first word then stands as far in as the section's own 16 px.
+  out += rule(c(ui::css::PHONE) + " " + c(css::TABS),
+              "padding-left: " + px(space::S_1) + "; padding-right: " + px(space::S_1) + ";");
   out += phoneMapCss(ru);
   return out;
 }
