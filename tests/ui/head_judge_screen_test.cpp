@@ -414,3 +414,33 @@ TEST_F(HeadJudgeScreenTest, ManyTablesKeepThePhonesWidth) {
 
 }  // namespace
 }  // namespace velto::testing
+namespace velto::testing {
+namespace {
+
+// "Jiné místo" opens the map as a panel over the place's screen, without the
+// hint; a pick there closes it and acts for that place.
+TEST_F(HeadJudgeScreenTest, AnotherPlaceIsPickedFromThePanel) {
+  openAt(1280, 800);
+  auto& s = screen();
+  s.open("seat");
+  s.actFor().pick("station:1:tech:1");
+  settle();
+  auto* seat = dynamic_cast<screens::head::SeatSection*>(s.content());
+  ASSERT_NE(seat, nullptr);
+  auto* tech = dynamic_cast<screens::tech::TechJudgeScreen*>(seat->place());
+  ASSERT_NE(tech, nullptr);
+  ASSERT_NE(tech->frame().band()->otherPlace(), nullptr);
+  press(*tech->frame().band()->otherPlace());
+  ASSERT_TRUE(seat->panel().shown());
+  EXPECT_FALSE(seat->panelMap().hint().get_visible());
+  auto cards = seat->panelMap().cards();
+  ASSERT_EQ(cards.size(), 3u);
+  EXPECT_TRUE(accessibleState(*cards[2], ATK_STATE_SELECTED));
+  cards[0]->clicked();
+  settle();
+  EXPECT_FALSE(seat->panel().shown());
+  EXPECT_EQ(s.actFor().place(), "station:1:plus:1");
+}
+
+}  // namespace
+}  // namespace velto::testing

@@ -12,6 +12,7 @@
 #include "shared/live/labels.hpp"
 #include "ui/a11y.hpp"
 #include "ui/draw.hpp"
+#include "ui/fonts.hpp"
 #include "ui/tokens.hpp"
 
 namespace velto::screens::head {
@@ -59,8 +60,7 @@ std::string headCss(int ru) {
   out += rule(c(css::CARD) + "." + tintClass("nodevice"),
               "border-color: " + tone::ERR.line.css() + ";");
   out += rule(c(css::CARD) + c(css::PICKED), leftBar(5, color::BLUE_DEEP));
-  out += rule(c(css::CODE),
-              fontSize(2, ru) + "font-weight: 800;" + "font-family: \"IBM Plex Mono\", monospace;");
+  out += rule(c(css::CODE), fontSize(2, ru));
   out += rule(c(css::TABLE), fontSize(1.375, ru) + "font-weight: 700;");
   out += rule(c(css::DOING), ink(color::INK_2));
   out += rule(c(css::SWATCH),
@@ -112,6 +112,11 @@ PlaceCard::PlaceCard(const MapPlace& place)
   set_size_request(-1, CARD_MIN_PX);
   set_relief(Gtk::RELIEF_NONE);
   code_.set_xalign(0);
+  // The figure face: the num role at its strong weight.
+  {
+    Pango::AttrList figures = ui::roleAttributes(ui::FontRole::Num, true);
+    code_.set_attributes(figures);
+  }
   addClass(code_, css::CODE);
   label_.set_xalign(0);
   label_.set_line_wrap(true);
@@ -157,7 +162,12 @@ PlaceMap::PlaceMap(std::function<void(const std::string&)> pick, bool panel)
   ui::a11y::setName(column_, "Místa u stolů");
   hint_.set_xalign(0);
   hint_.set_line_wrap(true);
+  // Shown only while nothing is picked, whoever shows the map.
+  hint_.set_no_show_all(true);
   tables_.set_homogeneous(true);
+  // In the panel the sheet's own body scrolls: the map asks for its whole
+  // height.
+  set_propagate_natural_height(panel_);
   column_.pack_start(hint_, false, false);
   column_.pack_start(tables_, false, false);
   if (!panel_) {

@@ -51,7 +51,7 @@ class PlaceCard : public ui::ButtonControl {
   std::string actAs_;
   Gtk::Box row_;
   Gtk::Box text_;
-  ui::Text code_;
+  Gtk::Label code_;
   ui::Text label_;
   ui::Chip work_;
   std::unique_ptr<ui::Chip> device_;

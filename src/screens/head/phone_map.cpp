@@ -6,6 +6,7 @@
 #include "shared/live/labels.hpp"
 #include "ui/a11y.hpp"
 #include "ui/draw.hpp"
+#include "ui/fonts.hpp"
 #include "ui/tokens.hpp"
 
 namespace velto::screens::head {
@@ -62,8 +63,7 @@ std::string phoneMapCss(int ru) {
   out += rule(c(css::ROW) + "." + tint("nodevice"), face(tone::ERR.tint));
   out += rule(c(css::ROW) + c(css::PICKED), leftBar(4, color::BLUE_DEEP));
   out += rule(c(css::CODE), face(color::SUNK) + frame(2, color::RULE_2) + ink(color::INK_2) +
-                                "border-radius: " + px(radius::MD) + ";" + fontSize(1.125, ru) +
-                                "font-weight: 800; font-family: \"IBM Plex Mono\", monospace;");
+                                "border-radius: " + px(radius::MD) + ";" + fontSize(1.25, ru));
   out += rule(code("done"), face(tone::OK.tint) + "border-color: " + tone::OK.line.css() + ";" +
                                 ink(tone::OK.ink));
   out += rule(code("judging"), face(color::BLUE_TINT) + "border-color: " + color::BLUE.css() + ";" +
@@ -110,6 +110,11 @@ PhoneRow::PhoneRow(const MapPlace& place, bool picked)
   addClass(codeBox_, tint(cardTint(place)));
   codeBox_.set_size_request(CODE_W, CODE_H);
   codeBox_.set_valign(Gtk::ALIGN_CENTER);
+  // The figure face: the num role at its strong weight.
+  {
+    Pango::AttrList figures = ui::roleAttributes(ui::FontRole::Num, true);
+    code_.set_attributes(figures);
+  }
   code_.set_valign(Gtk::ALIGN_CENTER);
   code_.set_vexpand(true);
   codeBox_.pack_start(code_, true, true);

@@ -38,7 +38,7 @@ class PhoneRow : public ui::ButtonControl {
   std::string actAs_;
   Gtk::Box row_;
   Gtk::Box codeBox_;
-  ui::Text code_;
+  Gtk::Label code_;
   Gtk::Box text_;
   ui::Text label_;
   Gtk::Box lineBox_;
