@@ -186,8 +186,8 @@ namespace {
 // Three tables stand side by side on a laptop and stack on an upright
 // tablet, where the map asks for no more than one column of cards.
 TEST_F(HeadJudgeScreenTest, TheMapStacksItsTablesWhenTheyDoNotFit) {
-  flow_.panels.push_back(panel("p2", "Porota B", 2, {"c1"}, std::nullopt, 3, 1, 0));
-  flow_.panels.push_back(panel("p3", "Porota C", 3, {"c1"}, std::nullopt, 3, 1, 0));
+  flow_.panels.push_back(panel("p2", "Porota B", 2, {"c1"}, std::nullopt, 6, 1, 0));
+  flow_.panels.push_back(panel("p3", "Porota C", 3, {"c1"}, std::nullopt, 4, 1, 0));
   openAt(1280, 800);
   screen().open("seat");
   settle();
@@ -199,6 +199,21 @@ TEST_F(HeadJudgeScreenTest, TheMapStacksItsTablesWhenTheyDoNotFit) {
     settle();
     return seat->map().stacked();
   }));
+  // Stacked, the first table (three places, two rows of cards) is only as
+  // tall as its own rows, not as the second (seven places, four rows).
+  auto cards = seat->map().cards();
+  ASSERT_EQ(cards.size(), 15u);
+  const auto top = [&](Gtk::Widget& card) {
+    int x = 0, y = 0;
+    card.translate_coordinates(*seat, 0, 0, x, y);
+    return y;
+  };
+  ASSERT_TRUE(pumpUntil([&] {
+    settle();
+    return top(*cards[3]) > top(*cards[2]);  // laid out stacked
+  }));
+  EXPECT_LT(top(*cards[3]) - top(*cards[2]), 2 * 112 + 40)
+      << "the first table stands as tall as the tallest";
   int min = 0, natural = 0;
   seat->map().get_preferred_width(min, natural);
   EXPECT_LE(natural, 390);

@@ -238,6 +238,8 @@ std::vector<PlaceCard*> PlaceMap::cards() {
 void PlaceMap::setStacked(bool stacked) {
   stacked_ = stacked;
   tables_.set_orientation(stacked ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL);
+  // Equal columns side by side; stacked, each table only as tall as its places.
+  tables_.set_homogeneous(!stacked);
 }
 
 void PlaceMap::setView(const shared::FlowView& view, const std::string& picked) {
