@@ -150,16 +150,14 @@ PlaceMap::PlaceMap(std::function<void(const std::string&)> pick, bool panel)
     : pick_(std::move(pick)),
       panel_(panel),
       column_(Gtk::ORIENTATION_VERTICAL, ui::space::S_4),
-      hint_(
-          "Vyberte místo u stolu. Otevře se jeho obrazovka a co zadáte, zapíše se za toto "
-          "místo."),
+      hint_(std::string(MAP_HINT)),
       tables_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_4),
       legend_() {
   addClass(*this, css::MAP);
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   column_.set_border_width(ui::space::S_4);
   ui::a11y::setRole(column_, ATK_ROLE_LANDMARK);
-  ui::a11y::setName(column_, "Místa u stolů");
+  ui::a11y::setName(column_, std::string(MAP_NAME));
   hint_.set_xalign(0);
   hint_.set_line_wrap(true);
   // Shown only while nothing is picked, whoever shows the map.
@@ -313,8 +311,7 @@ SeatSection::SeatSection(platform::Executor& executor, live::LiveClient& client,
       read_(executor, client, client.state().position),
       loading_(6),
       error_(std::string_view{}),
-      empty_("Žádné místo u stolu", "Poroty zatím nemají žádnou kategorii k hodnocení.",
-             ui::Glyph::MapPin),
+      empty_(std::string(MAP_EMPTY_TITLE), std::string(MAP_EMPTY_TEXT), ui::Glyph::MapPin),
       map_([this](const std::string& p) { pick(p); }, false),
       phoneMap_([this](const std::string& p) { pick(p); }, std::move(openResults)),
       phone_(*this),
@@ -327,7 +324,7 @@ SeatSection::SeatSection(platform::Executor& executor, live::LiveClient& client,
   pack_start(empty_, true, true);
   pack_start(map_, true, true);
   pack_start(phoneMap_, true, true);
-  panel_.setTitle("Místa u stolů");
+  panel_.setTitle(std::string(MAP_NAME));
   panel_.setContent(panelMap_);
   stateSub_ =
       client_.subscribe([this](const live::ClientState& s) { read_.setPosition(s.position); });

@@ -59,6 +59,16 @@ bool needsAttention(const MapPlace& place);
 // offline place or one without a device, else the work's word.
 std::string phoneLine(const MapPlace& place);
 
+// The map's words: its region, list and panel are named "Místa u stolů".
+inline constexpr std::string_view MAP_NAME = "Místa u stolů";
+inline constexpr std::string_view MAP_HINT =
+    "Vyberte místo u stolu. Otevře se jeho obrazovka a co zadáte, zapíše se za toto místo.";
+inline constexpr std::string_view MAP_EMPTY_TITLE = "Žádné místo u stolu";
+inline constexpr std::string_view MAP_EMPTY_TEXT =
+    "Poroty zatím nemají žádnou kategorii k hodnocení.";
+// The label of the phone dock's choice of tables.
+inline constexpr std::string_view TABLE_CHOICE = "Stůl";
+
 // The phone map: one table at a time, with the places of the other tables
 // that need attention under it.
 inline constexpr std::string_view PHONE_MAP_HEADING = "Místa u stolu · ťukněte a jednejte za místo";

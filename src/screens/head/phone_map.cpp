@@ -150,7 +150,7 @@ PhoneMap::PhoneMap(std::function<void(const std::string&)> pick, std::function<v
       list_(Gtk::ORIENTATION_VERTICAL),
       heading_(std::string(PHONE_MAP_HEADING), ui::TextVariant::Label),
       dock_(Gtk::ORIENTATION_VERTICAL, ui::space::S_3),
-      choice_("Stůl", {}, ""),
+      choice_(std::string(TABLE_CHOICE), {}, ""),
       results_("Výsledky", ui::ButtonVariant::Secondary) {
   addClass(band_, css::BAND);
   title_.set_xalign(0);
@@ -164,7 +164,7 @@ PhoneMap::PhoneMap(std::function<void(const std::string&)> pick, std::function<v
 
   addClass(list_, css::LIST);
   ui::a11y::setRole(list_, ATK_ROLE_LIST);
-  ui::a11y::setName(list_, "Místa u stolů");
+  ui::a11y::setName(list_, std::string(MAP_NAME));
   heading_.set_xalign(0);
   heading_.set_line_wrap(true);
   heading_.setElement(ui::TextElement::Heading, 2);
