@@ -1264,6 +1264,23 @@ def head_judge(session):
         banner = "Výsledky se po schválení verze 1 změnily; schvalte je znovu."
         run.screen.wait(T(f"the banner „{banner}“", name=banner), 20)
 
+    with run.step("turned to a phone: „Místa“, „Přestat jednat“, choose „Stůl 2“, then the "
+                  "dock's „Výsledky ke schválení (1)“",
+                  "the phone map under the band of table 2, then the results' categories"):
+        run.screen.xdotool("windowsize", "--sync", run.screen.window_id, "390", "844")
+        run.screen.press(tab("Místa"), 20)
+        run.screen.press(button("Přestat jednat"), 20)
+        run.screen.wait(T("the phone map's list", (screen.pyatspi.ROLE_LIST,),
+                          name="Místa u stolů"), 20)
+        run.screen.press(T("the option „Stůl 2“", (screen.pyatspi.ROLE_RADIO_BUTTON,),
+                           part="Stůl 2"), 10)
+        run.screen.wait(T("the band „Stůl 2 · …“", (screen.pyatspi.ROLE_LABEL,),
+                          part="Stůl 2 · "), 10)
+        run.screen.press(button("Výsledky ke schválení (1)"), 10)
+        # A phone's results open on the list of categories.
+        run.screen.wait(T("the category changed after its approval", screen.BUTTON_ROLES,
+                          part="změněno po schválení"), 20)
+
 
 # Scenario: IT pairs a device, gives it a plus seat, revokes it, and reads the log -----
 
