@@ -103,6 +103,13 @@ TEST_F(TechPartsTest, ItemsGoToTilesTheQuickCardAndSecondsCards) {
   ASSERT_EQ(deductions_->tiles().size(), 2u);
   EXPECT_EQ(accessibleName(*deductions_->tiles()[0]), "Pád");
   EXPECT_EQ(deductions_->tiles()[0]->get_tooltip_text(), "Pád na zem");
+  // A tile's words stand in from its edges, also beside the rule of its
+  // neighbour.
+  for (auto& tile : deductions_->tiles()) {
+    const auto inner = tile->get_child()->get_allocation();
+    EXPECT_EQ(inner.get_x(), ui::space::S_4);
+    EXPECT_EQ(tile->get_allocated_width() - inner.get_x() - inner.get_width(), ui::space::S_4);
+  }
   ASSERT_NE(deductions_->quick(), nullptr);
   EXPECT_EQ(deductions_->quick()->item().id, "Q");
   ASSERT_EQ(deductions_->secondsCards().size(), 1u);

@@ -76,7 +76,7 @@ std::string techCss(int ru) {
   std::string out;
   out += rule(c(css::CENTRE), face(color::SHEET));
   out += rule(c(css::GRID), face(color::RULE) + frame(1, color::RULE));
-  out += rule(c(css::TILE), face(color::SHEET) + pad(space::S_2, space::S_4));
+  out += rule(c(css::TILE), face(color::SHEET));
   out += rule(c(css::TILE) + ":focus", "box-shadow: inset 0 0 0 3px " + color::BLUE.css() + ";");
   out += rule(c(css::TILE) + c(css::TILE_ON), face(color::BLUE_TINT));
   out += rule(c(css::TILE) + c(css::TILE_LOCKED), face(color::SUNK));
@@ -155,6 +155,11 @@ Tile::Tile(shared::DeductionItem item, std::function<void(std::int64_t)> add)
   row_.pack_start(minus_, false, false);
   row_.pack_start(count_, false, false);
   row_.pack_start(plus_, false, false);
+  // An event box draws no padding of its own: the row keeps the tile's.
+  row_.set_margin_start(ui::space::S_4);
+  row_.set_margin_end(ui::space::S_4);
+  row_.set_margin_top(ui::space::S_2);
+  row_.set_margin_bottom(ui::space::S_2);
   Gtk::EventBox::add(row_);
   minus_.signalPress().connect([this] { add_(-1); });
   plus_.signalPress().connect([this] { add_(1); });
