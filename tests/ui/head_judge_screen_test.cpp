@@ -459,3 +459,47 @@ TEST_F(HeadJudgeScreenTest, AnotherPlaceIsPickedFromThePanel) {
 
 }  // namespace
 }  // namespace velto::testing
+namespace velto::testing {
+namespace {
+
+// On a phone the panel over a place holds the phone's rows: a tap acts for
+// another place, and the dock's button opens the results.
+TEST_F(HeadJudgeScreenTest, APhonesPanelHoldsThePhoneMap) {
+  openAt(390, 844);
+  resize(390, 844);
+  auto& s = screen();
+  s.open("seat");
+  s.actFor().pick("station:1:tech:1");
+  settle();
+  auto* seat = dynamic_cast<screens::head::SeatSection*>(s.content());
+  ASSERT_NE(seat, nullptr);
+  auto* tech = dynamic_cast<screens::tech::TechJudgeScreen*>(seat->place());
+  ASSERT_NE(tech, nullptr);
+  press(*tech->frame().band()->otherPlace());
+  ASSERT_TRUE(seat->panel().shown());
+  EXPECT_FALSE(seat->panelMap().get_visible());
+  auto& phone = seat->panelPhoneMap();
+  EXPECT_TRUE(phone.get_visible());
+  auto rows = phone.rows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_TRUE(accessibleState(*rows[2], ATK_STATE_SELECTED));
+  rows[1]->clicked();
+  settle();
+  EXPECT_FALSE(seat->panel().shown());
+  EXPECT_EQ(s.actFor().place(), "station:1:plus:2");
+
+  auto* plus = seat->place();
+  ASSERT_NE(plus, nullptr);
+  seat->panel().setOpen(true, *seat);
+  settle();
+  press(seat->panelPhoneMap().results());
+  ASSERT_TRUE(pumpUntil([&] {
+    settle();
+    return s.section() == "results";
+  }));
+  // The place acted for waits for the return.
+  EXPECT_EQ(s.actFor().place(), "station:1:plus:2");
+}
+
+}  // namespace
+}  // namespace velto::testing

@@ -308,15 +308,22 @@ SeatSection::SeatSection(platform::Executor& executor, live::LiveClient& client,
       executor_(executor),
       client_(client),
       actFor_(actFor),
+      openResults_(std::move(openResults)),
       read_(executor, client, client.state().position),
       loading_(6),
       error_(std::string_view{}),
       empty_(std::string(MAP_EMPTY_TITLE), std::string(MAP_EMPTY_TEXT), ui::Glyph::MapPin),
       map_([this](const std::string& p) { pick(p); }, false),
-      phoneMap_([this](const std::string& p) { pick(p); }, std::move(openResults)),
+      phoneMap_([this](const std::string& p) { pick(p); }, [this] { openResults_(); }),
       phone_(*this),
       panel_(executor, [this] { panel_.setOpen(false, *this); }),
       panelMap_([this](const std::string& p) { pick(p); }, true),
+      panelPhoneMap_([this](const std::string& p) { pick(p); },
+                     [this] {
+                       panel_.setOpen(false, *this);
+                       openResults_();
+                     },
+                     true),
       stale_(*this) {
   set_vexpand(true);
   pack_start(loading_, true, true);
@@ -325,7 +332,11 @@ SeatSection::SeatSection(platform::Executor& executor, live::LiveClient& client,
   pack_start(map_, true, true);
   pack_start(phoneMap_, true, true);
   panel_.setTitle(std::string(MAP_NAME));
+  // The panel holds the map a phone or a tablet shows; refresh() shows one.
+  panelMap_.set_no_show_all(true);
+  panelPhoneMap_.set_no_show_all(true);
   panel_.setContent(panelMap_);
+  panel_.setContent(panelPhoneMap_);
   stateSub_ =
       client_.subscribe([this](const live::ClientState& s) { read_.setPosition(s.position); });
   readSub_ = read_.subscribe([this] { refresh(); });
@@ -338,6 +349,11 @@ SeatSection::~SeatSection() {
   panel_.setOpen(false, *this);
   if (place_) remove(*place_);
   place_.reset();
+}
+
+void SeatSection::setWaiting(std::int64_t waiting) {
+  phoneMap_.setWaiting(waiting);
+  panelPhoneMap_.setWaiting(waiting);
 }
 
 void SeatSection::pick(const std::string& place) {
@@ -382,6 +398,9 @@ void SeatSection::refresh() {
   if (!view) return;
   map_.setView(*view, actFor_.place());
   phoneMap_.setTables(tables, actFor_.place());
+  panelMap_.set_visible(!phone);
+  panelPhoneMap_.set_visible(phone);
+  panelPhoneMap_.setTables(tables, actFor_.place());
   panelMap_.setStacked(true);
   panelMap_.setView(*view, actFor_.place());
 }

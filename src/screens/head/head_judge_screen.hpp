@@ -103,9 +103,11 @@ class SeatSection : public Gtk::Box {
   PlaceMap& map() { return map_; }
   PhoneMap& phoneMap() { return phoneMap_; }
   // The count of results to approve, on the phone map's dock.
-  void setWaiting(std::int64_t waiting) { phoneMap_.setWaiting(waiting); }
+  void setWaiting(std::int64_t waiting);
   ui::Sheet& panel() { return panel_; }
   PlaceMap& panelMap() { return panelMap_; }
+  // The panel's map on a phone.
+  PhoneMap& panelPhoneMap() { return panelPhoneMap_; }
   Gtk::Widget* place() { return place_.get(); }
   ui::Loading& loading() { return loading_; }
   ui::ErrorState& errorState() { return error_; }
@@ -120,6 +122,7 @@ class SeatSection : public Gtk::Box {
   platform::Executor& executor_;
   live::LiveClient& client_;
   judge::ActFor& actFor_;
+  std::function<void()> openResults_;
   live::FlowRead read_;
   std::string builtKey_;
   ui::Loading loading_;
@@ -131,6 +134,7 @@ class SeatSection : public Gtk::Box {
   std::unique_ptr<Gtk::Widget> place_;
   ui::Sheet panel_;
   PlaceMap panelMap_;
+  PhoneMap panelPhoneMap_;
   UseStatusNotice stale_;
   live::Subscription stateSub_;
   live::Subscription readSub_;

@@ -142,7 +142,8 @@ PhoneRow::PhoneRow(const MapPlace& place, bool picked)
 
 // ------------------------------------------------------------- PhoneMap ---
 
-PhoneMap::PhoneMap(std::function<void(const std::string&)> pick, std::function<void()> openResults)
+PhoneMap::PhoneMap(std::function<void(const std::string&)> pick, std::function<void()> openResults,
+                   bool panel)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       pick_(std::move(pick)),
       band_(Gtk::ORIENTATION_VERTICAL, 2),
@@ -172,6 +173,8 @@ PhoneMap::PhoneMap(std::function<void(const std::string&)> pick, std::function<v
   list_.pack_start(heading_, false, false);
   list_.signal_key_press_event().connect(sigc::mem_fun(*this, &PhoneMap::onKey), false);
   scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  // In the panel the sheet's body scrolls: the list asks for its whole height.
+  scroll_.set_propagate_natural_height(panel);
   scroll_.add(list_);
   pack_start(scroll_, true, true);
 

@@ -49,7 +49,9 @@ class PhoneRow : public ui::ButtonControl {
 
 class PhoneMap : public Gtk::Box {
  public:
-  PhoneMap(std::function<void(const std::string&)> pick, std::function<void()> openResults);
+  // `panel`: drawn in the sheet over a place's screen, whose body scrolls.
+  PhoneMap(std::function<void(const std::string&)> pick, std::function<void()> openResults,
+           bool panel = false);
 
   void setTables(const std::vector<MapTable>& tables, const std::string& picked);
   void setWaiting(std::int64_t waiting);
