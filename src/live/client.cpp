@@ -21,10 +21,9 @@ namespace {
 constexpr std::size_t kMaxAnswerBytes = 4 * 1024 * 1024;
 
 // How long the removal of commands the log has shown may wait to be written.
-// A drain removes one command per round trip; writing the shrinking outbox
-// each time would cost a sync apiece and bytes in the square of its length.
-// Losing such a removal to a crash only resends commands the server answers
-// as duplicates.
+// A drain removes one command per round trip; writing each removal at once
+// would cost a sync apiece. Losing such a removal to a crash only resends
+// commands the server answers as duplicates.
 constexpr int64_t kShownRemovalsWriteMs = 1'000;
 
 // The longest the stream applies events without letting the loop draw: a
@@ -204,10 +203,12 @@ void LiveClient::publish() {
 // Operations
 
 Task<void> LiveClient::load() {
-  std::optional<json> outbox;
+  std::vector<KV::Row> rows;
+  std::optional<json> list;
   std::optional<json> epoch;
   try {
-    outbox = co_await options_.store->get(keys_.outbox);
+    rows = co_await options_.store->getPrefix(keys_.outboxRows);
+    list = co_await options_.store->get(keys_.outbox);
     epoch = co_await options_.store->get(keys_.epoch);
   } catch (const StoreError&) {
     if (!storageFailing_) {
@@ -217,9 +218,33 @@ Task<void> LiveClient::load() {
     throw;
   }
   std::vector<Pending> commands;
+  std::unordered_map<std::string, std::string> rowKeys;
+  uint64_t nextRow = 1;
+  std::vector<KV::Change> moves;
   int64_t highest = 0;
   try {
-    if (outbox && !outbox->is_null()) commands = outbox->get<std::vector<Pending>>();
+    for (auto& row : rows) {
+      Pending command = row.value.get<Pending>();
+      if (const auto number = outboxRowNumber(keys_, row.key)) {
+        nextRow = std::max(nextRow, *number + 1);
+      }
+      if (!rowKeys.emplace(command.id, row.key).second) continue;
+      commands.push_back(std::move(command));
+    }
+    // A list left by an earlier version: its commands move into rows behind
+    // those already there, and the list goes in the same transaction.
+    if (list) {
+      if (!list->is_null()) {
+        for (auto& command : list->get<std::vector<Pending>>()) {
+          if (rowKeys.contains(command.id)) continue;
+          const std::string key = outboxRowKey(keys_, nextRow++);
+          moves.push_back({KV::Change::Kind::Set, key, json(command).dump()});
+          rowKeys.emplace(command.id, key);
+          commands.push_back(std::move(command));
+        }
+      }
+      moves.push_back({KV::Change::Kind::Del, keys_.outbox, {}});
+    }
     if (epoch && !epoch->is_null()) highest = epoch->get<int64_t>();
   } catch (const json::exception& e) {
     // A stored outbox that cannot be read must not be replaced by an empty
@@ -230,9 +255,24 @@ Task<void> LiveClient::load() {
     }
     throw StoreError(std::string("stored outbox unreadable: ") + e.what());
   }
+  if (!moves.empty()) {
+    try {
+      co_await options_.store->write(std::move(moves));
+    } catch (const StoreError&) {
+      if (!storageFailing_) {
+        storageFailing_ = true;
+        publish();
+      }
+      throw;
+    }
+  }
   storageFailing_ = false;
   outbox_ = std::move(commands);
-  pendingText_.clear();
+  rowKey_ = std::move(rowKeys);
+  nextRow_ = nextRow;
+  unwritten_.clear();
+  removedRows_.clear();
+  rewriteAll_ = false;
   highestEpoch_ = std::max(highestEpoch_, highest);
   loaded_ = true;
   voidAcks();
@@ -245,6 +285,8 @@ Task<std::optional<std::string>> LiveClient::submit(std::string type, json data)
   Pending command{shared::newCommandId(), std::move(type), std::move(data),
                   executor_.nowMs(),      std::nullopt,    actAs_};
   const std::string id = command.id;
+  rowKey_.emplace(id, outboxRowKey(keys_, nextRow_++));
+  unwritten_.insert(id);
   outbox_.push_back(std::move(command));
   storing_[id] = true;
   std::exception_ptr failure;
@@ -367,7 +409,7 @@ void LiveClient::voidAcks() {
     if (!command.ack) continue;
     command.waitingSinceMs = now;
     command.ack.reset();
-    pendingText_.erase(command.id);
+    unwritten_.insert(command.id);
   }
   senderWake_.notify();
 }
@@ -375,22 +417,75 @@ void LiveClient::voidAcks() {
 Task<void> LiveClient::durableWrite(const std::string& key, std::string text) {
   // After stop nothing is written: an unpair deletes these keys right after.
   if (stopped_) throw platform::Cancelled();
-  const uint64_t number = key == keys_.outbox ? ++outboxIssued_ : 0;
   try {
     co_await options_.store->setText(key, std::move(text));
-    noteOutboxStored(number);
   } catch (const StoreError&) {
-    if (!storageFailing_) {
-      storageFailing_ = true;
-      publish();
-      storageWake_.notify();
-    }
+    storageFailed();
     throw;
   }
-  if (storageFailing_) {
-    storageFailing_ = false;
-    publish();
+  storageWorked();
+}
+
+Task<void> LiveClient::writeOutbox() {
+  if (stopped_) throw platform::Cancelled();
+  try {
+    co_await storeOutbox();
+  } catch (const StoreError&) {
+    storageFailed();
+    throw;
   }
+  storageWorked();
+}
+
+Task<void> LiveClient::storeOutbox() {
+  const uint64_t number = ++outboxIssued_;
+  std::vector<KV::Change> changes;
+  if (rewriteAll_) {
+    rewriteAll_ = false;
+    repairNumber_ = number;
+    changes.push_back({KV::Change::Kind::DelPrefix, keys_.outboxRows, {}});
+    for (const auto& command : outbox_) {
+      changes.push_back({KV::Change::Kind::Set, rowKey_.at(command.id), json(command).dump()});
+    }
+  } else {
+    for (auto& key : removedRows_) changes.push_back({KV::Change::Kind::Del, std::move(key), {}});
+    if (!unwritten_.empty()) {
+      for (const auto& command : outbox_) {
+        if (!unwritten_.contains(command.id)) continue;
+        changes.push_back({KV::Change::Kind::Set, rowKey_.at(command.id), json(command).dump()});
+      }
+    }
+  }
+  removedRows_.clear();
+  unwritten_.clear();
+  return outboxWritten(options_.store->write(std::move(changes)), number);
+}
+
+Task<void> LiveClient::outboxWritten(Task<void> write, uint64_t number) {
+  try {
+    co_await std::move(write);
+  } catch (const StoreError&) {
+    rewriteAll_ = true;
+    throw;
+  }
+  noteOutboxStored(number);
+}
+
+bool LiveClient::outboxWhole() const {
+  return !rewriteAll_ && outboxStored_ >= repairNumber_;
+}
+
+void LiveClient::storageFailed() {
+  if (storageFailing_) return;
+  storageFailing_ = true;
+  publish();
+  storageWake_.notify();
+}
+
+void LiveClient::storageWorked() {
+  if (!storageFailing_ || !outboxWhole()) return;
+  storageFailing_ = false;
+  publish();
 }
 
 void LiveClient::noteOutboxStored(uint64_t number) {
@@ -399,30 +494,16 @@ void LiveClient::noteOutboxStored(uint64_t number) {
   outboxStoredWake_.notify();
 }
 
-std::string LiveClient::outboxText() {
-  std::string text = "[";
-  for (const auto& command : outbox_) {
-    auto it = pendingText_.find(command.id);
-    if (it == pendingText_.end()) it = pendingText_.emplace(command.id, json(command).dump()).first;
-    if (text.size() > 1) text += ',';
-    text += it->second;
-  }
-  text += ']';
-  return text;
-}
-
 std::size_t LiveClient::removeCommands(const std::function<bool(const Pending&)>& drop) {
   return std::erase_if(outbox_, [&](const Pending& p) {
     if (!drop(p)) return false;
-    pendingText_.erase(p.id);
+    if (auto row = rowKey_.find(p.id); row != rowKey_.end()) {
+      removedRows_.push_back(std::move(row->second));
+      rowKey_.erase(row);
+    }
+    unwritten_.erase(p.id);
     return true;
   });
-}
-
-Task<void> LiveClient::writeOutbox() {
-  // Whatever was taken out so far rides with this write.
-  removalsUnwritten_ = false;
-  return durableWrite(keys_.outbox, outboxText());
 }
 
 // Only the log shows a command here. While more commands wait (a drain),
@@ -435,13 +516,10 @@ Task<void> LiveClient::settle(std::optional<std::string> commandId) {
     return (commandId && p.id == *commandId) || (p.ack && p.ack->seq <= position_.seq);
   });
   if (outbox_.empty()) commandStale_ = false;
-  if (removed > 0 || (outbox_.empty() && removalsUnwritten_)) {
-    if (outbox_.empty()) {
-      co_await writeOutbox();
-    } else if (!removalsUnwritten_) {
-      removalsUnwritten_ = true;
-      storageWake_.notify();
-    }
+  if (outbox_.empty() && !removedRows_.empty()) {
+    co_await writeOutbox();
+  } else if (removed > 0) {
+    storageWake_.notify();
   }
   publish();
 }
@@ -449,12 +527,15 @@ Task<void> LiveClient::settle(std::optional<std::string> commandId) {
 void LiveClient::revoke() {
   if (revoked_) return;
   outbox_.clear();
-  pendingText_.clear();
+  rowKey_.clear();
+  unwritten_.clear();
+  removedRows_.clear();
   revoked_ = true;
   publish();
   stop();
   // The one write after stop; whether it lands is not waited for.
-  auto done = options_.store->del(keys_.outbox);
+  auto done = options_.store->write({{KV::Change::Kind::DelPrefix, keys_.outboxRows, {}},
+                                     {KV::Change::Kind::Del, keys_.outbox, {}}});
   (void)done;
 }
 
@@ -521,7 +602,7 @@ Task<bool> LiveClient::sendOne(Pending command) {
     co_await raiseEpoch(result.epoch);
     if (auto it = inOutbox(); it != outbox_.end()) {
       it->ack = *ack;
-      pendingText_.erase(it->id);
+      unwritten_.insert(it->id);
     }
     commandStale_ = false;
     lastRefusal_.reset();
@@ -562,12 +643,12 @@ Task<void> LiveClient::storageLoop() {
   while (!token.cancelled()) {
     if (!storageFailing_) {
       pause = options_.backoffMs.min;
-      if (!removalsUnwritten_) {
+      if (removedRows_.empty()) {
         co_await storageWake_.wait(token);
         continue;
       }
       co_await platform::sleep(executor_, kShownRemovalsWriteMs, token);
-      if (token.cancelled() || !removalsUnwritten_ || storageFailing_) continue;
+      if (token.cancelled() || removedRows_.empty() || storageFailing_) continue;
       try {
         co_await writeOutbox();
       } catch (const StoreError&) {
@@ -581,18 +662,12 @@ Task<void> LiveClient::storageLoop() {
       if (token.cancelled()) continue;
       co_await options_.store->set(keys_.epoch, json(highestEpoch_));
       if (token.cancelled()) continue;
-      const uint64_t number = ++outboxIssued_;
-      removalsUnwritten_ = false;
-      co_await options_.store->setText(keys_.outbox, outboxText());
-      noteOutboxStored(number);
+      co_await storeOutbox();
     } catch (const StoreError&) {
       pause = std::min(pause * 2, options_.backoffMs.max);
       continue;
     }
-    if (storageFailing_) {
-      storageFailing_ = false;
-      publish();
-    }
+    storageWorked();
   }
 }
 

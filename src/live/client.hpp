@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "live/store.hpp"
@@ -195,9 +196,17 @@ class LiveClient final : public LiveReader {
   platform::Task<void> storageLoop();
   platform::Task<void> settle(std::optional<std::string> commandId);
   platform::Task<void> durableWrite(const std::string& key, std::string text);
+  // Writes what changed in the outbox since the last write was issued, and
+  // publishes the storage failure or its end.
   platform::Task<void> writeOutbox();
-  // The outbox as the JSON text stored under its key.
-  std::string outboxText();
+  // Issues that write at once (all of the outbox after a failed one), without
+  // publishing; the task completes when it is stored.
+  platform::Task<void> storeOutbox();
+  platform::Task<void> outboxWritten(platform::Task<void> write, uint64_t number);
+  // Whether the store holds the outbox as of the last write known to be stored.
+  bool outboxWhole() const;
+  void storageFailed();
+  void storageWorked();
   // Takes out the commands `drop` names; how many went.
   std::size_t removeCommands(const std::function<bool(const Pending&)>& drop);
   platform::Task<void> withdraw(const std::string& id);
@@ -251,12 +260,19 @@ class LiveClient final : public LiveReader {
   // is no older than that write.
   uint64_t outboxIssued_ = 0;
   uint64_t outboxStored_ = 0;
-  // Each command written out as JSON, by id: the outbox is stored whole at
-  // every change, and only a command that changed is written out again.
-  std::unordered_map<std::string, std::string> pendingText_;
-  // Commands the log has shown were taken out, and no write since carried
-  // that: the next write does, or the storage loop's after a short pause.
-  bool removalsUnwritten_ = false;
+  // Each command's key in the store, by id (see ClientKeys), and the number
+  // the next command's key takes.
+  std::unordered_map<std::string, std::string> rowKey_;
+  uint64_t nextRow_ = 1;
+  // Commands changed since the last outbox write was issued, and the keys of
+  // commands taken out since: what the next write carries.
+  std::unordered_set<std::string> unwritten_;
+  std::vector<std::string> removedRows_;
+  // An outbox write failed, and what it carried may or may not be stored: the
+  // next write stores the outbox whole, and until that one (numbered
+  // repairNumber_) is stored, the stored outbox is not known to be right.
+  bool rewriteAll_ = false;
+  uint64_t repairNumber_ = 0;
 
   platform::CancelSource cancel_;
   platform::CancelSource* openStream_ = nullptr;

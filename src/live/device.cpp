@@ -170,7 +170,8 @@ Task<void> forgetIdentity(KV& store) {
 
 Task<void> forgetPairing(KV& store, Pairing pairing) {
   const ClientKeys keys = clientKeys(pairing.device_id);
-  co_await store.del(keys.outbox);
+  co_await store.write({{KV::Change::Kind::DelPrefix, keys.outboxRows, {}},
+                        {KV::Change::Kind::Del, keys.outbox, {}}});
   co_await store.del(keys.epoch);
   co_await store.del(actAsKey(pairing));
   co_await store.del(std::string(PAIRING_KEY));

@@ -74,22 +74,38 @@ Task<void> KV::doneOf(Task<Outcome> outcome) {
   if (result.error) std::rethrow_exception(result.error);
 }
 
+Task<std::vector<KV::Row>> KV::rowsOf(Task<Outcome> outcome) {
+  Outcome result = co_await std::move(outcome);
+  if (result.error) std::rethrow_exception(result.error);
+  co_return std::move(result.rows);
+}
+
 Task<std::optional<nlohmann::json>> KV::get(std::string key) {
-  return valueOf(outcomeOf(executor_, start({Operation::Kind::Get, std::move(key), {}, {}})));
+  return valueOf(outcomeOf(executor_, start({Operation::Kind::Get, std::move(key), {}, {}, {}})));
 }
 
 Task<void> KV::set(std::string key, nlohmann::json value) {
-  return doneOf(
-      outcomeOf(executor_, start({Operation::Kind::Set, std::move(key), std::move(value), {}})));
+  return doneOf(outcomeOf(executor_,
+                          start({Operation::Kind::Set, std::move(key), std::move(value), {}, {}})));
 }
 
 Task<void> KV::setText(std::string key, std::string text) {
   return doneOf(
-      outcomeOf(executor_, start({Operation::Kind::Set, std::move(key), {}, std::move(text)})));
+      outcomeOf(executor_, start({Operation::Kind::Set, std::move(key), {}, std::move(text), {}})));
 }
 
 Task<void> KV::del(std::string key) {
-  return doneOf(outcomeOf(executor_, start({Operation::Kind::Del, std::move(key), {}, {}})));
+  return doneOf(outcomeOf(executor_, start({Operation::Kind::Del, std::move(key), {}, {}, {}})));
+}
+
+Task<std::vector<KV::Row>> KV::getPrefix(std::string prefix) {
+  return rowsOf(
+      outcomeOf(executor_, start({Operation::Kind::GetPrefix, std::move(prefix), {}, {}, {}})));
+}
+
+Task<void> KV::write(std::vector<Change> changes) {
+  return doneOf(
+      outcomeOf(executor_, start({Operation::Kind::Write, {}, {}, {}, std::move(changes)})));
 }
 
 namespace {
@@ -147,6 +163,15 @@ void refuseNewer(int version) {
   }
 }
 
+// The least key above every key that starts with `prefix`; none when no such
+// key exists (an empty prefix, or one of bytes 0xFF only).
+std::optional<std::string> pastPrefix(std::string prefix) {
+  while (!prefix.empty() && static_cast<unsigned char>(prefix.back()) == 0xFF) prefix.pop_back();
+  if (prefix.empty()) return std::nullopt;
+  prefix.back() = static_cast<char>(static_cast<unsigned char>(prefix.back()) + 1);
+  return prefix;
+}
+
 std::string describe(const KV::Operation& operation) {
   switch (operation.kind) {
     case KV::Operation::Kind::Get:
@@ -155,6 +180,12 @@ std::string describe(const KV::Operation& operation) {
       return "cannot write \"" + operation.key + "\"";
     case KV::Operation::Kind::Del:
       return "cannot delete \"" + operation.key + "\"";
+    case KV::Operation::Kind::GetPrefix:
+      return "cannot read the keys under \"" + operation.key + "\"";
+    case KV::Operation::Kind::Write:
+      return operation.changes.empty() ? "cannot write"
+                                       : "cannot write \"" + operation.changes.front().key + "\"" +
+                                             (operation.changes.size() > 1 ? " and more" : "");
   }
   return "cannot use the store";
 }
@@ -213,11 +244,36 @@ struct SqliteStore::Statements {
         select(db.prepare("SELECT value FROM kv WHERE key = ?1")),
         upsert(db.prepare("INSERT INTO kv(key, value) VALUES(?1, ?2) "
                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value")),
-        remove(db.prepare("DELETE FROM kv WHERE key = ?1")) {}
+        remove(db.prepare("DELETE FROM kv WHERE key = ?1")),
+        // Keys compare by their bytes (BINARY), so a prefix is a range.
+        selectRange(db.prepare("SELECT key, value FROM kv WHERE key >= ?1 "
+                               "AND (?2 IS NULL OR key < ?2) ORDER BY key")),
+        removeRange(db.prepare("DELETE FROM kv WHERE key >= ?1 AND (?2 IS NULL OR key < ?2)")) {}
   platform::Statement version;
   platform::Statement select;
   platform::Statement upsert;
   platform::Statement remove;
+  platform::Statement selectRange;
+  platform::Statement removeRange;
+
+  void set(std::string_view key, std::string_view text) {
+    upsert.reset();
+    upsert.bind(1, key).bind(2, text);
+    upsert.run();
+    upsert.reset();
+  }
+  void del(std::string_view key) {
+    remove.reset();
+    remove.bind(1, key);
+    remove.run();
+    remove.reset();
+  }
+  void delPrefix(const std::string& prefix) {
+    removeRange.reset();
+    removeRange.bind(1, prefix).bind(2, pastPrefix(prefix));
+    removeRange.run();
+    removeRange.reset();
+  }
 };
 
 void SqliteStore::dropConnection() {
@@ -254,7 +310,8 @@ KV::Outcome SqliteStore::execute(const Operation& operation) {
   try {
     Database& db = connection();
     Statements& st = *statements_;
-    const bool write = operation.kind != Operation::Kind::Get;
+    const bool write =
+        operation.kind != Operation::Kind::Get && operation.kind != Operation::Kind::GetPrefix;
     Transaction transaction(db, write ? Transaction::Mode::Immediate : Transaction::Mode::Deferred);
     // Another program may have upgraded the file while our connection was open:
     // stop using it, as we would at open.
@@ -275,28 +332,47 @@ KV::Outcome SqliteStore::execute(const Operation& operation) {
       }
       case Operation::Kind::Set: {
         const std::string dumped = operation.text ? std::string() : operation.value.dump();
-        st.upsert.reset();
-        st.upsert.bind(1, operation.key)
-            .bind(2, operation.text ? std::string_view(*operation.text) : std::string_view(dumped));
-        st.upsert.run();
-        st.upsert.reset();
+        st.set(operation.key,
+               operation.text ? std::string_view(*operation.text) : std::string_view(dumped));
         break;
       }
-      case Operation::Kind::Del: {
-        st.remove.reset();
-        st.remove.bind(1, operation.key);
-        st.remove.run();
-        st.remove.reset();
+      case Operation::Kind::Del:
+        st.del(operation.key);
+        break;
+      case Operation::Kind::GetPrefix: {
+        st.selectRange.reset();
+        st.selectRange.bind(1, operation.key).bind(2, pastPrefix(operation.key));
+        while (st.selectRange.step()) {
+          outcome.rows.push_back(
+              {st.selectRange.columnText(0), nlohmann::json::parse(st.selectRange.columnText(1))});
+        }
+        st.selectRange.reset();
         break;
       }
+      case Operation::Kind::Write:
+        for (const auto& change : operation.changes) {
+          switch (change.kind) {
+            case Change::Kind::Set:
+              st.set(change.key, change.text);
+              break;
+            case Change::Kind::Del:
+              st.del(change.key);
+              break;
+            case Change::Kind::DelPrefix:
+              st.delPrefix(change.key);
+              break;
+          }
+        }
+        break;
     }
     transaction.commit();
     return outcome;
   } catch (const std::exception& e) {
     // Whatever went wrong, the next operation starts from a fresh connection.
     dropConnection();
-    return {std::nullopt,
-            std::make_exception_ptr(StoreError(describe(operation) + ": " + e.what()))};
+    Outcome failed;
+    failed.error = std::make_exception_ptr(StoreError(describe(operation) + ": " + e.what()));
+    return failed;
   }
 }
 
@@ -307,10 +383,31 @@ std::string defaultStorePath() {
   return result;
 }
 
+namespace {
+constexpr std::size_t kRowNumberDigits = 12;
+}  // namespace
+
 ClientKeys clientKeys(std::string_view prefix) {
-  if (prefix.empty()) return {"outbox", "epoch"};
-  const std::string base = std::string(prefix) + ":";
-  return {base + "outbox", base + "epoch"};
+  const std::string base = prefix.empty() ? std::string() : std::string(prefix) + ":";
+  return {base + "outbox", base + "outbox/", base + "epoch"};
+}
+
+std::string outboxRowKey(const ClientKeys& keys, uint64_t number) {
+  std::string digits = std::to_string(number);
+  if (digits.size() < kRowNumberDigits) digits.insert(0, kRowNumberDigits - digits.size(), '0');
+  return keys.outboxRows + digits;
+}
+
+std::optional<uint64_t> outboxRowNumber(const ClientKeys& keys, std::string_view key) {
+  if (!key.starts_with(keys.outboxRows)) return std::nullopt;
+  key.remove_prefix(keys.outboxRows.size());
+  if (key.size() != kRowNumberDigits) return std::nullopt;
+  uint64_t number = 0;
+  for (const char c : key) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return number;
 }
 
 }  // namespace velto::live

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/executor.hpp"
 #include "platform/task.hpp"
@@ -46,18 +48,42 @@ class StoreError : public std::runtime_error {
 // destroy a KV on the executor's thread.
 class KV {
  public:
-  struct Operation {
-    enum class Kind { Get, Set, Del };
+  // One change among those a `write` applies together.
+  struct Change {
+    enum class Kind {
+      Set,       // `text` (valid JSON) under `key`
+      Del,       // `key`; an absent key is no failure
+      DelPrefix  // every key that starts with `key`
+    };
     Kind kind;
     std::string key;
+    std::string text;
+
+    bool operator==(const Change&) const = default;
+  };
+
+  // A key and its value, as getPrefix reads them.
+  struct Row {
+    std::string key;
+    nlohmann::json value;
+
+    bool operator==(const Row&) const = default;
+  };
+
+  struct Operation {
+    enum class Kind { Get, Set, Del, GetPrefix, Write };
+    Kind kind;
+    std::string key;       // a GetPrefix's prefix
     nlohmann::json value;  // what a Set writes
     // A Set's value already written out as JSON text, when the caller has it:
     // then `value` is unused and the text is stored as it is.
     std::optional<std::string> text;
+    std::vector<Change> changes;  // what a Write applies
   };
 
   struct Outcome {
     std::optional<nlohmann::json> value;  // a Get's value; nothing when the key is absent
+    std::vector<Row> rows;                // a GetPrefix's rows
     std::exception_ptr error;             // a StoreError when the operation failed
   };
 
@@ -96,6 +122,11 @@ class KV {
   platform::Task<void> setText(std::string key, std::string text);
   // Completes once the deletion is durable; deleting an absent key succeeds.
   platform::Task<void> del(std::string key);
+  // Every key that starts with `prefix`, with its value, in the keys' byte order.
+  platform::Task<std::vector<Row>> getPrefix(std::string prefix);
+  // Applies the changes in order in one transaction: all of them or none.
+  // Completes once they are durable.
+  platform::Task<void> write(std::vector<Change> changes);
 
  protected:
   explicit KV(platform::Executor& executor);
@@ -110,6 +141,7 @@ class KV {
   static platform::Task<Outcome> outcomeOf(platform::Executor& executor,
                                            std::shared_ptr<Slot> slot);
   static platform::Task<std::optional<nlohmann::json>> valueOf(platform::Task<Outcome> outcome);
+  static platform::Task<std::vector<Row>> rowsOf(platform::Task<Outcome> outcome);
   static platform::Task<void> doneOf(platform::Task<Outcome> outcome);
 
   platform::Executor& executor_;
@@ -171,13 +203,29 @@ class SqliteStore final : public KV {
 // $XDG_DATA_HOME/velto-hall/velto-hall.db (GLib's user data directory).
 std::string defaultStorePath();
 
-// The live client's two keys under a pairing's prefix (its device id).
+// The live client's keys under a pairing's prefix (its device id).
+//
+// The outbox is kept one command per key, "{prefix}:outbox/{number}", numbered
+// in queue order with a fixed width so that the keys' byte order is the
+// queue's. A list under one key would be rewritten whole at every submit and
+// every removal, at a cost growing with the queue (a judge offline for an
+// hour queues hundreds of marks); one key per command makes a change cost the
+// same whatever waits beside it. `outbox` is where earlier versions kept the
+// whole list: the client moves such a list into rows when it loads, and
+// deletes both when it wipes the outbox.
 struct ClientKeys {
-  std::string outbox;
-  std::string epoch;
+  std::string outbox;      // "{prefix}:outbox": the whole list of earlier versions
+  std::string outboxRows;  // "{prefix}:outbox/": what every command's key starts with
+  std::string epoch;       // "{prefix}:epoch"
 };
 
-// "{prefix}:outbox" and "{prefix}:epoch", or the bare names for an empty prefix.
+// The bare names ("outbox", "outbox/", "epoch") for an empty prefix.
 ClientKeys clientKeys(std::string_view prefix);
+
+// The key of the outbox's command numbered `number`.
+std::string outboxRowKey(const ClientKeys& keys, uint64_t number);
+
+// The number in a command's key; none when `key` is not one.
+std::optional<uint64_t> outboxRowNumber(const ClientKeys& keys, std::string_view key);
 
 }  // namespace velto::live

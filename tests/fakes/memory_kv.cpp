@@ -6,7 +6,8 @@ namespace velto::fakes {
 
 namespace {
 bool hits(MemoryKV::Ops which, MemoryKV::Kind kind) {
-  return which == MemoryKV::Ops::All || kind != MemoryKV::Kind::Get;
+  return which == MemoryKV::Ops::All ||
+         (kind != MemoryKV::Kind::Get && kind != MemoryKV::Kind::GetPrefix);
 }
 }  // namespace
 
@@ -34,6 +35,45 @@ bool MemoryKV::shouldFail(Kind kind) {
   return false;
 }
 
+void MemoryKV::apply(const Operation& operation, Outcome& outcome) {
+  switch (operation.kind) {
+    case Kind::Get:
+      if (auto it = data_.find(operation.key); it != data_.end()) outcome.value = it->second;
+      break;
+    case Kind::Set:
+      data_[operation.key] = operation.value;
+      break;
+    case Kind::Del:
+      data_.erase(operation.key);
+      break;
+    case Kind::GetPrefix:
+      for (auto it = data_.lower_bound(operation.key);
+           it != data_.end() && it->first.starts_with(operation.key); ++it) {
+        outcome.rows.push_back({it->first, it->second});
+      }
+      break;
+    case Kind::Write:
+      for (const auto& change : operation.changes) {
+        switch (change.kind) {
+          case Change::Kind::Set:
+            data_[change.key] = nlohmann::json::parse(change.text);
+            break;
+          case Change::Kind::Del:
+            data_.erase(change.key);
+            break;
+          case Change::Kind::DelPrefix: {
+            auto first = data_.lower_bound(change.key);
+            auto last = first;
+            while (last != data_.end() && last->first.starts_with(change.key)) ++last;
+            data_.erase(first, last);
+            break;
+          }
+        }
+      }
+      break;
+  }
+}
+
 void MemoryKV::issue(Operation operation, Completion done) {
   if (operation.text) operation.value = nlohmann::json::parse(*operation.text);
   Outcome outcome;
@@ -42,25 +82,24 @@ void MemoryKV::issue(Operation operation, Completion done) {
     outcome.error =
         std::make_exception_ptr(live::StoreError("injected failure: \"" + operation.key + "\""));
   }
-  if (!failed || (landFailedWrites_ && operation.kind != Kind::Get)) {
-    switch (operation.kind) {
-      case Kind::Get:
-        if (auto it = data_.find(operation.key); it != data_.end()) outcome.value = it->second;
-        break;
-      case Kind::Set:
-        data_[operation.key] = operation.value;
-        break;
-      case Kind::Del:
-        data_.erase(operation.key);
-        break;
-    }
-  }
-  log_.push_back({operation.kind, operation.key, std::move(operation.value), failed});
+  const bool read = operation.kind == Kind::Get || operation.kind == Kind::GetPrefix;
+  if (!failed || (landFailedWrites_ && !read)) apply(operation, outcome);
+  log_.push_back({operation.kind, operation.key, std::move(operation.value), failed,
+                  std::move(operation.changes)});
   if (holding_) {
     held_.emplace_back(std::move(done), std::move(outcome));
   } else {
     done(std::move(outcome));
   }
+}
+
+nlohmann::json MemoryKV::valuesUnder(const std::string& prefix) const {
+  nlohmann::json values = nlohmann::json::array();
+  for (auto it = data_.lower_bound(prefix); it != data_.end() && it->first.starts_with(prefix);
+       ++it) {
+    values.push_back(it->second);
+  }
+  return values;
 }
 
 void MemoryKV::release(std::size_t index) {

@@ -24,9 +24,10 @@ class MemoryKV final : public live::KV {
 
   struct Entry {
     Kind kind;
-    std::string key;
+    std::string key;       // a GetPrefix's prefix
     nlohmann::json value;  // what a Set wrote
     bool failed;
+    std::vector<Change> changes;  // what a Write applied
   };
 
   explicit MemoryKV(platform::Executor& executor) : KV(executor) {}
@@ -56,6 +57,8 @@ class MemoryKV final : public live::KV {
 
   // What is stored now, and a way to start from stored state without issuing.
   const std::map<std::string, nlohmann::json>& contents() const { return data_; }
+  // The values of every key that starts with `prefix`, in key order.
+  nlohmann::json valuesUnder(const std::string& prefix) const;
   void seed(const std::string& key, nlohmann::json value) { data_[key] = std::move(value); }
 
  protected:
@@ -63,6 +66,7 @@ class MemoryKV final : public live::KV {
 
  private:
   bool shouldFail(Kind kind);
+  void apply(const Operation& operation, Outcome& outcome);
 
   std::map<std::string, nlohmann::json> data_;
   std::size_t failNext_ = 0;

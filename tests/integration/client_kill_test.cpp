@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "fakes/dev_server.hpp"
 
 #ifndef CLIENT_RUNNER
@@ -225,6 +227,54 @@ TEST_F(LiveClientKill, EveryStoredCommandReachesTheLogOnceInOrderAcrossKills) {
 
   const std::set<std::string> ours(reported.begin(), reported.end());
   EXPECT_EQ(loggedCommandIds(server_.databasePath(), ours), reported);
+}
+
+// A device updated in the middle of a competition starts with commands an
+// earlier version queued as one list. Killed at random moments while it moves
+// them into keys of their own and sends them, it still delivers each once, in
+// the order queued.
+TEST_F(LiveClientKill, AnEarlierVersionsQueuedCommandsReachTheLogOnceInOrderAcrossKills) {
+  nlohmann::json list = nlohmann::json::array();
+  std::vector<std::string> queued;
+  for (int i = 0; i < 300; ++i) {
+    gchar* id = g_uuid_string_random();
+    queued.push_back(id);
+    g_free(id);
+    list.push_back({{"id", queued.back()},
+                    {"type", "device.pairing_create"},
+                    {"data", {{"code_hash", codeHash(std::to_string(900'000 + i))}}},
+                    {"waitingSinceMs", 1},
+                    {"ack", nullptr}});
+  }
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(store_.c_str(), &db), SQLITE_OK);
+    const std::string sql =
+        "PRAGMA journal_mode=WAL; PRAGMA user_version=1;"
+        "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+        "INSERT INTO kv VALUES('" +
+        device_.id + ":outbox', '" + list.dump() + "');";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delayMs(5, 250);
+  std::ostringstream history;
+  history << "seed " << seed << ", delays (ms):";
+  for (int round = 0; round < 6; ++round) {
+    const int delay = delayMs(random);
+    history << ' ' << delay;
+    Runner runner(runnerArgs(0, 0));
+    runner.readUntil(Clock::now() + std::chrono::milliseconds(delay), [] { return false; });
+    runner.kill();
+  }
+  SCOPED_TRACE(history.str());
+
+  ASSERT_TRUE(drainsTheOutbox()) << "the outbox never emptied";
+  const std::set<std::string> ours(queued.begin(), queued.end());
+  EXPECT_EQ(loggedCommandIds(server_.databasePath(), ours), queued);
 }
 
 // After a failed sync nobody knows what the disk holds: SQLite may find the

@@ -66,6 +66,26 @@ std::vector<std::string> loggedCommandIds(const std::string& path, const std::st
   return out;
 }
 
+// The commands a device store holds in queue order, as the next start reads
+// them; none when an earlier version's list is still there.
+std::optional<json> storedOutbox(const std::string& path, const std::string& deviceId) {
+  if (storedValue(path, deviceId + ":outbox")) return std::nullopt;
+  sqlite3* db = nullptr;
+  json out = json::array();
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key LIKE ? ORDER BY key", -1, &st, nullptr);
+    const std::string pattern = deviceId + ":outbox/%";
+    sqlite3_bind_text(st, 1, pattern.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      out.push_back(json::parse(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
 std::string codeHash(int i) {
   return fakes::sha256Hex(std::to_string(i));
 }
@@ -116,10 +136,9 @@ TEST(LiveClientWithServer, EveryCommandReachesTheLogOnceInOrderThroughHandoversA
   EXPECT_EQ(loggedCommandIds(server.databasePath(), "device.pairing_create", submitted), submitted);
   // The last removal is written after the state that shows it was published.
   EXPECT_TRUE(device.loop.runUntil(
-      [&] { return storedValue(device.storePath, device.paired.id + ":outbox") == json::array(); },
-      5'000))
+      [&] { return storedOutbox(device.storePath, device.paired.id) == json::array(); }, 5'000))
       << "the stored outbox still holds "
-      << storedValue(device.storePath, device.paired.id + ":outbox").value_or(json()).dump();
+      << storedOutbox(device.storePath, device.paired.id).value_or(json()).dump();
   EXPECT_EQ(device.last.epoch, 6) << "five handovers";
   EXPECT_EQ(storedValue(device.storePath, device.paired.id + ":epoch"), json(6));
 }
@@ -153,14 +172,14 @@ TEST(LiveClientWithServer, ARevokedDeviceStopsWipesItsOutboxAndWritesNothingMore
                                    5'000));
   server.failNext("commands", 1000, 503);  // keep a command waiting in the outbox
   device.submit("device.pairing_create", {{"code_hash", codeHash(7)}});
-  ASSERT_TRUE(storedValue(device.storePath, device.paired.id + ":outbox")->size() == 1);
+  ASSERT_EQ(storedOutbox(device.storePath, device.paired.id).value_or(json()).size(), 1u);
 
   server.revoke(device.paired.id);
   ASSERT_TRUE(device.loop.runUntil(
       [&] { return device.last.connection == live::Connection::Revoked; }, 5'000));
   ASSERT_TRUE(device.loop.runUntil(
-      [&] { return !storedValue(device.storePath, device.paired.id + ":outbox"); }, 5'000))
-      << "the outbox key is deleted";
+      [&] { return storedOutbox(device.storePath, device.paired.id) == json::array(); }, 5'000))
+      << "the stored outbox is deleted";
   EXPECT_TRUE(device.last.outbox.empty());
 
   GStatBuf before{};
@@ -170,7 +189,42 @@ TEST(LiveClientWithServer, ARevokedDeviceStopsWipesItsOutboxAndWritesNothingMore
   g_stat((device.storePath + "-wal").c_str(), &after);
   EXPECT_EQ(before.st_mtime, after.st_mtime);
   EXPECT_EQ(before.st_size, after.st_size) << "nothing written after the revocation";
-  EXPECT_FALSE(storedValue(device.storePath, device.paired.id + ":outbox"));
+  EXPECT_EQ(storedOutbox(device.storePath, device.paired.id), json::array());
+}
+
+// A device updated in the middle of a competition, with commands an earlier
+// version queued as one list: they all reach the log, once, in their order.
+TEST(LiveClientWithServer, CommandsQueuedByAnEarlierVersionAllGoOnceInOrder) {
+  fakes::DevServer server(fakes::devServerDefaults(300));
+  Device device(server);
+  json list = json::array();
+  std::vector<std::string> queued;
+  for (int i = 0; i < 40; ++i) {
+    queued.push_back(shared::newCommandId());
+    list.push_back({{"id", queued.back()},
+                    {"type", "device.pairing_create"},
+                    {"data", {{"code_hash", codeHash(1'000 + i)}}},
+                    {"waitingSinceMs", 1},
+                    {"ack", nullptr}});
+  }
+  bool seeded = false;
+  device.scope->spawn(
+      [](live::KV& store, std::string key, json value, bool& done) -> platform::Task<void> {
+        co_await store.set(std::move(key), std::move(value));
+        done = true;
+      }(device.store, device.paired.id + ":outbox", list, seeded));
+  ASSERT_TRUE(device.loop.runUntil([&] { return seeded; }, 5'000));
+
+  device.start();
+  EXPECT_EQ(device.last.outbox.size(), queued.size());
+  EXPECT_EQ(storedOutbox(device.storePath, device.paired.id).value_or(json()).size(), queued.size())
+      << "moved into keys of their own as the client loaded";
+  queued.push_back(device.submit("device.pairing_create", {{"code_hash", codeHash(2'000)}}));
+  ASSERT_TRUE(device.loop.runUntil([&] { return device.last.outbox.empty(); }, 30'000))
+      << device.last.outbox.size() << " commands still waiting";
+  EXPECT_EQ(loggedCommandIds(server.databasePath(), "device.pairing_create", queued), queued);
+  EXPECT_TRUE(device.loop.runUntil(
+      [&] { return storedOutbox(device.storePath, device.paired.id) == json::array(); }, 5'000));
 }
 
 }  // namespace

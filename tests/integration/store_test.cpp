@@ -399,17 +399,76 @@ TEST(ClientKeys, PrefixedByTheDeviceIdOrBare) {
   struct Case {
     std::string prefix;
     std::string outbox;
+    std::string rows;
     std::string epoch;
   };
   for (const Case& c : std::vector<Case>{
-           {"", "outbox", "epoch"},
-           {"d-7", "d-7:outbox", "d-7:epoch"},
-           {"a:b", "a:b:outbox", "a:b:epoch"},
+           {"", "outbox", "outbox/", "epoch"},
+           {"d-7", "d-7:outbox", "d-7:outbox/", "d-7:epoch"},
+           {"a:b", "a:b:outbox", "a:b:outbox/", "a:b:epoch"},
        }) {
     const ClientKeys keys = clientKeys(c.prefix);
     EXPECT_EQ(keys.outbox, c.outbox) << c.prefix;
+    EXPECT_EQ(keys.outboxRows, c.rows) << c.prefix;
     EXPECT_EQ(keys.epoch, c.epoch) << c.prefix;
   }
+}
+
+TEST(ClientKeys, CommandKeysSortAsTheirNumbersAndReadBack) {
+  const ClientKeys keys = clientKeys("d-7");
+  EXPECT_EQ(outboxRowKey(keys, 1), "d-7:outbox/000000000001");
+  std::vector<std::string> sorted;
+  for (const uint64_t n : {1u, 9u, 10u, 99u, 100u, 123'456u}) {
+    const std::string key = outboxRowKey(keys, n);
+    EXPECT_EQ(outboxRowNumber(keys, key), n);
+    if (!sorted.empty()) EXPECT_LT(sorted.back(), key);
+    sorted.push_back(key);
+  }
+  for (const char* other : {"d-7:outbox", "d-7:outbox/12", "d-7:outbox/00000000000x",
+                            "d-8:outbox/000000000001", "d-7:epoch"}) {
+    EXPECT_EQ(outboxRowNumber(keys, other), std::nullopt) << other;
+  }
+}
+
+TEST_F(StoreTest, APrefixReadGivesItsKeysInByteOrderAndNoOthers) {
+  auto store = open();
+  for (const char* key : {"d:outbox/2", "d:outbox/10", "d:outbox", "d:outbox0", "d:outbox/",
+                          "d:outbox/\xC3\xA9", "c:outbox/1", "e"}) {
+    run(store->set(key, key));
+  }
+  std::vector<std::string> keys;
+  for (const auto& row : run(store->getPrefix("d:outbox/"))) {
+    EXPECT_EQ(row.value, row.key);
+    keys.push_back(row.key);
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"d:outbox/", "d:outbox/10", "d:outbox/2",
+                                            "d:outbox/\xC3\xA9"}));
+  EXPECT_EQ(run(store->getPrefix("x")).size(), 0u);
+  EXPECT_EQ(run(store->getPrefix("")).size(), 8u) << "an empty prefix is every key";
+}
+
+TEST_F(StoreTest, AWriteAppliesItsChangesInOrderAllOrNone) {
+  using Kind = KV::Change::Kind;
+  auto store = open();
+  for (const char* key : {"d:outbox", "d:outbox/1", "d:outbox/2", "d:outbox0", "d:epoch"}) {
+    run(store->set(key, 1));
+  }
+  run(store->write({{Kind::DelPrefix, "d:outbox/", ""},
+                    {Kind::Set, "d:outbox/3", R"({"id":"c"})"},
+                    {Kind::Del, "d:outbox", ""},
+                    {Kind::Set, "d:epoch", "4"},
+                    {Kind::Del, "absent", ""}}));
+  std::vector<KV::Row> expected = {{"d:epoch", 4}, {"d:outbox/3", {{"id", "c"}}}, {"d:outbox0", 1}};
+  EXPECT_EQ(run(store->getPrefix("d:")), expected);
+
+  // A write refused as a whole changes nothing of what it carried.
+  Database other(path_);
+  other.exec("BEGIN IMMEDIATE");
+  EXPECT_THAT(errorOf(store->write({{Kind::Set, "d:outbox/4", "4"}, {Kind::DelPrefix, "d:", ""}})),
+              HasSubstr("cannot write \"d:outbox/4\" and more"));
+  other.exec("ROLLBACK");
+  EXPECT_EQ(run(store->getPrefix("d:")), expected);
+  EXPECT_NO_THROW(run(store->write({})));
 }
 
 #ifndef STORE_WRITER
@@ -501,11 +560,18 @@ TEST_F(StoreTest, KillingTheWriterAtAnyMomentLosesNoAcknowledgedWrite) {
       continue;
     }
     std::map<std::string, int64_t> stored;
+    std::map<std::string, int64_t> twins;
     auto rows = raw.prepare("SELECT key, value FROM kv");
     while (rows.step()) {
       const int64_t n = json::parse(rows.columnText(1)).at("n").get<int64_t>();
-      EXPECT_EQ(rows.columnText(0), "k" + std::to_string(n % 4)) << "a value under another key";
-      stored[rows.columnText(0)] = n;
+      std::string key = rows.columnText(0);
+      const bool twin = key.starts_with("twin-");
+      if (twin) key.erase(0, 5);
+      EXPECT_EQ(key, "k" + std::to_string(n % 4)) << "a value under another key";
+      (twin ? twins : stored)[key] = n;
+    }
+    for (const auto& [k, n] : stored) {
+      if (n % 2 == 1) EXPECT_EQ(twins[k], n) << k << ": a write landed in part";
     }
     for (const auto& [k, last] : acknowledged) {
       ASSERT_TRUE(stored.count(k)) << k << " lost";

@@ -120,10 +120,8 @@ struct ClientHarness {
 
   fakes::ScriptedHttp::Stream stream() { return http.streams().back(); }
 
-  json storedOutbox() {
-    auto it = kv.contents().find("dev1:outbox");
-    return it == kv.contents().end() ? json() : it->second;
-  }
+  // The stored commands in key order, which is queue order.
+  json storedOutbox() { return kv.valuesUnder("dev1:outbox/"); }
 
   live::ClientState state() const { return client->state(); }
 

@@ -47,10 +47,10 @@ TEST(Outbox, RemovalsTheLogShowedAreWrittenTogether) {
     h.stream().push(eventMsg(1, i + 1, ids[static_cast<std::size_t>(i)]));
     h.ex.advance(100);
   }
-  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Set), 0u);
+  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Write), 0u);
   EXPECT_EQ(h.state().outbox.size(), 2u);
   h.ex.advance(1'000);
-  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Set), 1u);
+  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Write), 1u);
   ASSERT_EQ(h.storedOutbox().size(), 2u);
   EXPECT_EQ(h.storedOutbox()[0]["id"], ids[3]);
 
@@ -64,13 +64,13 @@ TEST(Outbox, RemovalsTheLogShowedAreWrittenTogether) {
   EXPECT_EQ(h.storedOutbox()[1]["id"], *sixth);
   h.kv.clearLog();
   h.ex.advance(2'000);
-  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Set), 0u);
+  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Write), 0u);
 
   // Stopped before the pause ends: nothing more is written, and the stored
   // outbox only holds a command the server would answer as a duplicate.
   h.stream().push(eventMsg(1, 5, ids[4]));
   h.ex.runUntilIdle();
-  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Set), 0u);
+  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Write), 0u);
   EXPECT_EQ(h.storedOutbox().size(), 2u);
 
   // The last one: written before the empty outbox is published.
@@ -80,7 +80,7 @@ TEST(Outbox, RemovalsTheLogShowedAreWrittenTogether) {
   h.stream().push(eventMsg(1, 6, *sixth));
   h.ex.runUntilIdle();
   EXPECT_TRUE(h.state().outbox.empty());
-  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Set), 1u);
+  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Write), 1u);
   ASSERT_FALSE(storedWhenPublished.empty());
   EXPECT_EQ(storedWhenPublished.back(), 0u);
 }
@@ -96,7 +96,7 @@ TEST(Outbox, ARemovalNotYetWrittenIsNotWrittenAfterStop) {
   h.kv.clearLog();
   h.client->stop();
   h.ex.advance(2'000);
-  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Set), 0u);
+  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Write), 0u);
   // Still stored: a restart resends it, and the server answers a duplicate.
   EXPECT_EQ(h.storedOutbox().size(), 2u);
 }
@@ -269,8 +269,13 @@ TEST(Outbox, ASubmitWhoseWriteFailedIsToldNotTakenOnlyOnceAnOutboxWithoutItIsSto
   h.scope->spawn(submitInto(*h.client, out));
   h.ex.runUntilIdle();
   ASSERT_GE(h.kv.log().size(), 2u);
-  EXPECT_EQ(h.kv.log().back().value, json::array()) << "the retry writes the outbox without it";
-  EXPECT_EQ(h.kv.log().front().value.size(), 1u) << "the failed write held the command";
+  using Change = live::KV::Change;
+  const auto& failed = h.kv.log().front().changes;
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].kind, Change::Kind::Set) << "the failed write held the command";
+  EXPECT_EQ(h.kv.log().back().changes,
+            (std::vector<Change>{{Change::Kind::DelPrefix, "dev1:outbox/", ""}}))
+      << "the retry writes the outbox without it";
   h.ex.advance(5'000);
   EXPECT_FALSE(out.done) << "no write without it is known stored yet";
   EXPECT_TRUE(h.state().outbox.empty());
@@ -354,6 +359,7 @@ TEST(Outbox, TheStorageLoopRetriesWithBackoffUntilBothKeysAreWritten) {
   h.ex.advance(500 + 1'000 + 2'000);
   // Each pass writes the epoch and stops at its failure.
   EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Set), 3u);
+  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Write), 0u);
   h.kv.heal();
   h.ex.advance(4'000);
   EXPECT_FALSE(h.state().storageFailing);
@@ -361,27 +367,173 @@ TEST(Outbox, TheStorageLoopRetriesWithBackoffUntilBothKeysAreWritten) {
 }
 
 TEST(Outbox, ARestartSendsAcknowledgedCommandsAgain) {
+  const json a = {{"id", "a"},
+                  {"type", "t"},
+                  {"data", 1},
+                  {"waitingSinceMs", 5},
+                  {"ack", {{"epoch", 1}, {"seq", 4}}}};
+  const json b = {{"id", "b"}, {"type", "t"}, {"data", 2}, {"waitingSinceMs", 6}, {"ack", nullptr}};
+  for (const bool rows : {true, false}) {
+    SCOPED_TRACE(rows ? "stored one command per key" : "stored as an earlier version's list");
+    ClientHarness h;
+    const int64_t before = h.ex.nowMs();
+    if (rows) {
+      h.kv.seed("dev1:outbox/000000000001", a);
+      h.kv.seed("dev1:outbox/000000000002", b);
+    } else {
+      h.kv.seed("dev1:outbox", json::array({a, b}));
+    }
+    h.kv.seed("dev1:epoch", 3);
+    h.ex.advance(1'000);
+    h.make();
+    fakes::drive(h.ex, h.client->load());
+    const auto s = h.state();
+    ASSERT_EQ(s.outbox.size(), 2u);
+    EXPECT_FALSE(s.outbox[0].ack);
+    EXPECT_EQ(s.outbox[0].waitingSinceMs, before + 1'000);
+    EXPECT_EQ(s.outbox[1].waitingSinceMs, 6) << "never acknowledged: keeps its time";
+    EXPECT_EQ(s.epoch, 3);
+  }
+}
+
+// Each command is a key of its own: a submit writes its one command, however
+// many wait, and the keys' order is the queue's.
+TEST(Outbox, ASubmitWritesItsOwnCommandOnlyUnderAKeyThatKeepsTheOrder) {
   ClientHarness h;
-  const int64_t before = h.ex.nowMs();
-  h.kv.seed("dev1:outbox",
-            json::array({
-                {{"id", "a"},
-                 {"type", "t"},
-                 {"data", 1},
-                 {"waitingSinceMs", 5},
-                 {"ack", {{"epoch", 1}, {"seq", 4}}}},
-                {{"id", "b"}, {"type", "t"}, {"data", 2}, {"waitingSinceMs", 6}, {"ack", nullptr}},
-            }));
-  h.kv.seed("dev1:epoch", 3);
-  h.ex.advance(1'000);
   h.make();
   fakes::drive(h.ex, h.client->load());
-  const auto s = h.state();
-  ASSERT_EQ(s.outbox.size(), 2u);
-  EXPECT_FALSE(s.outbox[0].ack);
-  EXPECT_EQ(s.outbox[0].waitingSinceMs, before + 1'000);
-  EXPECT_EQ(s.outbox[1].waitingSinceMs, 6) << "never acknowledged: keeps its time";
-  EXPECT_EQ(s.epoch, 3);
+  std::vector<std::string> ids;
+  for (int i = 0; i < 120; ++i) {
+    h.kv.clearLog();
+    ids.push_back(*h.submit("score.submit", {{"points", i}}));
+    ASSERT_EQ(h.kv.log().size(), 1u);
+    const auto& changes = h.kv.log()[0].changes;
+    ASSERT_EQ(changes.size(), 1u) << "with " << i << " waiting";
+    EXPECT_EQ(changes[0].kind, live::KV::Change::Kind::Set);
+    EXPECT_EQ(json::parse(changes[0].text)["id"], ids.back());
+  }
+  std::vector<std::string> stored;
+  for (const auto& command : h.storedOutbox()) stored.push_back(command["id"]);
+  EXPECT_EQ(stored, ids) << "stored in queue order, past 99 and 100";
+  EXPECT_EQ(h.kv.contents().begin()->first, "dev1:outbox/000000000001");
+  EXPECT_FALSE(h.kv.contents().contains("dev1:outbox"));
+
+  // A restart reads them back in that order, and numbers the next after them.
+  h.make();
+  fakes::drive(h.ex, h.client->load());
+  ASSERT_EQ(h.state().outbox.size(), ids.size());
+  EXPECT_EQ(h.state().outbox.back().id, ids.back());
+  h.kv.clearLog();
+  h.submit();
+  EXPECT_EQ(h.kv.log().at(0).changes.at(0).key, "dev1:outbox/000000000121");
+}
+
+// A device updated in the middle of a competition may hold an earlier
+// version's list under "dev1:outbox". The load moves its commands into keys
+// of their own and deletes the list in the same write: a cut at any moment
+// leaves either the list or the keys, never both or neither.
+TEST(Outbox, ALoadMovesAnEarlierVersionsListIntoKeysInOneWrite) {
+  auto command = [](const char* id) {
+    return json{{"id", id}, {"type", "t"}, {"data", 1}, {"waitingSinceMs", 1}, {"ack", nullptr}};
+  };
+  using Change = live::KV::Change;
+  ClientHarness h;
+  // A key already there (a device that went back to an earlier version and
+  // forward again): it comes first, and a command in both stays one.
+  h.kv.seed("dev1:outbox/000000000007", command("a"));
+  h.kv.seed("dev1:outbox", json::array({command("a"), command("b"), command("c")}));
+  h.make();
+  fakes::drive(h.ex, h.client->load());
+  std::vector<std::string> ids;
+  for (const auto& p : h.state().outbox) ids.push_back(p.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c"}));
+  ASSERT_EQ(h.kv.count(fakes::MemoryKV::Kind::Write), 1u);
+  EXPECT_EQ(
+      h.kv.log().back().changes,
+      (std::vector<Change>{{Change::Kind::Set, "dev1:outbox/000000000008", command("b").dump()},
+                           {Change::Kind::Set, "dev1:outbox/000000000009", command("c").dump()},
+                           {Change::Kind::Del, "dev1:outbox", ""}}));
+  EXPECT_EQ(h.storedOutbox(), json::array({command("a"), command("b"), command("c")}));
+  EXPECT_FALSE(h.kv.contents().contains("dev1:outbox"));
+
+  // A list that is empty is deleted all the same.
+  ClientHarness empty;
+  empty.kv.seed("dev1:outbox", json::array());
+  empty.make();
+  fakes::drive(empty.ex, empty.client->load());
+  EXPECT_TRUE(empty.kv.contents().empty());
+}
+
+TEST(Outbox, AMoveThatFailsFailsTheLoadAndKeepsTheList) {
+  const json list = json::array(
+      {{{"id", "a"}, {"type", "t"}, {"data", 1}, {"waitingSinceMs", 1}, {"ack", nullptr}}});
+  for (const bool landed : {false, true}) {
+    SCOPED_TRACE(landed ? "the failed write landed" : "the failed write did not land");
+    ClientHarness h;
+    h.kv.seed("dev1:outbox", list);
+    h.kv.failNext(1, fakes::MemoryKV::Ops::Writes);
+    h.kv.landFailedWrites(landed);
+    h.make();
+    EXPECT_THROW(fakes::drive(h.ex, h.client->load()), live::StoreError);
+    EXPECT_TRUE(h.state().storageFailing);
+    EXPECT_EQ(h.kv.contents().contains("dev1:outbox"), !landed);
+    EXPECT_EQ(h.storedOutbox().size(), landed ? 1u : 0u);
+    EXPECT_THROW(fakes::drive(h.ex, h.client->submit("t", 1)), std::logic_error);
+
+    fakes::drive(h.ex, h.client->load());
+    EXPECT_FALSE(h.state().storageFailing);
+    ASSERT_EQ(h.state().outbox.size(), 1u);
+    EXPECT_EQ(h.state().outbox[0].id, "a");
+    EXPECT_FALSE(h.kv.contents().contains("dev1:outbox"));
+    EXPECT_EQ(h.storedOutbox().size(), 1u);
+  }
+}
+
+// What a failed write carried may or may not be on the disk, so the next
+// write stores the whole outbox, and the store counts as failing until that
+// one is stored, even when a write issued before it succeeds meanwhile.
+TEST(Outbox, AfterAFailedWriteTheNextStoresTheWholeOutbox) {
+  using Change = live::KV::Change;
+  SubmitOutcome third;
+  ClientHarness h;
+  h.make();
+  fakes::drive(h.ex, h.client->load());
+  const auto first = h.submit();
+  const auto second = h.submit();
+  h.kv.hold(true);
+  h.kv.failNext(1, fakes::MemoryKV::Ops::Writes);
+  h.scope = std::make_unique<platform::TaskScope>();
+  h.scope->spawn(submitInto(*h.client, third));  // its write fails
+  SubmitOutcome fourth;
+  h.scope->spawn(submitInto(*h.client, fourth));  // its write will succeed
+  h.ex.runUntilIdle();
+  ASSERT_EQ(h.kv.held(), 2u);
+  ASSERT_EQ(h.state().outbox.size(), 4u);
+  const std::string fourthId = h.state().outbox.back().id;
+  h.kv.release();  // the failure: the third is taken back, the outbox rewritten
+  h.ex.runUntilIdle();
+  EXPECT_TRUE(h.state().storageFailing);
+  ASSERT_EQ(h.kv.held(), 2u);
+  const auto& rewrite = h.kv.log().back().changes;
+  ASSERT_EQ(rewrite.size(), 4u);
+  EXPECT_EQ(rewrite[0], (Change{Change::Kind::DelPrefix, "dev1:outbox/", ""}));
+  EXPECT_EQ(json::parse(rewrite[1].text)["id"], *first);
+  EXPECT_EQ(json::parse(rewrite[2].text)["id"], *second);
+  EXPECT_EQ(json::parse(rewrite[3].text)["id"], fourthId);
+  h.kv.release();  // the fourth's own write
+  h.ex.runUntilIdle();
+  ASSERT_TRUE(fourth.done);
+  EXPECT_EQ(fourth.id, fourthId);
+  EXPECT_TRUE(h.state().storageFailing) << "the whole outbox is not yet known stored";
+  EXPECT_FALSE(third.done);
+  h.kv.release();  // the rewrite
+  h.ex.runUntilIdle();
+  EXPECT_FALSE(h.state().storageFailing);
+  ASSERT_TRUE(third.done);
+  EXPECT_THROW(std::rethrow_exception(third.error), live::StoreError);
+  std::vector<std::string> stored;
+  for (const auto& command : h.storedOutbox()) stored.push_back(command["id"]);
+  EXPECT_EQ(stored, (std::vector<std::string>{*first, *second, fourthId}));
 }
 
 TEST(Outbox, ALoadThatFailsShowsStorageFailingAndWritesNothing) {
@@ -393,16 +545,22 @@ TEST(Outbox, ALoadThatFailsShowsStorageFailingAndWritesNothing) {
   EXPECT_THROW(fakes::drive(h.ex, h.client->submit("t", 1)), std::logic_error);
   fakes::drive(h.ex, h.client->load());
   EXPECT_FALSE(h.state().storageFailing);
-  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Set), 0u);
+  EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Write), 0u);
 }
 
 TEST(Outbox, AnUnreadableStoredOutboxIsNeverReplaced) {
-  ClientHarness h;
-  h.kv.seed("dev1:outbox", json::array({{{"id", 5}}}));
-  h.make();
-  EXPECT_THROW(fakes::drive(h.ex, h.client->load()), live::StoreError);
-  EXPECT_TRUE(h.state().storageFailing);
-  EXPECT_EQ(h.kv.contents().at("dev1:outbox"), json::array({{{"id", 5}}}));
+  for (const char* key : {"dev1:outbox", "dev1:outbox/000000000001"}) {
+    SCOPED_TRACE(key);
+    ClientHarness h;
+    const json unreadable =
+        std::string(key) == "dev1:outbox" ? json::array({{{"id", 5}}}) : json{{"id", 5}};
+    h.kv.seed(key, unreadable);
+    h.make();
+    EXPECT_THROW(fakes::drive(h.ex, h.client->load()), live::StoreError);
+    EXPECT_TRUE(h.state().storageFailing);
+    EXPECT_EQ(h.kv.contents().at(key), unreadable);
+    EXPECT_EQ(h.kv.count(fakes::MemoryKV::Kind::Write), 0u);
+  }
 }
 
 TEST(Outbox, ARevokedOrStoppedClientTakesNothingAndWritesNothing) {

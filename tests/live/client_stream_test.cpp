@@ -253,10 +253,8 @@ TEST(Stream, RevocationWipesTheOutboxStopsAndWritesNothingAfterwards) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ClientHarness h;
-    h.kv.seed(
-        "dev1:outbox",
-        json::array(
-            {{{"id", "a"}, {"type", "t"}, {"data", 1}, {"waitingSinceMs", 1}, {"ack", nullptr}}}));
+    h.kv.seed("dev1:outbox/000000000001",
+              {{"id", "a"}, {"type", "t"}, {"data", 1}, {"waitingSinceMs", 1}, {"ack", nullptr}});
     h.commandReplies = {Reply::noAnswer()};
     c.before(h);
     h.start();
@@ -264,8 +262,8 @@ TEST(Stream, RevocationWipesTheOutboxStopsAndWritesNothingAfterwards) {
     h.ex.advance(1'000);
     EXPECT_EQ(h.state().connection, Connection::Revoked);
     EXPECT_TRUE(h.state().outbox.empty());
-    EXPECT_FALSE(h.kv.contents().contains("dev1:outbox")) << "the outbox key is deleted";
-    EXPECT_EQ(h.kv.log().back().kind, fakes::MemoryKV::Kind::Del);
+    EXPECT_TRUE(h.kv.valuesUnder("dev1:outbox").empty()) << "the stored outbox is deleted";
+    EXPECT_EQ(h.kv.log().back().kind, fakes::MemoryKV::Kind::Write);
     const auto ops = h.kv.log().size();
     const auto requests = h.http.requests().size();
     h.ex.advance(120'000);

@@ -251,13 +251,19 @@ TEST(DeviceStore, IdentityAndPairingAreReadAsStoredAndAnythingElseAsNone) {
 }
 
 TEST(DeviceStore, ForgettingAPairingDeletesItsKeysInOrderAndStopsAtTheFirstFailure) {
+  // The outbox goes first, its commands and the list of earlier versions in
+  // one write; then one key at a time.
   const std::vector<std::string> order = {"dev-3:outbox", "dev-3:epoch", "dev-3:act-as", "pairing"};
+  const std::vector<KV::Change> outboxWipe = {{KV::Change::Kind::DelPrefix, "dev-3:outbox/", ""},
+                                              {KV::Change::Kind::Del, "dev-3:outbox", ""}};
   for (std::size_t failAt = 0; failAt <= order.size(); ++failAt) {
     SCOPED_TRACE("failing delete " + std::to_string(failAt));
     DeviceHarness h;
     for (const auto& key : order) h.kv.seed(key, json("x"));
+    h.kv.seed("dev-3:outbox/000000000001", json("x"));
+    h.kv.seed("dev-3:outbox/000000000002", json("x"));
     h.kv.seed("identity", json(h.identity));
-    h.kv.seed("dev-9:outbox", json::array());
+    h.kv.seed("dev-9:outbox/000000000001", json("x"));
 
     bool failed = false;
     platform::TaskScope scope;
@@ -275,7 +281,9 @@ TEST(DeviceStore, ForgettingAPairingDeletesItsKeysInOrderAndStopsAtTheFirstFailu
 
     const std::size_t issued = std::min(failAt + 1, order.size());
     ASSERT_EQ(h.kv.log().size(), issued);
-    for (std::size_t i = 0; i < issued; ++i) {
+    EXPECT_EQ(h.kv.log()[0].kind, fakes::MemoryKV::Kind::Write);
+    EXPECT_EQ(h.kv.log()[0].changes, outboxWipe);
+    for (std::size_t i = 1; i < issued; ++i) {
       EXPECT_EQ(h.kv.log()[i].kind, fakes::MemoryKV::Kind::Del);
       EXPECT_EQ(h.kv.log()[i].key, order[i]);
     }
@@ -283,8 +291,9 @@ TEST(DeviceStore, ForgettingAPairingDeletesItsKeysInOrderAndStopsAtTheFirstFailu
     for (std::size_t i = 0; i < order.size(); ++i) {
       EXPECT_EQ(h.kv.contents().contains(order[i]), i >= failAt) << order[i];
     }
+    EXPECT_EQ(h.kv.valuesUnder("dev-3:outbox/").size(), failAt == 0 ? 2u : 0u);
     EXPECT_TRUE(h.kv.contents().contains("identity")) << "who the device is stays";
-    EXPECT_TRUE(h.kv.contents().contains("dev-9:outbox")) << "another pairing's keys stay";
+    EXPECT_EQ(h.kv.valuesUnder("dev-9:").size(), 1u) << "another pairing's keys stay";
   }
 }
 

@@ -251,18 +251,21 @@ TEST(Paired, ADebugDeviceStartsAsWhomItLastActedAsOrAsNobody) {
     SCOPED_TRACE(c.name);
     PairedHarness h;
     h.kv.seed("dev1:act-as", "checkin");
-    // The load reads the outbox and the epoch; the act-as read comes third.
+    // The load reads the outbox's commands, an earlier version's outbox list
+    // and the epoch; the act-as read comes fourth.
     h.kv.hold(true);
     h.open(fakes::testPairing("debug"));
-    h.kv.release();
-    h.ex.runUntilIdle();
+    for (int read = 0; read < 2; ++read) {
+      h.kv.release();
+      h.ex.runUntilIdle();
+    }
     h.kv.hold(false);
     if (c.readFails) h.kv.failNext(1);
     h.kv.release();
     h.ex.advance(100);
-    ASSERT_GE(h.kv.log().size(), 3u);
-    EXPECT_EQ(h.kv.log()[2].key, "dev1:act-as");
-    EXPECT_EQ(h.kv.log()[2].failed, c.readFails);
+    ASSERT_GE(h.kv.log().size(), 4u);
+    EXPECT_EQ(h.kv.log()[3].key, "dev1:act-as");
+    EXPECT_EQ(h.kv.log()[3].failed, c.readFails);
     ASSERT_FALSE(h.http.requests().empty());
     EXPECT_EQ(header(h.http.requests().front(), "X-Act-As"), c.expected);
   }
@@ -306,17 +309,17 @@ TEST(Paired, UnpairWhileTheOutboxIsBeingWrittenLeavesItDeleted) {
   submits.spawn([](live::LiveClient& client) -> platform::Task<void> {
     co_await client.submit("score.submit", {{"points", 850}});
   }(h.device->client()));
-  ASSERT_TRUE(h.kv.contents().contains("dev1:outbox"));
+  ASSERT_EQ(h.kv.valuesUnder("dev1:outbox/").size(), 1u);
   h.device->unpair();
   h.device->unpair();
   h.kv.hold(false);
   h.kv.releaseAll();
   h.ex.advance(100);
   EXPECT_EQ(h.unpaired, 1);
-  EXPECT_FALSE(h.kv.contents().contains("dev1:outbox"));
+  EXPECT_TRUE(h.kv.valuesUnder("dev1:outbox").empty());
   EXPECT_FALSE(h.kv.contents().contains("pairing"));
   h.ex.advance(60'000);
-  EXPECT_FALSE(h.kv.contents().contains("dev1:outbox"));
+  EXPECT_TRUE(h.kv.valuesUnder("dev1:outbox").empty());
 }
 
 }  // namespace

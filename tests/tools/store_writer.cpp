@@ -1,6 +1,7 @@
 // Writes to the real store until it is killed: a stream of increasing values
-// over a few keys, several writes in flight at once, and after each completed
-// write one line "key value" on stdout. The power-cut test kills it at random
+// over a few keys (every other one also under "twin-KEY", in the same write),
+// several writes in flight at once, and after each completed write one line
+// "key value" on stdout. The power-cut test kills it at random
 // moments and checks that no acknowledged value was lost.
 //
 // usage: store_writer PATH FIRST
@@ -36,9 +37,16 @@ Task<void> writeForever(SqliteStore& store, int64_t first) {
   };
   std::deque<Write> inFlight;
   for (int64_t n = first;; ++n) {
-    // Issued now; awaited only once the queue is deep enough.
-    inFlight.push_back(
-        {n, store.set(keyOf(n), {{"n", n}, {"note", "value " + std::to_string(n)}})});
+    // Issued now; awaited only once the queue is deep enough. Every other
+    // value goes with a twin in one write, which must land whole or not at all.
+    const nlohmann::json value = {{"n", n}, {"note", "value " + std::to_string(n)}};
+    if (n % 2 == 0) {
+      inFlight.push_back({n, store.set(keyOf(n), value)});
+    } else {
+      using Change = velto::live::KV::Change;
+      inFlight.push_back({n, store.write({{Change::Kind::Set, keyOf(n), value.dump()},
+                                          {Change::Kind::Set, "twin-" + keyOf(n), value.dump()}})});
+    }
     if (inFlight.size() < kInFlight) continue;
     Write oldest = std::move(inFlight.front());
     inFlight.pop_front();

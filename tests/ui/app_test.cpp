@@ -131,8 +131,8 @@ TEST_F(AppTest, UnpairingFromTheDeviceSheetForgetsTheDeviceAndPairsAgain) {
   EXPECT_EQ(app->paired(), nullptr);
   ASSERT_NE(app->pairingScreen(), nullptr);
   EXPECT_TRUE(screenLock.heldLocks.empty());
-  for (const char* key : {"identity", "pairing", "dev1:outbox", "dev1:epoch"})
-    EXPECT_FALSE(kv.contents().contains(key)) << key;
+  for (const char* key : {"identity", "pairing"}) EXPECT_FALSE(kv.contents().contains(key)) << key;
+  EXPECT_EQ(kv.valuesUnder("dev1:"), nlohmann::json::array()) << "the pairing's keys are gone";
 }
 
 TEST_F(AppTest, ARoleWithoutAScreenRunsInTheFrameWithAnEmptySurface) {

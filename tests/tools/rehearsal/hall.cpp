@@ -820,14 +820,13 @@ class Round {
     int left = 0;
     const std::string path = device.storeDir + "/velto-hall.db";
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      // One key per command under "{id}:outbox/".
       sqlite3_stmt* st = nullptr;
-      sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key = ?1", -1, &st, nullptr);
-      const std::string key = device.id + ":outbox";
-      sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-      if (sqlite3_step(st) == SQLITE_ROW) {
-        left = static_cast<int>(
-            json::parse(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).size());
-      }
+      sqlite3_prepare_v2(db, "SELECT count(*) FROM kv WHERE substr(key, 1, length(?1)) = ?1", -1,
+                         &st, nullptr);
+      const std::string prefix = device.id + ":outbox/";
+      sqlite3_bind_text(st, 1, prefix.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(st) == SQLITE_ROW) left = sqlite3_column_int(st, 0);
       sqlite3_finalize(st);
     }
     sqlite3_close(db);
