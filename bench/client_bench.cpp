@@ -1,6 +1,7 @@
 // The live client's costs, each against what the platform alone would take:
-//   1. submit until durable, against a bare SQLite commit (same disk, same run);
-//   2. how that cost grows with the outbox's length (it is written whole);
+//   1. submit until durable, against a bare SQLite commit of the same row
+//      (same disk, same run);
+//   2. how that cost grows with the outbox's length (goal: flat);
 //   3. draining 1 000 commands queued while offline, against 1 000 sequential
 //      loopback round trips to the same server without the client;
 //   4. the rate at which a backlog of 10 000 events is applied after a reconnect,
@@ -93,6 +94,8 @@ struct Device {
     options.store = &store;
     options.keyPrefix = "bench";
     client = std::make_unique<live::LiveClient>(options, executor, http);
+    // As the program's screens do: every published state is taken and kept.
+    subscription = client->subscribe([this](const live::ClientState& s) { shown = s; });
     bool loaded = false;
     scope.spawn([](live::LiveClient& c, bool& done) -> platform::Task<void> {
       co_await c.load();
@@ -120,10 +123,13 @@ struct Device {
   platform::SoupHttp http;
   live::SqliteStore store;
   std::unique_ptr<live::LiveClient> client;
+  live::Subscription subscription;
+  live::ClientState shown;
   platform::TaskScope scope;
 };
 
-// A bare commit of exactly `value`, on a connection kept open between calls.
+// A bare commit of exactly the row a submit wrote, on a connection kept open
+// between calls.
 class BareCommit {
  public:
   explicit BareCommit(const std::string& path) {
@@ -132,16 +138,22 @@ class BareCommit {
                  "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
                  "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);",
                  nullptr, nullptr, nullptr);
-    sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO kv VALUES('k', ?)", -1, &st_, nullptr);
+    sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO kv VALUES(?, ?)", -1, &st_, nullptr);
   }
   ~BareCommit() {
     sqlite3_finalize(st_);
     sqlite3_close(db_);
   }
-  double commit(const std::string& value) {
+  // The newest command of `outbox`, under a key of its own as the store keeps it.
+  double commitLast(const live::Outbox& outbox) {
+    return commit(live::outboxRowKey(live::clientKeys("bench"), ++rows_),
+                  json(outbox.back()).dump());
+  }
+  double commit(const std::string& key, const std::string& value) {
     const auto start = Clock::now();
     sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    sqlite3_bind_text(st_, 1, value.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st_, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st_, 2, value.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_step(st_);
     sqlite3_reset(st_);
     sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
@@ -151,10 +163,11 @@ class BareCommit {
  private:
   sqlite3* db_ = nullptr;
   sqlite3_stmt* st_ = nullptr;
+  uint64_t rows_ = 0;
 };
 
 void submitAgainstBare(const std::string& dir) {
-  // Each submit is followed by a bare commit of the very outbox it wrote, so
+  // Each submit is followed by a bare commit of the very row it wrote, so
   // both write the same bytes to the same disk at the same moment.
   std::vector<double> submit, bare;
   for (int pass = 0; pass < 4; ++pass) {
@@ -164,7 +177,7 @@ void submitAgainstBare(const std::string& dir) {
     BareCommit raw(dir + "/bare.db");
     for (int i = 0; i < 50; ++i) {
       submit.push_back(device.submit(pass * 1000 + i));
-      bare.push_back(raw.commit(json(device.client->state().outbox).dump()));
+      bare.push_back(raw.commitLast(device.shown.outbox));
     }
   }
   const Figures s = figures(submit);
@@ -176,27 +189,37 @@ void submitAgainstBare(const std::string& dir) {
 }
 
 void outboxGrowth(const std::string& dir) {
-  std::printf("2. submit cost by outbox length, against a bare commit of the same outbox:\n");
-  removeDb(dir + "/growth.db");
-  removeDb(dir + "/bare.db");
-  Device device(dir + "/growth.db", "", "", nullptr);
-  BareCommit raw(dir + "/bare.db");
+  std::printf("2. submit cost by outbox length, against a bare commit of the same row:\n");
+  // One device per length, their submits taken in turns, so that a disk
+  // whose speed drifts during the run weighs on every length alike.
+  const std::vector<int> lengths = {1, 10, 100, 1000};
+  std::vector<std::unique_ptr<Device>> devices;
   int n = 0;
-  double empty = 0;
-  for (const int length : {1, 10, 100, 1000}) {
-    while (static_cast<int>(device.client->state().outbox.size()) < length - 1) {
-      device.submit(n++);
+  for (const int length : lengths) {
+    const std::string path = dir + "/growth" + std::to_string(length) + ".db";
+    removeDb(path);
+    devices.push_back(std::make_unique<Device>(path, "", "", nullptr));
+    while (static_cast<int>(devices.back()->shown.outbox.size()) < length - 1) {
+      devices.back()->submit(n++);
     }
-    std::vector<double> ms, bare;
-    for (int i = 0; i < 9; ++i) {
-      ms.push_back(device.submit(n++));
-      bare.push_back(raw.commit(json(device.client->state().outbox).dump()));
-    }
-    const double median = figures(ms).median;
-    if (length == 1) empty = median;
-    std::printf("   length %5d: median %.3f ms (%.2f of length 1; goal at most 2); bare %.3f ms\n",
-                length, median, median / empty, figures(bare).median);
   }
+  removeDb(dir + "/bare.db");
+  BareCommit raw(dir + "/bare.db");
+  std::vector<std::vector<double>> ms(lengths.size()), bare(lengths.size());
+  for (int round = 0; round < 15; ++round) {
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+      ms[i].push_back(devices[i]->submit(n++));
+      bare[i].push_back(raw.commitLast(devices[i]->shown.outbox));
+    }
+  }
+  const double empty = figures(ms[0]).median;
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    const double median = figures(ms[i]).median;
+    std::printf("   length %5d: median %.3f ms (%.2f of length 1; goal at most 2); bare %.3f ms\n",
+                lengths[i], median, median / empty, figures(bare[i]).median);
+  }
+  devices.clear();
+  for (const int length : lengths) removeDb(dir + "/growth" + std::to_string(length) + ".db");
 }
 
 void drainAgainstRoundTrips(const std::string& dir) {
@@ -209,7 +232,7 @@ void drainAgainstRoundTrips(const std::string& dir) {
   for (int i = 0; i < 1000; ++i) device.submit(10'000 + i);
   const auto start = Clock::now();
   device.scope.spawn(device.client->run());
-  runUntil([&] { return device.client->state().outbox.empty(); }, 120'000);
+  runUntil([&] { return device.shown.outbox.empty(); }, 120'000);
   const double drainMs = msSince(start);
 
   // The same number of commands, one after another, without the client.
@@ -334,9 +357,6 @@ void backlog(const std::string& dir) {
   BacklogServer server(kEvents);
   removeDb(dir + "/backlog.db");
   Device device(dir + "/backlog.db", server.url(), "c", nullptr);
-  // As a screen does: every published state is taken and kept.
-  live::ClientState last;
-  auto subscription = device.client->subscribe([&](const live::ClientState& s) { last = s; });
   const std::string goal = "1:" + std::to_string(kEvents);
 
   g_main_context_set_poll_func(nullptr, &IterationClock::poll);
@@ -370,7 +390,7 @@ int main() {
   outboxGrowth(dir);
   drainAgainstRoundTrips(dir);
   backlog(dir);
-  for (const char* name : {"/submit.db", "/bare.db", "/growth.db", "/drain.db", "/backlog.db"}) {
+  for (const char* name : {"/submit.db", "/bare.db", "/drain.db", "/backlog.db"}) {
     removeDb(dir + name);
   }
   g_rmdir(dir.c_str());

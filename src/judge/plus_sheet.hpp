@@ -89,7 +89,7 @@ class PlusSheet {
 
   std::shared_ptr<const shared::SeatView> view_;
   std::optional<Acting> acting_;
-  std::vector<live::Pending> outbox_;
+  live::Outbox outbox_;
   std::map<std::string, Row> rows_;
   std::optional<std::string> failed_;
 };

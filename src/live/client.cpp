@@ -129,6 +129,27 @@ std::string_view connectionText(Connection connection) {
   return "connecting";
 }
 
+Outbox::Outbox(std::vector<Pending> commands) {
+  std::vector<Item> items;
+  items.reserve(commands.size());
+  for (auto& command : commands)
+    items.push_back(std::make_shared<const Pending>(std::move(command)));
+  *this = Outbox(std::move(items));
+}
+
+Outbox::Outbox(std::vector<Item> items) {
+  if (!items.empty()) items_ = std::make_shared<const std::vector<Item>>(std::move(items));
+}
+
+const std::vector<Outbox::Item>& Outbox::items() const {
+  static const std::vector<Item> none;
+  return items_ ? *items_ : none;
+}
+
+bool Outbox::operator==(const Outbox& other) const {
+  return items_ == other.items_ || std::equal(begin(), end(), other.begin(), other.end());
+}
+
 void to_json(json& j, const Pending& value) {
   j = json{{"id", value.id},
            {"type", value.type},
@@ -179,7 +200,7 @@ Connection LiveClient::connection() const {
 ClientState LiveClient::state() const {
   return ClientState{
       connection(),   storageFailing_, inputLost_,  highestEpoch_, shared::formatRef(position_),
-      lastHeardAtMs_, outbox_,         lastRefusal_};
+      lastHeardAtMs_, Outbox(outbox_), lastRefusal_};
 }
 
 Subscription LiveClient::subscribe(std::function<void(const ClientState&)> callback) {
@@ -267,7 +288,9 @@ Task<void> LiveClient::load() {
     }
   }
   storageFailing_ = false;
-  outbox_ = std::move(commands);
+  outbox_.clear();
+  for (auto& command : commands)
+    outbox_.push_back(std::make_shared<const Pending>(std::move(command)));
   rowKey_ = std::move(rowKeys);
   nextRow_ = nextRow;
   unwritten_.clear();
@@ -287,7 +310,7 @@ Task<std::optional<std::string>> LiveClient::submit(std::string type, json data)
   const std::string id = command.id;
   rowKey_.emplace(id, outboxRowKey(keys_, nextRow_++));
   unwritten_.insert(id);
-  outbox_.push_back(std::move(command));
+  outbox_.push_back(std::make_shared<const Pending>(std::move(command)));
   storing_[id] = true;
   std::exception_ptr failure;
   try {
@@ -406,10 +429,12 @@ platform::HttpRequest LiveClient::request(std::string method, std::string path,
 void LiveClient::voidAcks() {
   const int64_t now = executor_.nowMs();
   for (auto& command : outbox_) {
-    if (!command.ack) continue;
-    command.waitingSinceMs = now;
-    command.ack.reset();
-    unwritten_.insert(command.id);
+    if (!command->ack) continue;
+    auto waiting = std::make_shared<Pending>(*command);
+    waiting->waitingSinceMs = now;
+    waiting->ack.reset();
+    unwritten_.insert(waiting->id);
+    command = std::move(waiting);
   }
   senderWake_.notify();
 }
@@ -445,14 +470,14 @@ Task<void> LiveClient::storeOutbox() {
     repairNumber_ = number;
     changes.push_back({KV::Change::Kind::DelPrefix, keys_.outboxRows, {}});
     for (const auto& command : outbox_) {
-      changes.push_back({KV::Change::Kind::Set, rowKey_.at(command.id), json(command).dump()});
+      changes.push_back({KV::Change::Kind::Set, rowKey_.at(command->id), json(*command).dump()});
     }
   } else {
     for (auto& key : removedRows_) changes.push_back({KV::Change::Kind::Del, std::move(key), {}});
     if (!unwritten_.empty()) {
       for (const auto& command : outbox_) {
-        if (!unwritten_.contains(command.id)) continue;
-        changes.push_back({KV::Change::Kind::Set, rowKey_.at(command.id), json(command).dump()});
+        if (!unwritten_.contains(command->id)) continue;
+        changes.push_back({KV::Change::Kind::Set, rowKey_.at(command->id), json(*command).dump()});
       }
     }
   }
@@ -495,7 +520,8 @@ void LiveClient::noteOutboxStored(uint64_t number) {
 }
 
 std::size_t LiveClient::removeCommands(const std::function<bool(const Pending&)>& drop) {
-  return std::erase_if(outbox_, [&](const Pending& p) {
+  return std::erase_if(outbox_, [&](const Outbox::Item& command) {
+    const Pending& p = *command;
     if (!drop(p)) return false;
     if (auto row = rowKey_.find(p.id); row != rowKey_.end()) {
       removedRows_.push_back(std::move(row->second));
@@ -544,14 +570,14 @@ Task<void> LiveClient::senderLoop() {
   const CancelToken token = cancel_.token();
   while (!token.cancelled()) {
     auto next =
-        std::find_if(outbox_.begin(), outbox_.end(), [](const Pending& p) { return !p.ack; });
-    if (next == outbox_.end() || storing_.contains(next->id)) {
+        std::find_if(outbox_.begin(), outbox_.end(), [](const Outbox::Item& p) { return !p->ack; });
+    if (next == outbox_.end() || storing_.contains((*next)->id)) {
       co_await senderWake_.wait(token);
       continue;
     }
     bool through = false;
     try {
-      through = co_await sendOne(*next);
+      through = co_await sendOne(**next);
     } catch (const StoreError&) {
       through = false;
     } catch (const platform::Cancelled&) {
@@ -587,7 +613,7 @@ Task<bool> LiveClient::sendOne(Pending command) {
   if (stopped_) co_return false;
   auto inOutbox = [&] {
     return std::find_if(outbox_.begin(), outbox_.end(),
-                        [&](const Pending& p) { return p.id == command.id; });
+                        [&](const Outbox::Item& p) { return p->id == command.id; });
   };
   if (accepted(answer.status)) {
     shared::CommandResult result;
@@ -601,8 +627,10 @@ Task<bool> LiveClient::sendOne(Pending command) {
     if (result.epoch < highestEpoch_) co_return false;  // an answer from behind
     co_await raiseEpoch(result.epoch);
     if (auto it = inOutbox(); it != outbox_.end()) {
-      it->ack = *ack;
-      unwritten_.insert(it->id);
+      auto acknowledged = std::make_shared<Pending>(**it);
+      acknowledged->ack = *ack;
+      unwritten_.insert(acknowledged->id);
+      *it = std::move(acknowledged);
     }
     commandStale_ = false;
     lastRefusal_.reset();
@@ -841,14 +869,14 @@ Task<void> LiveClient::apply(const SseMessage& message) {
   co_await raiseEpoch(event.epoch);
   if (event.type == shared::EVENT_COMMAND_REFUSED) {
     auto mine = std::find_if(outbox_.begin(), outbox_.end(),
-                             [&](const Pending& p) { return p.id == event.command_id; });
+                             [&](const Outbox::Item& p) { return p->id == event.command_id; });
     if (mine != outbox_.end()) {
       shared::CommandRefusedData data;
       try {
         data = event.data.get<shared::CommandRefusedData>();
       } catch (const std::exception&) {
       }
-      lastRefusal_ = RefusedCommand{mine->id, mine->type, data.code, data.message};
+      lastRefusal_ = RefusedCommand{(*mine)->id, (*mine)->type, data.code, data.message};
     }
   }
   co_await settle(event.command_id);

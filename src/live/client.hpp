@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -42,6 +45,91 @@ struct Pending {
 void to_json(nlohmann::json& j, const Pending& value);
 void from_json(const nlohmann::json& j, Pending& value);
 
+// The outbox as published: its commands in queue order, shared instead of
+// copied. Screens keep every state they are given, and a judge offline for an
+// hour has hundreds of commands waiting: copying them all at every change
+// would cost more than the change itself. A command is shared with the client
+// until the client changes it, and then replaced, never changed in place.
+class Outbox {
+ public:
+  using Item = std::shared_ptr<const Pending>;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using iterator_concept = std::random_access_iterator_tag;
+    using value_type = Pending;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Pending*;
+    using reference = const Pending&;
+
+    const_iterator() = default;
+    explicit const_iterator(std::vector<Item>::const_iterator at) : at_(at) {}
+
+    reference operator*() const { return **at_; }
+    pointer operator->() const { return at_->get(); }
+    reference operator[](difference_type n) const { return *at_[n]; }
+    const_iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    const_iterator operator++(int) { return const_iterator(at_++); }
+    const_iterator& operator--() {
+      --at_;
+      return *this;
+    }
+    const_iterator operator--(int) { return const_iterator(at_--); }
+    const_iterator& operator+=(difference_type n) {
+      at_ += n;
+      return *this;
+    }
+    const_iterator& operator-=(difference_type n) {
+      at_ -= n;
+      return *this;
+    }
+    friend const_iterator operator+(const_iterator i, difference_type n) { return i += n; }
+    friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
+    friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
+    friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+      return a.at_ - b.at_;
+    }
+    bool operator==(const const_iterator&) const = default;
+    auto operator<=>(const const_iterator&) const = default;
+
+   private:
+    std::vector<Item>::const_iterator at_;
+  };
+  using iterator = const_iterator;
+
+  Outbox() = default;
+  // For whoever makes one: screens in tests, a client loading its store.
+  Outbox(std::vector<Pending> commands);  // NOLINT(google-explicit-constructor)
+  Outbox(std::initializer_list<Pending> commands) : Outbox(std::vector<Pending>(commands)) {}
+  explicit Outbox(std::vector<Item> items);
+
+  std::size_t size() const { return items().size(); }
+  bool empty() const { return items().empty(); }
+  const Pending& operator[](std::size_t i) const { return *items()[i]; }
+  const Pending& front() const { return *items().front(); }
+  const Pending& back() const { return *items().back(); }
+  const_iterator begin() const { return const_iterator(items().begin()); }
+  const_iterator end() const { return const_iterator(items().end()); }
+  std::reverse_iterator<const_iterator> rbegin() const {
+    return std::reverse_iterator<const_iterator>(end());
+  }
+  std::reverse_iterator<const_iterator> rend() const {
+    return std::reverse_iterator<const_iterator>(begin());
+  }
+
+  // Equal commands in the same order.
+  bool operator==(const Outbox& other) const;
+
+ private:
+  const std::vector<Item>& items() const;
+
+  std::shared_ptr<const std::vector<Item>> items_;
+};
+
 // A command the server refused for good.
 struct RefusedCommand {
   std::string id;
@@ -60,7 +148,7 @@ struct ClientState {
   int64_t epoch = 0;
   std::string position = "0:0";
   std::optional<int64_t> lastHeardAtMs;
-  std::vector<Pending> outbox;
+  Outbox outbox;
   std::optional<RefusedCommand> lastRefusal;
 
   bool operator==(const ClientState&) const = default;
@@ -235,7 +323,8 @@ class LiveClient final : public LiveReader {
   std::string base_;
   ClientKeys keys_;
 
-  std::vector<Pending> outbox_;
+  // Each command is replaced when it changes (see Outbox), never changed in place.
+  std::vector<Outbox::Item> outbox_;
   shared::Ref position_;
   int64_t highestEpoch_ = 0;
   bool started_ = false;

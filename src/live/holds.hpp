@@ -20,8 +20,6 @@
 
 namespace velto::live {
 
-using Outbox = std::vector<Pending>;
-
 // How long a choice of "Posun soutěže" the outbox has let go is still shown
 // without a read that shows it.
 inline constexpr std::int64_t ADVANCER_HOLD_MS = 15'000;

@@ -582,6 +582,29 @@ TEST(Outbox, ARevokedOrStoppedClientTakesNothingAndWritesNothing) {
   }
 }
 
+// Screens keep the states they were given; the client's later changes of a
+// command must not reach into them.
+TEST(Outbox, AStateOnceGivenNeverChanges) {
+  ClientHarness h;
+  h.start();
+  h.commandReplies = {Reply::noAnswer()};
+  const auto first = h.submit();
+  const auto second = h.submit();
+  const live::ClientState kept = h.state();
+  ASSERT_EQ(kept.outbox.size(), 2u);
+  h.commandReplies = {commandResult("1:1", 1)};
+  h.ex.advance(10'500);  // the first goes again and is acknowledged
+  ASSERT_TRUE(h.state().outbox[0].ack);
+  EXPECT_FALSE(kept.outbox[0].ack);
+  h.stream().push(eventMsg(1, 1, *first));
+  h.ex.runUntilIdle();
+  ASSERT_TRUE(h.state().outbox.empty() || h.state().outbox[0].id == *second);
+  ASSERT_EQ(kept.outbox.size(), 2u);
+  EXPECT_EQ(kept.outbox[0].id, *first);
+  EXPECT_EQ(kept.outbox[1].id, *second);
+  EXPECT_FALSE(kept.outbox[1].ack);
+}
+
 TEST(Outbox, SubscribersHearEveryPublishedStateInOrder) {
   ClientHarness h;
   h.start();

@@ -143,7 +143,7 @@ class PlusJudgeScreenTest : public ::testing::Test {
     settle();
   }
 
-  std::vector<live::Pending> outbox() { return h_.client->state().outbox; }
+  live::Outbox outbox() { return h_.client->state().outbox; }
 
   // The last command the server was sent.
   json lastCommand() {

@@ -391,7 +391,9 @@ TEST_F(StatusScreenTest, TheDeviceSheetsUnpairingAsksInTheDangerToneAndUnpairsOn
   // The facts follow the state while the sheet is open.
   publish([](live::ClientState& s) {
     s.position = "2:18";
-    s.outbox[0].ack = shared::Ref{2, 18};
+    live::Pending acknowledged = s.outbox[0];
+    acknowledged.ack = shared::Ref{2, 18};
+    s.outbox = {acknowledged};
   });
   EXPECT_EQ(facts[4]->value->get_text(), "2:18");
   EXPECT_EQ(facts[5]->value->get_text(), "0");

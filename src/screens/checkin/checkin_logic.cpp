@@ -181,7 +181,7 @@ std::string_view entryActionText(EntryAction action) {
   return "scratch";
 }
 
-Holds checkInHolds(const std::vector<live::Pending>& outbox) {
+Holds checkInHolds(const live::Outbox& outbox) {
   return {live::checkInMarking(outbox), [outbox](const CheckInEntry& entry) {
             return live::checkInResolving(outbox, entry.entry, entry.row);
           }};

@@ -66,7 +66,7 @@ struct Holds {
   std::function<std::optional<std::string>(const shared::CheckInEntry&)> resolving;
 };
 
-Holds checkInHolds(const std::vector<live::Pending>& outbox);
+Holds checkInHolds(const live::Outbox& outbox);
 
 // ------------------------------------------------------------------ teams ---
 

@@ -32,7 +32,7 @@ void Chosen::choose(const shared::SeatView* view, std::string entry) {
   pick_ = Pick{std::move(entry), view ? currentEntry(*view) : std::nullopt};
 }
 
-bool confirmSending(const std::vector<live::Pending>& outbox, const shared::SeatView& view,
+bool confirmSending(const live::Outbox& outbox, const shared::SeatView& view,
                     const judge::Acting* acting) {
   if (!view.category) return false;
   return live::confirmSending(outbox, *view.category, judge::actingStation(acting));

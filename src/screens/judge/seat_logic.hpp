@@ -49,7 +49,7 @@ class Chosen {
 std::optional<std::string> currentEntry(const shared::SeatView& view);
 
 // `useConfirmCategory`, as pure functions of the view and the outbox.
-bool confirmSending(const std::vector<live::Pending>& outbox, const shared::SeatView& view,
+bool confirmSending(const live::Outbox& outbox, const shared::SeatView& view,
                     const judge::Acting* acting);
 bool canConfirm(const shared::SeatView& view, bool sending);
 CommandDraft confirmCommand(const shared::SeatView& view, const judge::Acting* acting);
