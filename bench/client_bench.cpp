@@ -9,6 +9,7 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <libsoup/soup.h>
 
@@ -34,6 +35,14 @@ using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// CPU time of this process (every thread), user and system.
+double cpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -230,15 +239,18 @@ void drainAgainstRoundTrips(const std::string& dir) {
   removeDb(dir + "/drain.db");
   Device device(dir + "/drain.db", server.baseUrl(), server.competitionId(), &paired);
   for (int i = 0; i < 1000; ++i) device.submit(10'000 + i);
+  const double cpuBefore = cpuMs();
   const auto start = Clock::now();
   device.scope.spawn(device.client->run());
   runUntil([&] { return device.shown.outbox.empty(); }, 120'000);
   const double drainMs = msSince(start);
+  const double drainCpu = cpuMs() - cpuBefore;
 
   // The same number of commands, one after another, without the client.
   platform::GlibExecutor executor;
   platform::SoupHttp http(executor);
   bool done = false;
+  const double rawCpuBefore = cpuMs();
   const auto rawStart = Clock::now();
   platform::TaskScope scope;
   scope.spawn([](platform::Http& h, std::string url, std::string token, std::string assignment,
@@ -258,10 +270,11 @@ void drainAgainstRoundTrips(const std::string& dir) {
   }(http, server.liveBase() + "/commands", paired.token, paired.assignment, done));
   runUntil([&] { return done; }, 120'000);
   const double rawMs = msSince(rawStart);
+  const double rawCpu = cpuMs() - rawCpuBefore;
   std::printf(
       "3. drain 1000 queued commands: %.0f ms; 1000 bare round trips: %.0f ms;"
-      " ratio %.2f (goal at most 1.5)\n",
-      drainMs, rawMs, drainMs / rawMs);
+      " ratio %.2f (goal at most 1.5); this process's CPU: %.0f ms against %.0f ms\n",
+      drainMs, rawMs, drainMs / rawMs, drainCpu, rawCpu);
 }
 
 // The main loop's own work per iteration, without the time it waits in poll.
