@@ -1,11 +1,13 @@
 // The hall app's cold start and memory, as an outside observer sees them:
-// each run starts a fresh Xvfb (so every start is the first on its display),
-// starts the app with an empty data directory, and times exec to the first
-// damage of its window (X Damage, no hook in the program). After a while it
-// reads the app's RSS and PSS, with the largest parts of them, and whether
-// any OpenGL driver was loaded.
+// each run starts a fresh Xvfb (so every start is the first on its display)
+// and times exec to the first damage of the app's window (X Damage, no hook
+// in the program). After a while it reads the app's RSS and PSS, with the
+// largest parts of them, and whether any OpenGL driver was loaded. Each run
+// does this for the pairing screen on an empty data directory and for a
+// device already paired, in its role, against the server stand-in with the
+// demo competition, where the moderator has called the first start.
 //
-//   startup_bench [runs] [seconds to settle]
+//   startup_bench [runs] [seconds to settle, 30 by default]
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <glib.h>
@@ -20,11 +22,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "fakes/dev_server.hpp"
+#include "fakes/main_loop.hpp"
+#include "live/device.hpp"
+#include "live/store.hpp"
+#include "platform/glib_executor.hpp"
+#include "platform/soup_http.hpp"
+#include "platform/task.hpp"
+#include "shared/live/protocol.hpp"
+
+using namespace velto;
+using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -115,12 +129,70 @@ Memory memoryOf(pid_t pid) {
   return m;
 }
 
+// Pairs a device with a code carrying `role`, as the pairing screen does,
+// takes the role as the app does, and leaves both in the store the app reads
+// under `home`, so that the app starts straight into its role.
+void pairInto(fakes::DevServer& server, const json& role, const std::string& home) {
+  fakes::MainLoop loop;
+  platform::GlibExecutor executor(loop.context());
+  platform::SoupHttp http(executor);
+  const std::string dir = home + "/velto-hall";
+  g_mkdir_with_parents(dir.c_str(), 0700);
+  live::SqliteStore store(executor, dir + "/velto-hall.db");
+  const std::string code = server.issueCode(role).wire;
+  bool done = false;
+  std::string failure;
+  platform::TaskScope scope;
+  scope.onError([&](std::exception_ptr error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    done = true;
+  });
+  scope.spawn([](live::KV& kv, platform::Executor& ex, platform::Http& h, std::string server,
+                 std::string code, bool& finished) -> platform::Task<void> {
+    const live::Identity identity = co_await live::pair(kv, ex, h, server, code);
+    const live::MeAnswer answer = co_await live::fetchMe(ex, h, identity);
+    if (!answer.me) throw std::runtime_error("the server did not say who the device is");
+    const auto role = live::pickRole(answer.me->roles);
+    if (!role) throw std::runtime_error("the device holds no single role");
+    co_await live::savePairing(kv, live::pairingOf(identity, *role));
+    finished = true;
+  }(store, executor, http, server.baseUrl(), code, done));
+  if (!loop.runUntil([&] { return done; }, 10'000) || !failure.empty()) {
+    throw std::runtime_error("cannot pair a device as " + role.dump() + ": " + failure);
+  }
+}
+
+// The moderator of the demo competition opens the first panel's category and
+// calls its first start, so that the moderator's and the judges' screens show
+// a start rather than an empty floor.
+void callFirstStart(fakes::DevServer& server) {
+  const auto moderator = server.pairDevice({{"function", "moderator"}});
+  fakes::HttpSession session;
+  for (const auto& [type, data] :
+       {std::pair<const char*, json>{"category.switch", {{"panel", "p-a"}}},
+        {"entry.call", {{"entries", {"e-001"}}}}}) {
+    const json body = {{"command_id", shared::newCommandId()}, {"type", type}, {"data", data}};
+    const auto answer =
+        session.request("POST", server.liveBase() + "/commands", moderator.headers(), body.dump());
+    if (answer.status != 200) {
+      throw std::runtime_error(std::string(type) + " answered " + std::to_string(answer.status) +
+                               " " + answer.body + answer.error);
+    }
+  }
+}
+
 struct Run {
   double firstFrameMs = -1;
   Memory memory;
 };
 
-Run runOnce(const char* app, int settleSeconds) {
+// `prepare` fills the app's fresh data directory before the app starts.
+Run runOnce(const char* app, int settleSeconds,
+            const std::function<void(const std::string&)>& prepare) {
   Run run;
   int display = -1;
   const pid_t xvfb = startXvfb(display);
@@ -137,6 +209,7 @@ Run runOnce(const char* app, int settleSeconds) {
   XSync(dpy, False);
 
   const std::string home = tempDir();
+  if (prepare) prepare(home);
   const auto started = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -172,32 +245,74 @@ Run runOnce(const char* app, int settleSeconds) {
   return run;
 }
 
+struct Case {
+  const char* name;
+  json role;  // null: not paired, the pairing screen
+  std::vector<double> frames, rss, pss;
+  Memory last;
+};
+
+std::string spread(std::vector<double> v, const char* format) {
+  std::sort(v.begin(), v.end());
+  char out[96];
+  std::string f = std::string(format) + " (" + format + "–" + format + ")";
+  std::snprintf(out, sizeof out, f.c_str(), v[v.size() / 2], v.front(), v.back());
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::atoi(argv[1]) : 10;
-  const int settle = argc > 2 ? std::atoi(argv[2]) : 5;
-  std::vector<double> frames, rss;
-  Run last;
-  int gl = 0;
-  for (int i = 0; i < runs; ++i) {
-    last = runOnce(APP_BIN, settle);
-    std::printf("run %d: first frame %.0f ms, RSS %.1f MiB, PSS %.1f MiB\n", i + 1,
-                last.firstFrameMs, last.memory.rssMiB, last.memory.pssMiB);
-    frames.push_back(last.firstFrameMs);
-    rss.push_back(last.memory.rssMiB);
-    gl = std::max(gl, last.memory.glLibraries);
+  const int runs = std::max(1, argc > 1 ? std::atoi(argv[1]) : 5);
+  const int settle = argc > 2 ? std::atoi(argv[2]) : 30;
+  std::vector<Case> cases = {
+      {"pairing screen", nullptr, {}, {}, {}, {}},
+      {"moderator", {{"function", "moderator"}}, {}, {}, {}, {}},
+      {"plus judge 1",
+       {{"station", {{"table", 1}, {"seat_kind", "plus"}, {"seat_position", 1}}}},
+       {},
+       {},
+       {},
+       {}},
+  };
+  try {
+    fakes::DevServer server(fakes::devServerDefaults());
+    callFirstStart(server);
+    int gl = 0;
+    bool ok = true;
+    for (int i = 0; i < runs; ++i) {
+      for (Case& c : cases) {
+        const Run run = runOnce(APP_BIN, settle, [&](const std::string& home) {
+          if (!c.role.is_null()) pairInto(server, c.role, home);
+        });
+        std::printf("run %d, %s: first frame %.0f ms, RSS %.1f MiB, PSS %.1f MiB\n", i + 1, c.name,
+                    run.firstFrameMs, run.memory.rssMiB, run.memory.pssMiB);
+        std::fflush(stdout);
+        c.frames.push_back(run.firstFrameMs);
+        c.rss.push_back(run.memory.rssMiB);
+        c.pss.push_back(run.memory.pssMiB);
+        c.last = run.memory;
+        gl = std::max(gl, run.memory.glLibraries);
+        ok = ok && run.firstFrameMs >= 0 && run.firstFrameMs <= 300 && run.memory.rssMiB <= 60;
+      }
+    }
+    std::string summary;
+    for (const Case& c : cases) {
+      std::printf("largest parts of the last run's RSS, %s:\n", c.name);
+      for (const auto& [mib, name] : c.last.largest)
+        std::printf("   %6.1f MiB %s\n", mib, name.c_str());
+      summary += std::string(summary.empty() ? "" : "; ") + c.name + ": first frame " +
+                 spread(c.frames, "%.0f") + " ms, RSS " + spread(c.rss, "%.1f") + " MiB, PSS " +
+                 spread(c.pss, "%.1f") + " MiB";
+    }
+    std::printf(
+        "cold start to first frame on a fresh display (goal at most 300 ms every run) and memory "
+        "after %d s (goal at most 60 MiB RSS), median (range) of %d runs: %s; OpenGL libraries "
+        "mapped: %d\n",
+        settle, runs, summary.c_str(), gl);
+    return ok && gl == 0 ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "startup_bench: %s\n", e.what());
+    return 1;
   }
-  std::printf("largest parts of the last run's RSS:\n");
-  for (const auto& [mib, name] : last.memory.largest)
-    std::printf("   %6.1f MiB %s\n", mib, name.c_str());
-  std::sort(frames.begin(), frames.end());
-  std::sort(rss.begin(), rss.end());
-  std::printf(
-      "cold start to first frame, first start on each display: median %.0f ms, worst %.0f ms "
-      "(goal at most 300 every run); RSS after %d s: median %.1f MiB, worst %.1f MiB (goal at "
-      "most 60); OpenGL libraries mapped: %d\n",
-      frames[frames.size() / 2], frames.back(), settle, rss[rss.size() / 2], rss.back(), gl);
-  const bool ok = frames.front() >= 0 && frames.back() <= 300 && rss.back() <= 60 && gl == 0;
-  return ok ? 0 : 1;
 }
