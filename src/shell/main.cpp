@@ -58,7 +58,7 @@ int main() {
     auto app = Gtk::Application::create(APPLICATION_ID, Gio::APPLICATION_NON_UNIQUE);
     Gtk::Window::set_default_icon_list(velto::app::applicationIcons());
     // A session ending asks with a signal; leaving through the main loop lets
-    // the faces' directory be removed on the way out.
+    // the window and the store close on the way out.
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, quit, app.get());
     // One store for the application's whole life: a second one would mean a
     // second client for the same pairing.

@@ -1,9 +1,13 @@
 #include "ui/fonts.hpp"
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <gio/gio.h>
-#include <glib/gstdio.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -12,13 +16,16 @@ namespace velto::ui {
 namespace {
 
 constexpr const char* FONTS_RESOURCE = "/cz/orsav/hall/fonts";
+// Where this process sees its own open files by path; fontconfig, FreeType
+// and HarfBuzz open the faces by these paths.
+constexpr const char* OWN_FILES = "/proc/self/fd/";
 
 // The Fontsource builds name their families after their default instance:
 // the variable Archivo says "Archivo SemiBold" and the two Plex Mono weights
 // are separate families "IBM Plex Mono Medium" and "IBM Plex Mono SemiBold".
 // Pango would read "SemiBold" in a family as a weight and fall back to another
 // face. We rename them as fontconfig scans our own files (the rule matches
-// only files in our directory), so the rest of the program says "Archivo" and
+// only files among our open descriptors), so the rest of the program says "Archivo" and
 // "IBM Plex Mono", and a lighter mono request falls to the 500 face.
 struct Rename {
   const char* declared;
@@ -35,6 +42,37 @@ struct GFreeDeleter {
 };
 using GChars = std::unique_ptr<char, GFreeDeleter>;
 
+[[noreturn]] void failErrno(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// A sealed file in memory holding `length` bytes of `data`: nothing on disk,
+// nothing left behind when the process dies, and nobody can change the face
+// after fontconfig has read it.
+int sealedMemoryFile(const char* name, const void* data, gsize length) {
+  const int fd = memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) failErrno(std::string("cannot hold ") + name + " in memory");
+  const char* bytes = static_cast<const char*>(data);
+  for (gsize done = 0; done < length;) {
+    const ssize_t wrote = write(fd, bytes + done, length - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      const int saved = errno;
+      close(fd);
+      errno = saved;
+      failErrno(std::string("cannot hold ") + name + " in memory");
+    }
+    done += static_cast<gsize>(wrote);
+  }
+  if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    failErrno(std::string("cannot seal ") + name);
+  }
+  return fd;
+}
+
 [[noreturn]] void fail(const std::string& what, GError* error) {
   std::string message = what;
   if (error) {
@@ -45,8 +83,8 @@ using GChars = std::unique_ptr<char, GFreeDeleter>;
   throw std::runtime_error(message);
 }
 
-std::string renameRules(const std::string& dir) {
-  GChars escapedDir(g_markup_escape_text((dir + "/").c_str(), -1));
+std::string renameRules() {
+  GChars escapedDir(g_markup_escape_text(OWN_FILES, -1));
   std::string xml =
       "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
       "<fontconfig>\n";
@@ -70,13 +108,9 @@ std::string renameRules(const std::string& dir) {
 
 AppFonts::AppFonts() {
   GError* error = nullptr;
-  GChars dir(g_dir_make_tmp("velto-hall-fonts-XXXXXX", &error));
-  if (!dir) fail("cannot make a directory for the type faces", error);
-  dir_ = dir.get();
-
   try {
     FcConfig* config = FcConfigGetCurrent();
-    std::string rules = renameRules(dir_);
+    const std::string rules = renameRules();
     if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(rules.c_str()),
                                         FcTrue)) {
       throw std::runtime_error("cannot load the type face names");
@@ -96,33 +130,28 @@ AppFonts::AppFonts() {
 
       gsize length = 0;
       const void* data = g_bytes_get_data(bytes, &length);
-      std::string path = dir_ + "/" + *name;
-      if (!g_file_set_contents(path.c_str(), static_cast<const char*>(data),
-                               static_cast<gssize>(length), &error)) {
-        fail("cannot write " + path, error);
-      }
+      fds_.push_back(sealedMemoryFile(*name, data, length));
+      std::string path = OWN_FILES + std::to_string(fds_.back());
       files_.push_back(path);
-      // One file at a time: adding the whole directory would also leave a
-      // fontconfig cache file behind for every start.
       if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) {
-        throw std::runtime_error("fontconfig cannot read " + path);
+        throw std::runtime_error("fontconfig cannot read " + resource);
       }
     }
     if (files_.empty()) throw std::runtime_error("the program carries no type faces");
   } catch (...) {
-    removeFiles();
+    closeFiles();
     throw;
   }
 }
 
 AppFonts::~AppFonts() {
-  removeFiles();
+  closeFiles();
 }
 
-void AppFonts::removeFiles() noexcept {
-  for (const std::string& path : files_) g_remove(path.c_str());
+void AppFonts::closeFiles() noexcept {
+  for (int fd : fds_) close(fd);
+  fds_.clear();
   files_.clear();
-  if (!dir_.empty()) g_rmdir(dir_.c_str());
 }
 
 Pango::FontDescription roleFont(FontRole role, bool strong) {

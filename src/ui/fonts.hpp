@@ -15,9 +15,11 @@ namespace velto::ui {
 
 // Registers the faces of the program's resources with fontconfig for the
 // life of this object. Construct it once, before GTK measures or draws any
-// text; fontconfig can only read faces from files, so they are written to a
-// private temporary directory that the destructor removes.
-// Throws std::runtime_error when the faces cannot be written or registered.
+// text. Fontconfig, FreeType and HarfBuzz read faces only by a file's path,
+// so each face is held in a sealed file in memory and named by its path
+// under /proc/self/fd: nothing is written to disk at any start, and nothing
+// is left behind when the process is killed.
+// Throws std::runtime_error when the faces cannot be held or registered.
 class AppFonts {
  public:
   AppFonts();
@@ -25,13 +27,13 @@ class AppFonts {
   AppFonts(const AppFonts&) = delete;
   AppFonts& operator=(const AppFonts&) = delete;
 
-  const std::string& directory() const { return dir_; }
+  // The faces' paths, as fontconfig knows them.
   const std::vector<std::string>& files() const { return files_; }
 
  private:
-  void removeFiles() noexcept;
+  void closeFiles() noexcept;
 
-  std::string dir_;
+  std::vector<int> fds_;
   std::vector<std::string> files_;
 };
 

@@ -65,10 +65,11 @@ done
 
 # A fresh home and nothing else from this environment.
 home=$tmp/home
-mkdir -p "$home"
+scratch=$tmp/scratch
+mkdir -p "$home" "$scratch"
 cd "$tmp"
 clean_env=(env -i "HOME=$home" "XDG_DATA_HOME=$home/.local/share" "XDG_CONFIG_HOME=$home/.config"
-  "XDG_CACHE_HOME=$home/.cache" "PATH=/usr/bin:/bin" "LANG=C.UTF-8")
+  "XDG_CACHE_HOME=$home/.cache" "TMPDIR=$scratch" "PATH=/usr/bin:/bin" "LANG=C.UTF-8")
 
 # An X screen of our own: the window search sees only this app's windows.
 Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.err" &
@@ -99,6 +100,11 @@ property WM_CLASS | grep -q "\"$(field StartupWMClass)\"" ||
 property _GTK_APPLICATION_ID | grep -q '"cz.orsav.VeltoHall"' ||
   fail "the window's $(property _GTK_APPLICATION_ID) does not name the entry"
 wait_for 10 "the device store in the fresh home" test -f "$home/.local/share/velto-hall/velto-hall.db"
+# The window draws its words in the program's own faces, which it holds in
+# memory: the app maps them, and writes no file of its own anywhere.
+face_mapped() { grep -q "/memfd:archivo-latin-wdth-normal.ttf" "/proc/$hall/maps"; }
+wait_for 10 "the face Archivo drawn from memory" face_mapped
+[[ -z $(ls -A "$scratch") ]] || fail "velto-hall wrote to TMPDIR: $(ls -A "$scratch")"
 ended() { ! kill -0 "$1" 2>/dev/null; }
 kill -TERM "$hall"
 wait_for 10 "velto-hall ending on SIGTERM" ended "$hall"

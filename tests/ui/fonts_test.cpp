@@ -1,11 +1,17 @@
 #include "ui/fonts.hpp"
 
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <gio/gio.h>
-#include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <hb-ot.h>
 #include <pango/pangocairo.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -175,21 +181,50 @@ TEST(Fonts, NarrowRolesSetNarrowerThanText) {
   EXPECT_LT(num.widthPx(), name.widthPx());
 }
 
-TEST(Fonts, FacesAreWrittenToAPrivateDirectory) {
-  const std::string& dir = velto::testing::fontDirectory();
-  EXPECT_EQ(g_file_test(dir.c_str(), G_FILE_TEST_IS_DIR), TRUE);
-  GStatBuf st;
-  ASSERT_EQ(g_stat(dir.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
+TEST(Fonts, FacesAreHeldInSealedMemoryFilesThatFontconfigReads) {
   char** names =
       g_resources_enumerate_children("/cz/orsav/hall/fonts", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
   ASSERT_NE(names, nullptr);
-  EXPECT_EQ(g_strv_length(names), 7u);  // Archivo in 3 subsets, Plex Mono 2 weights × 2
-  for (char** name = names; *name; ++name) {
-    std::string path = dir + "/" + *name;
-    EXPECT_EQ(g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR), TRUE) << path;
+  std::unique_ptr<char*, decltype(&g_strfreev)> ownedNames(names, &g_strfreev);
+  const std::vector<std::string>& files = velto::testing::fontFiles();
+  ASSERT_EQ(files.size(), 7u);  // Archivo in 3 subsets, Plex Mono 2 weights × 2
+  ASSERT_EQ(g_strv_length(names), files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& path = files[i];
+    SCOPED_TRACE(path);
+    // No file on disk: an open file in memory, named after its face.
+    char target[256] = {};
+    ASSERT_GT(readlink(path.c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), "/memfd:" + std::string(names[i]) + " (deleted)");
+    const int fd = std::stoi(path.substr(path.rfind('/') + 1));
+    const int seals = fcntl(fd, F_GET_SEALS);
+    EXPECT_EQ(seals & (F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL),
+              F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
+    // The very bytes the program carries.
+    GBytes* carried =
+        g_resources_lookup_data((std::string("/cz/orsav/hall/fonts/") + names[i]).c_str(),
+                                G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    ASSERT_NE(carried, nullptr);
+    gchar* held = nullptr;
+    gsize heldLength = 0;
+    ASSERT_TRUE(g_file_get_contents(path.c_str(), &held, &heldLength, nullptr));
+    gsize carriedLength = 0;
+    const void* carriedData = g_bytes_get_data(carried, &carriedLength);
+    EXPECT_TRUE(heldLength == carriedLength && std::memcmp(held, carriedData, heldLength) == 0);
+    g_free(held);
+    g_bytes_unref(carried);
   }
-  g_strfreev(names);
+  // Every face fontconfig was given comes from those files.
+  FcFontSet* set = FcConfigGetFonts(FcConfigGetCurrent(), FcSetApplication);
+  ASSERT_NE(set, nullptr);
+  ASSERT_GT(set->nfont, 0);
+  for (int i = 0; i < set->nfont; ++i) {
+    FcChar8* file = nullptr;
+    ASSERT_EQ(FcPatternGetString(set->fonts[i], FC_FILE, 0, &file), FcResultMatch);
+    EXPECT_NE(std::find(files.begin(), files.end(), reinterpret_cast<const char*>(file)),
+              files.end())
+        << file;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtkmm/label.h>
 
 #include <csignal>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -296,6 +297,23 @@ void closeWindow(GPid, const std::string& windowId) {
   askToClose(windowId);
 }
 
+// Whether the process maps the program's Archivo face from memory, as it
+// does once it has laid out a word; waits 5 s at most.
+bool mapsOwnFace(GPid pid) {
+  const std::string maps = "/proc/" + std::to_string(pid) + "/maps";
+  const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+  do {
+    gchar* text = nullptr;
+    if (g_file_get_contents(maps.c_str(), &text, nullptr, nullptr)) {
+      const bool found = std::strstr(text, "/memfd:archivo-latin-wdth-normal.ttf") != nullptr;
+      g_free(text);
+      if (found) return true;
+    }
+    g_usleep(50'000);
+  } while (g_get_monotonic_time() < deadline);
+  return false;
+}
+
 TEST_F(ProgramTest, OpensOneWindowAndEndsWellWhenClosedOrAskedToStop) {
   struct Ending {
     const char* name;
@@ -320,11 +338,10 @@ TEST_F(ProgramTest, OpensOneWindowAndEndsWellWhenClosedOrAskedToStop) {
     EXPECT_NE(run({"xdotool", "getwindowgeometry", windows[0]}).find("Geometry: 1280x800"),
               std::string::npos);
 
-    // While it runs, its faces sit in one private directory of its own.
-    std::vector<std::string> dirs = entries(tmp_);
-    ASSERT_EQ(dirs.size(), 1u);
-    EXPECT_EQ(dirs[0].rfind("velto-hall-fonts-", 0), 0u);
-    EXPECT_EQ(entries(tmp_ + "/" + dirs[0]).size(), 7u);
+    // While it runs, it draws with its own faces, held in memory: it writes
+    // no file of its own.
+    EXPECT_TRUE(mapsOwnFace(child.pid()));
+    EXPECT_EQ(entries(tmp_), std::vector<std::string>{});
 
     ending.end(child.pid(), windows[0]);
     ASSERT_TRUE(child.waitForExit(20000)) << "the program did not end";

@@ -145,8 +145,8 @@ double sizePx(const Pango::FontDescription& font) {
   return font.get_size_is_absolute() ? size : size * 96.0 / 72.0;
 }
 
-const std::string& fontDirectory() {
-  return gFonts->directory();
+const std::vector<std::string>& fontFiles() {
+  return gFonts->files();
 }
 
 bool showAndWait(Gtk::Window& window) {

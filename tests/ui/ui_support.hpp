@@ -34,8 +34,8 @@ std::vector<std::string> bounded(std::vector<std::string> argv, int seconds = 20
 // A style's font size in CSS px; GTK keeps it in points at 96 dpi.
 double sizePx(const Pango::FontDescription& font);
 
-// The private directory the suite's faces were written to.
-const std::string& fontDirectory();
+// The paths of the suite's faces, as fontconfig knows them.
+const std::vector<std::string>& fontFiles();
 
 // Shows the window and waits until it is mapped and laid out.
 bool showAndWait(Gtk::Window& window);
