@@ -1,4 +1,5 @@
-// The live client's costs, each against what the platform alone would take:
+// The live client's costs, each against what the platform alone would take
+// (client_bench [part ...] runs only the parts named by number):
 //   1. submit until durable, against a bare SQLite commit of the same row
 //      (same disk, same run);
 //   2. how that cost grows with the outbox's length (goal: flat);
@@ -10,6 +11,7 @@
 #include <glib/gstdio.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <libsoup/soup.h>
 
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -42,6 +45,14 @@ double cpuMs() {
   getrusage(RUSAGE_SELF, &usage);
   auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
   return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The calling thread's CPU time: on a busy machine it tells the work done
+// from the time spent waiting for a core.
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 double msSince(Clock::time_point start) {
@@ -374,6 +385,7 @@ void backlog(const std::string& dir) {
 
   g_main_context_set_poll_func(nullptr, &IterationClock::poll);
   double longest = 0;
+  const double cpuStart = threadCpuMs();
   const auto start = Clock::now();
   device.scope.spawn(device.client->run());
   // Ends by itself once the backlog is in; 30 s at most.
@@ -388,21 +400,31 @@ void backlog(const std::string& dir) {
     longest = std::max(longest, ms);
   }
   const double total = msSince(start);
+  const double cpu = threadCpuMs() - cpuStart;
   g_main_context_set_poll_func(nullptr, g_poll);
   std::printf(
       "4. backlog over loopback: %s reached, %d events in %.0f ms = %.0f events/s (goal at"
-      " least 100000); longest main-loop iteration %.2f ms (goal at most 16.7)\n",
-      device.client->state().position.c_str(), kEvents, total, kEvents / (total / 1000), longest);
+      " least 100000; %.0f ms of the loop thread's CPU time, %.0f events per CPU second);"
+      " longest main-loop iteration %.2f ms (goal at most 16.7)\n",
+      device.client->state().position.c_str(), kEvents, total, kEvents / (total / 1000), cpu,
+      kEvents / (cpu / 1000), longest);
 }
 
 }  // namespace
 
-int main() {
+// With numbers (client_bench 4), only those parts run.
+int main(int argc, char** argv) {
+  const auto wanted = [&](int part) {
+    if (argc < 2) return true;
+    for (int i = 1; i < argc; ++i)
+      if (std::atoi(argv[i]) == part) return true;
+    return false;
+  };
   const std::string dir = tempDir();
-  submitAgainstBare(dir);
-  outboxGrowth(dir);
-  drainAgainstRoundTrips(dir);
-  backlog(dir);
+  if (wanted(1)) submitAgainstBare(dir);
+  if (wanted(2)) outboxGrowth(dir);
+  if (wanted(3)) drainAgainstRoundTrips(dir);
+  if (wanted(4)) backlog(dir);
   for (const char* name : {"/submit.db", "/bare.db", "/drain.db", "/backlog.db"}) {
     removeDb(dir + name);
   }

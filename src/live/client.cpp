@@ -816,10 +816,16 @@ Task<void> LiveClient::readStream(CancelSource& connection, const std::function<
   }
   auto reader = readSse(std::move(response));
   int64_t sliceStart = executor_.monotonicMs();
+  // Within one millisecond the watchdog's deadline would not move: a backlog
+  // re-arms it once a millisecond, not once an event.
+  int64_t armedAt = -1;
   while (true) {
     auto message = co_await reader.next(connection.token());
     if (!message) break;
-    arm();
+    if (const int64_t now = executor_.monotonicMs(); now != armedAt) {
+      arm();
+      armedAt = now;
+    }
     streamHeard_ = true;
     co_await apply(*message);
     if (executor_.monotonicMs() - sliceStart >= kApplySliceMs) {

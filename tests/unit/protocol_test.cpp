@@ -565,6 +565,75 @@ TEST(Records, UnknownFieldsAndOpenWordsAreTolerated) {
   EXPECT_EQ(roundTrip<LiveEvent>(event), event);
 }
 
+// What reading an event through a whole document tree gives: the value, or
+// the error's text.
+std::string eventThroughTree(std::string_view text) {
+  try {
+    LiveEvent event;
+    from_json(parseJsonText(text), event);
+    return json(event).dump();
+  } catch (const ProtocolError& e) {
+    return std::string("error: ") + e.what();
+  } catch (const json::exception& e) {
+    return std::string("json error: ") + e.what();
+  }
+}
+
+std::string eventStraight(std::string_view text) {
+  try {
+    return json(parseBody<LiveEvent>(text)).dump();
+  } catch (const ProtocolError& e) {
+    return std::string("error: ") + e.what();
+  }
+}
+
+TEST(Records, AnEventReadStraightFromTheTextMatchesOneReadThroughATree) {
+  const std::string body = json::parse(LIVE_EVENT).dump();
+  const std::string rest = body.substr(1);  // after the opening brace
+  std::vector<std::string> texts = {
+      body,
+      // A later duplicate of a key wins, as in an object read whole.
+      "{\"id\":null,\"seq\":\"x\",\"data\":{\"a\":[1,{\"b\":2}]}," + rest,
+      "{\"id\":\"9:9\",\"actor\":7," + rest,
+      body.substr(0, body.size() - 1) + ",\"id\":5}",
+      body.substr(0, body.size() - 1) + ",\"actor\":[{\"kind\":1}]}",
+      body.substr(0, body.size() - 1) + ",\"seq\":{\"n\":1}}",
+      // Fields nobody reads are passed over, however deep.
+      "{\"extra\":{\"x\":[[{\"y\":null}],true,1.5,-3]},\"more\":[1]," + rest,
+      "[" + body + "]",
+      "\"text\"",
+      "7",
+      body + " x",
+      "{\"id\":",
+  };
+  json base = json::parse(LIVE_EVENT);
+  const std::vector<json> values = {nullptr,
+                                    "text",
+                                    7,
+                                    -1,
+                                    1.5,
+                                    true,
+                                    json::array({1, "a"}),
+                                    json::object({{"k", {1, 2}}}),
+                                    json(18446744073709551615ull),
+                                    json(9223372036854775807ll)};
+  for (const auto& [name, _] : base.items()) {
+    json without = base;
+    without.erase(name);
+    texts.push_back(without.dump());
+    for (const json& value : values) {
+      json changed = base;
+      changed[name] = value;
+      texts.push_back(changed.dump());
+    }
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(eventStraight(text), eventThroughTree(text));
+  }
+  EXPECT_EQ(eventStraight(body).rfind("error", 0), std::string::npos);
+}
+
 TEST(Records, WrongShapeIsAProtocolErrorNamingTheField) {
   struct Case {
     void (*parse)(std::string_view);

@@ -1242,6 +1242,267 @@ json parseJsonText(std::string_view text) {
   }
 }
 
+namespace {
+
+// Reads a LiveEvent from the parser's callbacks. The fields' own values land
+// in the record as they are read; actor and data are built as trees, as
+// from_json keeps them. Like an object read whole, a later duplicate of a key
+// replaces the earlier one, so each field's verdict is taken at the end.
+class LiveEventReader {
+ public:
+  using string_t = json::string_t;
+
+  explicit LiveEventReader(LiveEvent& event) : event_(event) {}
+
+  bool null() {
+    if (nested()) return put(json(nullptr));
+    return topValue(Kind::Null, [](FieldState&) {});
+  }
+  bool boolean(bool value) {
+    if (nested()) return put(json(value));
+    return topValue(Kind::Other, [&](FieldState& f) { f.tree = value; });
+  }
+  bool number_integer(json::number_integer_t value) {
+    if (nested()) return put(json(value));
+    return topValue(Kind::Integer, [&](FieldState& f) {
+      f.integer = value;
+      f.tree = value;
+    });
+  }
+  bool number_unsigned(json::number_unsigned_t value) {
+    if (nested()) return put(json(value));
+    const bool fits =
+        value <= static_cast<json::number_unsigned_t>(std::numeric_limits<std::int64_t>::max());
+    return topValue(fits ? Kind::Integer : Kind::TooLarge, [&](FieldState& f) {
+      f.integer = static_cast<std::int64_t>(value);
+      f.tree = value;
+    });
+  }
+  bool number_float(json::number_float_t value, const string_t&) {
+    if (nested()) return put(json(value));
+    return topValue(Kind::Other, [&](FieldState& f) { f.tree = value; });
+  }
+  bool string(string_t& value) {
+    if (nested()) return put(json(std::move(value)));
+    return topValue(Kind::Text, [&](FieldState& f) {
+      if (f.text) {
+        *f.text = std::move(value);
+      } else {
+        f.tree = std::move(value);
+      }
+    });
+  }
+  bool binary(json::binary_t& value) {
+    if (nested()) return put(json(json::binary_t(std::move(value))));
+    return topValue(Kind::Other, [](FieldState&) {});
+  }
+  bool start_object(std::size_t) {
+    if (depth_++ == 0) {
+      topIsObject_ = true;
+      return true;
+    }
+    return open(json::object());
+  }
+  bool key(string_t& name) {
+    if (depth_ == 1) {
+      field_ = fieldNamed(name);
+    } else {
+      key_ = std::move(name);
+    }
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) {
+    if (depth_++ == 0) return true;  // not an object: refused at the end
+    return open(json::array());
+  }
+  bool end_array() { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    error_ = e.what();
+    return false;
+  }
+
+  const std::string& error() const { return error_; }
+
+  // Checks the fields in from_json's order and moves the trees in.
+  void finish() {
+    if (!topIsObject_) throw ProtocolError("", "expected an object");
+    text(ID);
+    event_.epoch = count(EPOCH);
+    event_.seq = count(SEQ);
+    text(TYPE);
+    text(COMMAND_ID);
+    text(COMMAND_TYPE);
+    FieldState& actor = fields_[ACTOR];
+    if (actor.kind == Kind::Missing) throw ProtocolError(NAMES[ACTOR], "missing");
+    if (!actor.tree.is_object()) throw ProtocolError(NAMES[ACTOR], "expected an object");
+    event_.actor = std::move(actor.tree);
+    FieldState& data = fields_[DATA];
+    if (data.kind == Kind::Missing) throw ProtocolError(NAMES[DATA], "missing");
+    event_.data = std::move(data.tree);
+    text(AT);
+    text(PREV_HASH);
+  }
+
+ private:
+  enum Field { ID, EPOCH, SEQ, TYPE, COMMAND_ID, COMMAND_TYPE, ACTOR, DATA, AT, PREV_HASH, NONE };
+  static constexpr const char* NAMES[] = {"id",           "epoch", "seq",  "type", "command_id",
+                                          "command_type", "actor", "data", "at",   "prev_hash"};
+  enum class Kind { Missing, Null, Text, Integer, TooLarge, Other };
+
+  struct FieldState {
+    Kind kind = Kind::Missing;
+    std::string* text = nullptr;  // where a text field's value goes
+    std::int64_t integer = 0;
+    json tree;  // actor and data, or what a field held that is not its kind
+  };
+
+  static Field fieldNamed(const string_t& name) {
+    for (int i = 0; i < NONE; ++i) {
+      if (name == NAMES[i]) return static_cast<Field>(i);
+    }
+    return NONE;
+  }
+
+  bool nested() const { return depth_ > 1; }
+
+  template <class Set>
+  bool topValue(Kind kind, Set set) {
+    if (depth_ == 0) return true;  // a bare value: refused at the end
+    if (field_ == NONE) return true;
+    FieldState& f = state(field_);
+    f.kind = kind;
+    f.tree = nullptr;
+    set(f);
+    if (f.text && kind != Kind::Text) f.text->clear();
+    return true;
+  }
+
+  FieldState& state(Field field) {
+    FieldState& f = fields_[field];
+    if (!f.text) {
+      switch (field) {
+        case ID:
+          f.text = &event_.id;
+          break;
+        case TYPE:
+          f.text = &event_.type;
+          break;
+        case COMMAND_ID:
+          f.text = &event_.command_id;
+          break;
+        case COMMAND_TYPE:
+          f.text = &event_.command_type;
+          break;
+        case AT:
+          f.text = &event_.at;
+          break;
+        case PREV_HASH:
+          f.text = &event_.prev_hash;
+          break;
+        default:
+          break;
+      }
+    }
+    return f;
+  }
+
+  // A nested value: into the open array, or under the last key read.
+  bool put(json value) {
+    json& parent = *stack_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+    } else {
+      parent[std::move(key_)] = std::move(value);
+    }
+    return true;
+  }
+
+  bool open(json container) {
+    if (depth_ == 2) {
+      // A field's own object or array: its tree starts here.
+      root_ = std::move(container);
+      stack_.assign(1, &root_);
+      return true;
+    }
+    json& parent = *stack_.back();
+    json* child = nullptr;
+    if (parent.is_array()) {
+      parent.push_back(std::move(container));
+      child = &parent.back();
+    } else {
+      child = &(parent[std::move(key_)] = std::move(container));
+    }
+    stack_.push_back(child);
+    return true;
+  }
+
+  bool close() {
+    --depth_;
+    if (depth_ == 0) return true;
+    stack_.pop_back();
+    if (depth_ == 1 && field_ != NONE) {
+      FieldState& f = state(field_);
+      f.kind = Kind::Other;
+      if (f.text) f.text->clear();
+      f.tree = std::move(root_);
+    }
+    return true;
+  }
+
+  void text(Field field) {
+    const FieldState& f = fields_[field];
+    switch (f.kind) {
+      case Kind::Missing:
+        throw ProtocolError(NAMES[field], "missing");
+      case Kind::Null:
+        throw ProtocolError(NAMES[field], "must not be null");
+      case Kind::Text:
+        return;
+      default:
+        throw ProtocolError(NAMES[field], "expected text");
+    }
+  }
+
+  std::int64_t count(Field field) {
+    const FieldState& f = fields_[field];
+    switch (f.kind) {
+      case Kind::Missing:
+        throw ProtocolError(NAMES[field], "missing");
+      case Kind::Null:
+        throw ProtocolError(NAMES[field], "must not be null");
+      case Kind::TooLarge:
+        throw ProtocolError(NAMES[field], "integer out of range");
+      case Kind::Integer:
+        return atLeast(f.integer, 0, NAMES[field]);
+      default:
+        throw ProtocolError(NAMES[field], "expected an integer");
+    }
+  }
+
+  LiveEvent& event_;
+  FieldState fields_[NONE];
+  int depth_ = 0;
+  bool topIsObject_ = false;
+  Field field_ = NONE;
+  string_t key_;
+  json root_;
+  std::vector<json*> stack_;
+  std::string error_;
+};
+
+}  // namespace
+
+template <>
+LiveEvent parseBody<LiveEvent>(std::string_view text) {
+  requireJsonDepth(text);
+  LiveEvent event;
+  LiveEventReader reader(event);
+  if (!json::sax_parse(text, &reader)) throw ProtocolError("", "not JSON: " + reader.error());
+  reader.finish();
+  return event;
+}
+
 std::optional<Refusal> parseRefusal(std::string_view body) {
   try {
     return parseBody<Refusal>(body);

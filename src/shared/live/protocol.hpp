@@ -657,6 +657,11 @@ T parseBody(std::string_view text) {
     throw ProtocolError("", e.what());
   }
 }
+// An event is read straight from the text, without a document tree in
+// between: a backlog after a reconnect brings thousands a second. It accepts
+// and refuses exactly what from_json does.
+template <>
+LiveEvent parseBody<LiveEvent>(std::string_view text);
 
 // The body of a refused answer: none when it is not JSON or not a refusal,
 // which verdictOf reads as "retry".
