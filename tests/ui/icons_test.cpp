@@ -8,7 +8,12 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
+#include <librsvg/rsvg.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -44,6 +49,52 @@ TEST(Glyphs, EveryGlyphIsInTheResourcesAndDrawsSomething) {
     EXPECT_GT(ink, 10);
   }
   EXPECT_EQ(names.size(), ALL_GLYPHS.size());
+}
+
+// The glyph as librsvg draws it, its colour and stroke given by a style sheet.
+Cairo::RefPtr<Cairo::ImageSurface> renderBySvgLibrary(Glyph glyph, int side) {
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, side, side);
+  auto cr = Cairo::Context::create(surface);
+  GBytes* bytes =
+      g_resources_lookup_data(glyphResource(glyph).c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  gsize length = 0;
+  const auto* data = static_cast<const guint8*>(g_bytes_get_data(bytes, &length));
+  RsvgHandle* handle = rsvg_handle_new_from_data(data, length, nullptr);
+  char style[96];
+  std::snprintf(style, sizeof style, "svg { color: #000; stroke-width: %gpx; }",
+                velto::ui::kit::icon::STROKE);
+  rsvg_handle_set_stylesheet(handle, reinterpret_cast<const guint8*>(style), std::strlen(style),
+                             nullptr);
+  RsvgRectangle viewport{0, 0, double(side), double(side)};
+  rsvg_handle_render_document(handle, cr->cobj(), &viewport, nullptr);
+  g_object_unref(handle);
+  g_bytes_unref(bytes);
+  surface->flush();
+  return surface;
+}
+
+TEST(Glyphs, EveryGlyphLooksAsAGeneralSvgRendererDrawsIt) {
+  for (Glyph glyph : ALL_GLYPHS) {
+    for (int side : {16, 23, 48}) {
+      SCOPED_TRACE(std::string(glyphFileName(glyph)) + " at " + std::to_string(side));
+      auto ours = render(glyph, side, Gdk::RGBA("#000000"));
+      auto theirs = renderBySvgLibrary(glyph, side);
+      double ink = 0, apart = 0, worst = 0;
+      for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+          const double a = alphaAt(ours, x, y), b = alphaAt(theirs, x, y);
+          ink += b;
+          apart += std::fabs(a - b);
+          worst = std::max(worst, std::fabs(a - b));
+        }
+      }
+      ASSERT_GT(ink, 1);
+      // Curves are flattened a little differently; a stroke out of place
+      // would put a tenth or more of the ink apart.
+      EXPECT_LT(apart / ink, 0.06);
+      EXPECT_LT(worst, 0.2);
+    }
+  }
 }
 
 TEST(Glyphs, TheStrokeIs2Point25OnTheGridAtAnySize) {
