@@ -104,6 +104,28 @@ std::string renameRules() {
   return xml;
 }
 
+// Fontconfig lists a variable face once whole and once for each of its named
+// instances (Regular, Bold, ...). Pango would take the instance nearest each
+// weight asked for, and each instance opens and maps the face again, eight
+// times over for the Archivo faces a role screen uses. The whole face drawn
+// at the same weight on its axis gives the same outlines, from one mapping.
+void keepOnlyWholeVariableFaces(FcConfig* config) {
+  FcFontSet* set = FcConfigGetFonts(config, FcSetApplication);
+  if (!set) return;
+  int kept = 0;
+  for (int i = 0; i < set->nfont; ++i) {
+    int index = 0;
+    FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+    // FreeType numbers a named instance in the upper half of the index.
+    if ((index >> 16) != 0) {
+      FcPatternDestroy(set->fonts[i]);
+      continue;
+    }
+    set->fonts[kept++] = set->fonts[i];
+  }
+  set->nfont = kept;
+}
+
 }  // namespace
 
 AppFonts::AppFonts() {
@@ -138,6 +160,7 @@ AppFonts::AppFonts() {
       }
     }
     if (files_.empty()) throw std::runtime_error("the program carries no type faces");
+    keepOnlyWholeVariableFaces(config);
   } catch (...) {
     closeFiles();
     throw;

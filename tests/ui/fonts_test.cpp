@@ -224,6 +224,10 @@ TEST(Fonts, FacesAreHeldInSealedMemoryFilesThatFontconfigReads) {
     EXPECT_NE(std::find(files.begin(), files.end(), reinterpret_cast<const char*>(file)),
               files.end())
         << file;
+    // Only whole faces: each named instance would map its face once more.
+    int index = 0;
+    ASSERT_EQ(FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index), FcResultMatch);
+    EXPECT_EQ(index >> 16, 0) << file;
   }
 }
 
