@@ -5,6 +5,8 @@
 #include <gtk/gtk.h>
 #include <gtkmm/adjustment.h>
 
+#include <algorithm>
+
 #include "ui/a11y.hpp"
 #include "ui/draw.hpp"
 #include "ui/focus.hpp"
@@ -200,7 +202,8 @@ Tabs::Tabs(const Glib::ustring& label, std::vector<TabItem> items, const std::st
       KitBox(Gtk::ORIENTATION_VERTICAL, ATK_ROLE_PANEL),
       value_(value),
       placement_(placement),
-      list_(Gtk::ORIENTATION_HORIZONTAL, ATK_ROLE_PAGE_TAB_LIST) {
+      list_(Gtk::ORIENTATION_HORIZONTAL, ATK_ROLE_PAGE_TAB_LIST),
+      narrow_(*this, TABS_NARROW_QUERY) {
   get_style_context()->add_class(css::TABS);
   a11y::setName(list_, label);
   scroller_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
@@ -228,6 +231,9 @@ Tabs::Tabs(const Glib::ustring& label, std::vector<TabItem> items, const std::st
   a11y::setRole(panel_, ATK_ROLE_SCROLL_PANE);
   panel_.signal_draw().connect(sigc::mem_fun(*this, &Tabs::drawPanelFocus), true);
   list_.signal_key_press_event().connect(sigc::mem_fun(*this, &Tabs::onKey), false);
+  narrow_.signalChanged().connect([this](bool) {
+    for (std::size_t i = 0; i < parts_.size(); ++i) showAlertWords(i);
+  });
   setItems(std::move(items));
   layout();
 }
@@ -267,14 +273,27 @@ void Tabs::layout() {
 void Tabs::setPlacement(TabsPlacement placement) {
   if (placement == placement_) return;
   placement_ = placement;
+  // The tabs are drawn anew for their place.
+  for (Part& part : parts_) list_.remove(*part.button);
+  parts_.clear();
   setItems(items_);
   layout();
 }
 
 void Tabs::setItems(std::vector<TabItem> items) {
+  const bool same =
+      items.size() == items_.size() && parts_.size() == items_.size() &&
+      std::equal(items.begin(), items.end(), items_.begin(), [](const auto& a, const auto& b) {
+        return a.id == b.id && a.icon.has_value() == b.icon.has_value();
+      });
+  items_ = std::move(items);
+  if (same) {
+    for (std::size_t i = 0; i < parts_.size(); ++i) decorate(i);
+    refresh();
+    return;
+  }
   for (Part& part : parts_) list_.remove(*part.button);
   parts_.clear();
-  items_ = std::move(items);
   const bool bottom = placement_ == TabsPlacement::Bottom;
   for (std::size_t i = 0; i < items_.size(); ++i) {
     Part part;
@@ -282,19 +301,50 @@ void Tabs::setItems(std::vector<TabItem> items) {
     part.content = std::make_unique<Gtk::Box>(
         bottom ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL, kit::segmented::GAP / 4);
     part.label = std::make_unique<Gtk::Label>(items_[i].label);
+    part.badge = std::make_unique<Gtk::Label>();
+    part.badge->get_style_context()->add_class(css::TAB_BADGE);
+    part.badge->set_valign(Gtk::ALIGN_CENTER);
+    part.badge->set_no_show_all(true);
+    part.alertIcon = std::make_unique<Icon>(Glyph::CircleX);
+    part.alertIcon->get_style_context()->add_class(css::TAB_ALERT);
+    part.alertIcon->set_no_show_all(true);
+    part.alertWords = std::make_unique<Gtk::Label>();
+    part.alertWords->get_style_context()->add_class(css::TAB_ALERT);
+    part.alertWords->set_no_show_all(true);
     if (items_[i].icon) {
       part.icon = std::make_unique<Icon>(*items_[i].icon);
       part.icon->setTextScale(bottom ? 2 : kit::icon::TEXT_SCALE);
-      part.content->pack_start(*part.icon, Gtk::PACK_SHRINK);
     }
-    part.content->pack_start(*part.label, Gtk::PACK_SHRINK);
+    if (bottom && part.icon) {
+      // The badge sits on the icon's upper right corner.
+      part.iconBox = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+      part.iconBox->set_center_widget(*part.icon);
+      part.icon->set_margin_start(kit::tabs::BADGE_ROOM);
+      part.icon->set_margin_end(kit::tabs::BADGE_ROOM);
+      part.corner = std::make_unique<Gtk::Overlay>();
+      part.corner->add(*part.iconBox);
+      part.badge->set_halign(Gtk::ALIGN_END);
+      part.badge->set_valign(Gtk::ALIGN_START);
+      part.corner->add_overlay(*part.badge);
+      part.corner->set_halign(Gtk::ALIGN_CENTER);
+      part.content->pack_start(*part.corner, Gtk::PACK_SHRINK);
+      part.content->pack_start(*part.label, Gtk::PACK_SHRINK);
+    } else {
+      if (part.icon) part.content->pack_start(*part.icon, Gtk::PACK_SHRINK);
+      part.content->pack_start(*part.label, Gtk::PACK_SHRINK);
+      part.content->pack_start(*part.alertIcon, Gtk::PACK_SHRINK);
+      part.content->pack_start(*part.alertWords, Gtk::PACK_SHRINK);
+      part.content->pack_start(*part.badge, Gtk::PACK_SHRINK);
+      // Apart from the label, like the icon is.
+      part.alertIcon->set_margin_start(kit::segmented::GAP);
+      part.badge->set_margin_start(kit::segmented::GAP);
+    }
     part.content->set_halign(Gtk::ALIGN_CENTER);
     part.content->set_valign(Gtk::ALIGN_CENTER);
     part.button->add(*part.content);
     auto style = part.button->get_style_context();
     style->add_class(css::TAB);
     if (bottom) style->add_class(css::TAB_BOTTOM);
-    a11y::setName(*part.button, items_[i].label);
     a11y::relate(*part.button, ATK_RELATION_CONTROLLER_FOR, panel_);
     GroupOption* button = part.button.get();
     part.button->signal_clicked().connect([this, i] { choose(i, false); });
@@ -304,8 +354,44 @@ void Tabs::setItems(std::vector<TabItem> items) {
     list_.pack_start(*part.button, bottom ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
     part.button->show_all();
     parts_.push_back(std::move(part));
+    decorate(i);
   }
   refresh();
+}
+
+void Tabs::showAlertWords(std::size_t index) {
+  if (index >= parts_.size() || index >= items_.size()) return;
+  const TabItem& item = items_[index];
+  parts_[index].alertWords->set_visible(item.alert && !item.alertWords.empty() &&
+                                        placement_ == TabsPlacement::Top && !narrow_.matches());
+}
+
+void Tabs::decorate(std::size_t index) {
+  if (index >= parts_.size() || index >= items_.size()) return;
+  const TabItem& item = items_[index];
+  Part& part = parts_[index];
+  const bool bottom = placement_ == TabsPlacement::Bottom;
+  part.label->set_text(item.label);
+  if (part.icon) {
+    // A bottom cell says its alert by its icon alone.
+    const bool iconAlerts = bottom && item.alert;
+    part.icon->setGlyph(iconAlerts ? Glyph::CircleX : item.icon.value_or(Glyph::CircleX));
+    toggleClass(*part.icon, css::TAB_ALERT, iconAlerts);
+  }
+  part.alertIcon->set_visible(item.alert && (!bottom || !part.icon));
+  part.alertWords->set_text(item.alertWords);
+  showAlertWords(index);
+  part.badge->set_text(std::to_string(item.badge));
+  part.badge->set_visible(item.badge > 0);
+  for (Tone t : {Tone::Ok, Tone::Warn, Tone::Err, Tone::Info, Tone::Mute}) {
+    toggleClass(*part.badge, toneClass(t), item.badge > 0 && t == item.badgeTone);
+  }
+  Glib::ustring name = item.spoken;
+  if (name.empty()) {
+    name = item.label;
+    if (item.alert && !item.alertWords.empty()) name += ", " + item.alertWords;
+  }
+  a11y::setName(*part.button, name);
 }
 
 void Tabs::setValue(const std::string& value) {

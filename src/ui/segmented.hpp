@@ -9,15 +9,19 @@
 #include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <sigc++/signal.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ui/icons.hpp"
+#include "ui/layout.hpp"
+#include "ui/tokens.hpp"
 
 namespace velto::ui {
 
@@ -93,10 +97,27 @@ class Segmented : public KitBox {
 };
 
 struct TabItem {
+  TabItem(std::string id, Glib::ustring label, std::optional<Glyph> icon = std::nullopt)
+      : id(std::move(id)), label(std::move(label)), icon(icon) {}
+
   std::string id;
   Glib::ustring label;
   // A bottom bar puts a word under an icon.
   std::optional<Glyph> icon;
+  // A count, drawn while above 0 as a small round badge in `badgeTone`
+  // (after the label; at the icon's corner in a bottom bar). The badge is not
+  // read aloud: `spoken` says the count in the screen's own words.
+  std::int64_t badge = 0;
+  Tone badgeTone = Tone::Err;
+  // Something on this tab needs attention: the CircleX glyph in the err
+  // colour (in a bottom bar it takes the icon's place) and, in a top row,
+  // `alertWords` beside it in the err colour, hidden from the eye while tabs
+  // tighten but still read.
+  bool alert = false;
+  Glib::ustring alertWords;
+  // What a screen reader hears for the tab; by default the label, followed
+  // by the alert's words while alerting.
+  Glib::ustring spoken;
 };
 
 enum class TabsPlacement { Top, Bottom };
@@ -110,6 +131,8 @@ class Tabs : public KitBox {
   Tabs(const Glib::ustring& label, std::vector<TabItem> items, const std::string& value,
        TabsPlacement placement = TabsPlacement::Top);
 
+  // Items with the same ids and icons as those shown only change their words,
+  // badges and alerts in place, so the focused tab keeps its focus.
   void setItems(std::vector<TabItem> items);
   void setValue(const std::string& value);
   const std::string& value() const { return value_; }
@@ -121,6 +144,11 @@ class Tabs : public KitBox {
   std::vector<GroupOption*> tabButtons();
   Gtk::EventBox& panel() { return panel_; }
   KitBox& list() { return list_; }
+  // The parts of the tab at `index`, for a look at what it draws.
+  const Gtk::Label& badgeOf(std::size_t index) const { return *parts_.at(index).badge; }
+  const Icon& alertIconOf(std::size_t index) const { return *parts_.at(index).alertIcon; }
+  const Gtk::Label& alertWordsOf(std::size_t index) const { return *parts_.at(index).alertWords; }
+  const Icon* iconOf(std::size_t index) const { return parts_.at(index).icon.get(); }
 
  private:
   struct Part {
@@ -128,6 +156,12 @@ class Tabs : public KitBox {
     std::unique_ptr<Gtk::Box> content;
     std::unique_ptr<Icon> icon;
     std::unique_ptr<Gtk::Label> label;
+    // The bottom bar's icon with the badge at its corner.
+    std::unique_ptr<Gtk::Overlay> corner;
+    std::unique_ptr<Gtk::Box> iconBox;
+    std::unique_ptr<Gtk::Label> badge;
+    std::unique_ptr<Icon> alertIcon;
+    std::unique_ptr<Gtk::Label> alertWords;
   };
 
   bool onKey(GdkEventKey* event);
@@ -135,6 +169,10 @@ class Tabs : public KitBox {
   bool drawPanelFocus(const Cairo::RefPtr<Cairo::Context>& cr);
   void layout();
   void refresh();
+  // Draws an item's words, badge and alert on its tab.
+  void decorate(std::size_t index);
+  // The alert's words show in a top row while tabs do not tighten.
+  void showAlertWords(std::size_t index);
   void choose(std::size_t index, bool focus);
   // Scrolls a row too wide so that the selected tab is in sight.
   void revealSelected();
@@ -147,6 +185,7 @@ class Tabs : public KitBox {
   KitBox list_;
   Gtk::EventBox panel_;
   sigc::signal<void(std::string)> changed_;
+  MediaWatch narrow_;
   // The selected tab is brought into sight once it has been laid out.
   bool reveal_ = true;
   int rowWidth_ = 0;

@@ -499,6 +499,16 @@ void tabs(Sheet& sheet, int ru) {
               {"color", color::INK_3.css()},
               {"font-size", px(BOTTOM_TEXT.px(ru))}});
   sheet.rule(bt + cls(css::SELECTED), {{"color", color::BLUE.css()}});
+  // The count's badge takes its tone's ink, tint and line (toneClass).
+  sheet.rule(t + " " + cls(css::TAB_BADGE), {{"min-width", px(BADGE - 2)},
+                                             {"min-height", px(BADGE - 2)},
+                                             {"padding", "0 " + px(BADGE_PAD_X)},
+                                             {"border-width", "1px"},
+                                             {"border-style", "solid"},
+                                             {"border-radius", px(radius::PILL)},
+                                             {"font-size", px(BADGE_TEXT.px(ru))},
+                                             {"font-weight", std::to_string(weight::NAME)}});
+  sheet.rule(t + " " + cls(css::TAB_ALERT), {{"color", tone::ERR.ink.css()}});
   sheet.rule(cls(css::TAB_PANEL), {{"background-color", "transparent"}});
   focusRing(sheet, cls(css::TAB_PANEL), 0, true);
   focusRing(sheet, cls(css::SCROLL_STOP), 0, true);

@@ -421,6 +421,12 @@ inline constexpr int BOTTOM_MIN_HEIGHT = 60;
 inline constexpr int BOTTOM_PAD_X = space::S_1;
 inline constexpr int BOTTOM_PAD_Y = 2;
 inline constexpr Rem BOTTOM_TEXT{0.75};
+// The count's round badge; in a bottom bar it sits on the icon's corner,
+// the icon's box widened by BADGE_ROOM on either side to make room for it.
+inline constexpr int BADGE = 22;
+inline constexpr int BADGE_PAD_X = 6;
+inline constexpr Rem BADGE_TEXT{0.75};
+inline constexpr int BADGE_ROOM = 14;
 }  // namespace tabs
 
 namespace tile {
@@ -515,6 +521,8 @@ inline constexpr const char* TAB = "zaru-tab";
 inline constexpr const char* TAB_BOTTOM = "zaru-tab-bottom";
 inline constexpr const char* SELECTED = "zaru-selected";
 inline constexpr const char* TAB_PANEL = "zaru-tab-panel";
+inline constexpr const char* TAB_BADGE = "zaru-tab-badge";
+inline constexpr const char* TAB_ALERT = "zaru-tab-alert";
 // A scrolling region that is a Tab stop while it overflows.
 inline constexpr const char* SCROLL_STOP = "zaru-scroll-stop";
 

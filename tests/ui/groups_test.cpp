@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit_fixture.hpp"
+#include "ui/layout.hpp"
 #include "ui/segmented.hpp"
 
 using namespace velto::ui;
@@ -229,6 +230,145 @@ TEST_F(TabsTest, ARowTooWideShowsItsBarAndKeepsTheSelectedTabInSight) {
   pressKey(window_, GDK_KEY_Home);
   EXPECT_TRUE(velto::testing::pumpUntil([&] { return inSight(0); }));
   EXPECT_FALSE(inSight(4));
+}
+
+// A count and an alert change in place: the same tab, still focused, with
+// its badge, its tone and its spoken name following the item.
+TEST_F(TabsTest, ABadgeFollowsItsCountAndIsSaidOnlyInTheTabsName) {
+  auto items = five();
+  items[1].badge = 3;
+  items[1].spoken = "Prezence, k řešení 3";
+  Tabs tabs("Části", items, "2");
+  Gtk::Label content("Obsah");
+  tabs.setContent(content);
+  show(tabs);
+  auto buttons = tabs.tabButtons();
+  const Gtk::Label& badge = tabs.badgeOf(1);
+  EXPECT_TRUE(badge.get_visible());
+  EXPECT_TRUE(badge.get_mapped());
+  EXPECT_EQ(badge.get_text(), "3");
+  EXPECT_TRUE(badge.get_style_context()->has_class(toneClass(Tone::Err)));
+  EXPECT_EQ(accessibleName(*buttons[1]), "Prezence, k řešení 3");
+  // The badge's number is no child a screen reader reads on its own.
+  EXPECT_EQ(atk_object_get_n_accessible_children(buttons[1]->get_accessible()->gobj()), 0);
+  for (std::size_t i : {0u, 2u, 3u, 4u}) EXPECT_FALSE(tabs.badgeOf(i).get_visible());
+  EXPECT_EQ(accessibleName(*buttons[0]), "Průběh");
+
+  struct Step {
+    std::int64_t count;
+    Tone tone;
+    const char* spoken;
+    bool shown;
+  };
+  const Step steps[] = {{12, Tone::Warn, "Prezence, ke schválení 12", true},
+                        {0, Tone::Warn, "", false},
+                        {1, Tone::Err, "Prezence, k řešení 1", true}};
+  buttons[1]->grab_focus();
+  for (const Step& step : steps) {
+    items[1].badge = step.count;
+    items[1].badgeTone = step.tone;
+    items[1].spoken = step.spoken;
+    tabs.setItems(items);
+    velto::testing::drain();
+    EXPECT_EQ(tabs.tabButtons(), buttons);
+    EXPECT_TRUE(buttons[1]->is_focus());
+    EXPECT_EQ(tabs.badgeOf(1).get_visible(), step.shown) << step.count;
+    if (step.shown) EXPECT_EQ(tabs.badgeOf(1).get_text(), std::to_string(step.count));
+    const auto style = tabs.badgeOf(1).get_style_context();
+    EXPECT_EQ(style->has_class(toneClass(Tone::Warn)), step.shown && step.tone == Tone::Warn);
+    EXPECT_EQ(style->has_class(toneClass(Tone::Err)), step.shown && step.tone == Tone::Err);
+    EXPECT_EQ(accessibleName(*buttons[1]), step.shown ? step.spoken : "Prezence");
+  }
+  // New ids make new tabs.
+  items.pop_back();
+  tabs.setItems(items);
+  EXPECT_EQ(tabs.tabButtons().size(), 4u);
+}
+
+TEST_F(TabsTest, AnAlertIsAnErrMarkWhoseWordsHideWhereTabsTightenButAreStillRead) {
+  WindowMedia media(window_, box_);
+  box_.set_halign(Gtk::ALIGN_FILL);
+  window_.set_default_size(1000, 300);
+  auto items = five();
+  items[2].alert = true;
+  items[2].alertWords = "řetěz přerušen";
+  Tabs tabs("Části", items, "1");
+  Gtk::Label content("Obsah");
+  tabs.setContent(content);
+  show(tabs);
+  auto buttons = tabs.tabButtons();
+  ASSERT_TRUE(velto::testing::pumpUntil([&] { return !media.matches(TABS_NARROW_QUERY); }));
+  const Icon& mark = tabs.alertIconOf(2);
+  const Gtk::Label& words = tabs.alertWordsOf(2);
+  EXPECT_TRUE(mark.get_visible());
+  EXPECT_EQ(mark.glyph(), Glyph::CircleX);
+  EXPECT_TRUE(words.get_visible());
+  EXPECT_EQ(words.get_text(), "řetěz přerušen");
+  // Both in the err colour, whatever the tab's own ink.
+  for (const Gtk::Widget* part :
+       {static_cast<const Gtk::Widget*>(&mark), static_cast<const Gtk::Widget*>(&words)}) {
+    const Gdk::RGBA ink = part->get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);
+    EXPECT_NEAR(ink.get_red() * 255, tone::ERR.ink.r, 1);
+    EXPECT_NEAR(ink.get_green() * 255, tone::ERR.ink.g, 1);
+    EXPECT_NEAR(ink.get_blue() * 255, tone::ERR.ink.b, 1);
+  }
+  EXPECT_EQ(accessibleName(*buttons[2]), "Zařízení, řetěz přerušen");
+  EXPECT_FALSE(tabs.alertIconOf(1).get_visible());
+
+  window_.resize(800, 300);
+  ASSERT_TRUE(velto::testing::pumpUntil([&] { return media.matches(TABS_NARROW_QUERY); }));
+  velto::testing::drain();
+  EXPECT_TRUE(mark.get_visible());
+  EXPECT_FALSE(words.get_visible());
+  EXPECT_EQ(accessibleName(*buttons[2]), "Zařízení, řetěz přerušen");
+
+  items[2].alert = false;
+  tabs.setItems(items);
+  EXPECT_FALSE(mark.get_visible());
+  EXPECT_EQ(accessibleName(*buttons[2]), "Zařízení");
+}
+
+// In a phone's bar the count sits on the icon's upper right corner and an
+// alert turns the icon itself into the err mark, with no words.
+TEST_F(TabsTest, InABottomBarTheBadgeSitsOnTheIconAndAnAlertTakesTheIconsPlace) {
+  std::vector<TabItem> items{{"a", "Přehled", Glyph::Eye},
+                             {"b", "Zařízení", Glyph::TabletSmartphone},
+                             {"c", "Log", Glyph::ScrollText}};
+  items[1].badge = 2;
+  items[1].badgeTone = Tone::Warn;
+  items[2].alert = true;
+  items[2].alertWords = "řetěz přerušen";
+  Tabs tabs("Části", items, "a", TabsPlacement::Bottom);
+  Gtk::Label content("Obsah");
+  tabs.setContent(content);
+  tabs.set_size_request(390, 300);
+  show(tabs);
+  const Gtk::Label& badge = tabs.badgeOf(1);
+  ASSERT_TRUE(badge.get_mapped());
+  int bx = 0, by = 0, ix = 0, iy = 0;
+  const Icon* icon = tabs.iconOf(1);
+  ASSERT_NE(icon, nullptr);
+  const_cast<Gtk::Label&>(badge).translate_coordinates(*tabs.tabButtons()[1], 0, 0, bx, by);
+  const_cast<Icon*>(icon)->translate_coordinates(*tabs.tabButtons()[1], 0, 0, ix, iy);
+  const int iconRight = ix + icon->get_allocated_width();
+  // Over the icon's corner: across its right edge, level with its top.
+  EXPECT_LT(bx, iconRight);
+  EXPECT_GT(bx + badge.get_allocated_width(), iconRight);
+  EXPECT_LE(by, iy + 2);
+  EXPECT_GT(by + badge.get_allocated_height(), iy);
+  EXPECT_TRUE(badge.get_style_context()->has_class(toneClass(Tone::Warn)));
+
+  const Icon* log = tabs.iconOf(2);
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(log->glyph(), Glyph::CircleX);
+  EXPECT_TRUE(log->get_style_context()->has_class(css::TAB_ALERT));
+  EXPECT_FALSE(tabs.alertWordsOf(2).get_visible());
+  EXPECT_FALSE(tabs.alertIconOf(2).get_visible());
+  EXPECT_EQ(accessibleName(*tabs.tabButtons()[2]), "Log, řetěz přerušen");
+  items[2].alert = false;
+  tabs.setItems(items);
+  EXPECT_EQ(log->glyph(), Glyph::ScrollText);
+  EXPECT_FALSE(log->get_style_context()->has_class(css::TAB_ALERT));
 }
 
 }  // namespace

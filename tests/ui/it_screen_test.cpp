@@ -152,6 +152,14 @@ TEST_F(ItScreenTest, TheTabsCarryTheChainAndTheOverviewCountsWhoIsOffline) {
   EXPECT_EQ(tabNames(), (std::vector<std::string>{"Přehled", "Zařízení a provoz",
                                                   "Log událostí, řetěz přerušen"}));
   EXPECT_EQ(screen_->section(), ItSection::Overview);
+  // The broken chain is the log tab's err mark and words, not its label.
+  auto& tabs = screen_->tabs();
+  EXPECT_TRUE(tabs.alertIconOf(2).get_visible());
+  EXPECT_TRUE(tabs.alertWordsOf(2).get_visible());
+  EXPECT_EQ(tabs.alertWordsOf(2).get_text(), "řetěz přerušen");
+  EXPECT_TRUE(tabs.alertWordsOf(2).get_style_context()->has_class(ui::css::TAB_ALERT));
+  EXPECT_FALSE(tabs.alertIconOf(1).get_visible());
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(tabs.badgeOf(i).get_visible());
   // The device reading is never offline: one of three is.
   auto& zone = screen_->overview().devicesZone();
   EXPECT_GT(zone.get_allocated_height(), 40);
@@ -261,6 +269,15 @@ TEST_F(ItScreenTest, OnAPhoneTheSectionsAreABarAtTheBottom) {
   open(390, 844);
   EXPECT_EQ(tabNames(), (std::vector<std::string>{"Přehled", "Zařízení, nepřipojeno 1",
                                                   "Log, řetěz přerušen"}));
+  // The offline count is a warn badge at the icon; the log's icon is the err mark.
+  auto& tabs = screen_->tabs();
+  EXPECT_TRUE(tabs.badgeOf(1).get_visible());
+  EXPECT_EQ(tabs.badgeOf(1).get_text(), "1");
+  EXPECT_TRUE(tabs.badgeOf(1).get_style_context()->has_class(ui::toneClass(ui::Tone::Warn)));
+  ASSERT_NE(tabs.iconOf(2), nullptr);
+  EXPECT_EQ(tabs.iconOf(2)->glyph(), ui::Glyph::CircleX);
+  EXPECT_TRUE(tabs.iconOf(2)->get_style_context()->has_class(ui::css::TAB_ALERT));
+  EXPECT_FALSE(tabs.alertWordsOf(2).get_visible());
   window_.resize(1280, 800);
   ASSERT_TRUE(
       pumpUntil([&] { return tabNames().size() == 3 && tabNames()[1] == "Zařízení a provoz"; }));

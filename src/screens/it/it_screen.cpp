@@ -43,8 +43,7 @@ ItScreen::ItScreen(platform::Executor& executor, live::LiveClient& client,
       more_(
           executor, [this] { more_.setOpen(false, *this); }, ui::SheetSide::Bottom),
       moreGroup_(Gtk::ORIENTATION_VERTICAL, ui::space::S_3),
-      phone_(*this),
-      narrow_(*this, ui::TABS_NARROW_QUERY) {
+      phone_(*this) {
   set_vexpand(true);
   host_.pack_start(tabs_, Gtk::PACK_EXPAND_WIDGET);
   fit_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
@@ -66,7 +65,6 @@ ItScreen::ItScreen(platform::Executor& executor, live::LiveClient& client,
   ui::a11y::setName(moreGroup_, "Další části");
   more_.setContent(moreGroup_);
   phone_.signalChanged().connect([this](bool) { refreshTabs(); });
-  narrow_.signalChanged().connect([this](bool) { refreshTabs(); });
   stateSub_ = client_.subscribe([this](const live::ClientState& state) {
     state_ = state;
     reads_->setPosition(state.position);
@@ -170,32 +168,20 @@ void ItScreen::refreshTabs() {
     }
   }
   for (const auto& word : words) {
-    ui::TabItem item;
-    item.id = word.id;
-    item.label = word.label;
+    ui::TabItem item(word.id, word.label);
     if (!word.icon.empty()) item.icon = ui::glyphNamed(word.icon);
-    if (word.chainBroken) {
-      item.icon = ui::Glyph::CircleX;
-      if (!phone && !narrow_.matches()) item.label += " · " + std::string(CHAIN_BROKEN_WORDS);
-    }
-    if (word.badge) item.label += " (" + std::to_string(*word.badge) + ")";
+    item.badge = word.badge.value_or(0);
+    item.badgeTone = word.badgeTone;
+    item.alert = word.chainBroken;
+    if (!phone) item.alertWords = std::string(CHAIN_BROKEN_WORDS);
+    item.spoken = word.spoken;
     items.push_back(std::move(item));
   }
-  if (items.size() != items_.size() ||
-      !std::equal(items.begin(), items.end(), items_.begin(), [](const auto& a, const auto& b) {
-        return a.id == b.id && a.label == b.label && a.icon == b.icon;
-      })) {
-    items_ = items;
-    tabs_.setItems(items);
-  }
   tabs_.setPlacement(phone ? ui::TabsPlacement::Bottom : ui::TabsPlacement::Top);
+  tabs_.setItems(std::move(items));
   const std::string value = phone ? (more_.shown() ? "more" : std::string(phoneCell(section_)))
                                   : std::string(sectionText(section_));
   tabs_.setValue(value);
-  auto buttons = tabs_.tabButtons();
-  for (std::size_t i = 0; i < buttons.size() && i < words.size(); ++i) {
-    ui::a11y::setName(*buttons[i], words[i].spoken);
-  }
 
   // The "Další" sheet.
   for (auto& button : moreButtons_) moreGroup_.remove(*button);

@@ -87,9 +87,7 @@ class ItScreen : public Gtk::Box {
   ui::Sheet more_;
   Gtk::Box moreGroup_;
   std::vector<std::unique_ptr<ui::Button>> moreButtons_;
-  std::vector<ui::TabItem> items_;
   ui::PhoneWatch phone_;
-  ui::MediaWatch narrow_;
   live::Subscription stateSub_;
   live::Subscription readsSub_;
 };
