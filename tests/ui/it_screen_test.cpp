@@ -193,6 +193,46 @@ TEST_F(ItScreenTest, TheLogShowsEveryEventAndWhereTheChainBroke) {
   EXPECT_TRUE(asked);
 }
 
+// The log's two filters: 300 px each on a laptop, and on a phone the whole
+// row shared equally, each select filling its half.
+TEST_F(ItScreenTest, TheLogsFiltersTake300PxOrShareAPhonesRow) {
+  struct Case {
+    int width, height;
+    bool phone;
+  };
+  open();
+  screen_->open(ItSection::Log);
+  settle();
+  // The window turns from a laptop into a phone while open.
+  for (const Case c : {Case{1280, 800, false}, Case{390, 844, true}}) {
+    SCOPED_TRACE(c.width);
+    window_.resize(c.width, c.height);
+    auto& log = screen_->log();
+    auto* bar = log.typeCell().get_parent();
+    // Laid out for the window's size once its layout classes have landed.
+    pumpUntil([&] {
+      const int w = log.typeCell().get_allocated_width();
+      return bar->get_allocated_width() <= c.width &&
+             (c.phone ? w > 100 && w == log.deviceCell().get_allocated_width() : w == 300);
+    });
+    const int type = log.typeCell().get_allocated_width();
+    const int device = log.deviceCell().get_allocated_width();
+    EXPECT_EQ(log.typeSelect().get_allocated_width(), type);
+    EXPECT_EQ(log.deviceSelect().get_allocated_width(), device);
+    if (c.phone) {
+      EXPECT_EQ(type, device);
+      // Both halves and the gap between them fill the row inside its padding.
+      const int x0 = log.typeCell().get_allocation().get_x();
+      const int x1 = log.deviceCell().get_allocation().get_x() + device;
+      EXPECT_LT(x0 - bar->get_allocation().get_x(), 24);
+      EXPECT_GT(x1, bar->get_allocation().get_x() + bar->get_allocated_width() - 24);
+    } else {
+      EXPECT_EQ(type, 300);
+      EXPECT_EQ(device, 300);
+    }
+  }
+}
+
 TEST_F(ItScreenTest, RevokingAsksFirstAndThenSendsTheCommandOnce) {
   open();
   screen_->open(ItSection::Ops);

@@ -1,5 +1,6 @@
 #include "screens/it/it_log.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "screens/it/it_style.hpp"
@@ -17,6 +18,7 @@ constexpr int TIME_PX = 120;
 constexpr int TYPE_PX = 180;
 constexpr int WHO_PX = 220;
 constexpr int CHAIN_PX = 56;
+constexpr int SELECT_PX = 300;
 constexpr int MIN_SELECT_PX = 200;
 
 ui::Text* cell(std::vector<std::unique_ptr<Gtk::Widget>>& keep, const std::string& text,
@@ -46,6 +48,33 @@ std::vector<ui::SelectOption> options(const std::vector<Choice>& choices) {
 
 }  // namespace
 
+FilterCell::FilterCell(int minimum, int natural)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0), range_(std::make_pair(minimum, natural)) {}
+
+void FilterCell::setRange(std::optional<std::pair<int, int>> range) {
+  if (range == range_) return;
+  range_ = range;
+  queue_resize();
+}
+
+void FilterCell::clamp(int& minimum, int& natural) const {
+  if (!range_) return;
+  minimum = std::max(minimum, range_->first);
+  natural = std::max(minimum, range_->second);
+}
+
+void FilterCell::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+  clamp(minimum, natural);
+}
+
+// A row of the toolbar asks its cells for their width at its height.
+void FilterCell::get_preferred_width_for_height_vfunc(int height, int& minimum,
+                                                      int& natural) const {
+  Gtk::Box::get_preferred_width_for_height_vfunc(height, minimum, natural);
+  clamp(minimum, natural);
+}
+
 Log::Log(live::EventLog& log, std::function<void(live::LogFilter)> setFilter)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       log_(log),
@@ -53,6 +82,8 @@ Log::Log(live::EventLog& log, std::function<void(live::LogFilter)> setFilter)
       toolbar_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3),
       type_("Typ"),
       device_("Zařízení"),
+      typeCell_(MIN_SELECT_PX, SELECT_PX),
+      deviceCell_(MIN_SELECT_PX, SELECT_PX),
       broken_(ui::Tone::Err, "", std::string(BROKEN_CHAIN_TEXT)),
       section_(Gtk::ORIENTATION_VERTICAL, 0),
       head_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3),
@@ -67,10 +98,14 @@ Log::Log(live::EventLog& log, std::function<void(live::LogFilter)> setFilter)
   addClass(toolbar_, RULED);
   shrinkable(type_);
   shrinkable(device_);
-  toolbar_.pack_start(type_, Gtk::PACK_SHRINK);
-  toolbar_.pack_start(device_, Gtk::PACK_SHRINK);
+  typeCell_.pack_start(type_, Gtk::PACK_EXPAND_WIDGET);
+  deviceCell_.pack_start(device_, Gtk::PACK_EXPAND_WIDGET);
+  toolbar_.pack_start(typeCell_, Gtk::PACK_SHRINK);
+  toolbar_.pack_start(deviceCell_, Gtk::PACK_SHRINK);
   loaded_.setTone(ui::TextTone::Ink2);
-  loaded_.set_valign(Gtk::ALIGN_END);
+  // Level with the selects' wells, which stand between a label and the
+  // error line every field keeps.
+  loaded_.set_valign(Gtk::ALIGN_CENTER);
   toolbar_.pack_end(loaded_, Gtk::PACK_SHRINK);
   pack_start(toolbar_, Gtk::PACK_SHRINK);
 
@@ -119,13 +154,14 @@ Log::Log(live::EventLog& log, std::function<void(live::LogFilter)> setFilter)
 
 void Log::layout() {
   const bool phone = phone_.matches();
-  // 300 px each, shrinking to 200; on a phone they share the row equally.
-  toolbar_.set_homogeneous(false);
-  toolbar_.child_property_pack_type(loaded_) = Gtk::PACK_END;
-  for (ui::Select* select : {&type_, &device_}) {
-    select->set_hexpand(phone);
-    select->set_size_request(phone ? -1 : MIN_SELECT_PX, -1);
-    toolbar_.child_property_expand(*select) = phone;
+  // 300 px each, shrinking to 200; on a phone they share the row equally
+  // (the count beside them is not drawn there).
+  for (FilterCell* cell : {&typeCell_, &deviceCell_}) {
+    cell->setRange(phone ? std::nullopt
+                         : std::optional<std::pair<int, int>>({MIN_SELECT_PX, SELECT_PX}));
+    cell->set_hexpand(phone);
+    toolbar_.child_property_expand(*cell) = phone;
+    toolbar_.child_property_fill(*cell) = true;
   }
   toolbar_.set_homogeneous(phone);
   loaded_.set_visible(!phone && !log_.events().empty());

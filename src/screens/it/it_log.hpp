@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "live/use_log.hpp"
@@ -23,6 +25,23 @@
 
 namespace velto::screens::it {
 
+// A filter's cell: as wide as `natural` px where the row has room, shrinking
+// to `minimum`; with no range, as wide as its select asks.
+class FilterCell : public Gtk::Box {
+ public:
+  FilterCell(int minimum, int natural);
+  void setRange(std::optional<std::pair<int, int>> range);
+
+ protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+
+ private:
+  void clamp(int& minimum, int& natural) const;
+
+  std::optional<std::pair<int, int>> range_;
+};
+
 class Log : public Gtk::Box {
  public:
   // `setFilter` changes the screen's filter, which the loader follows.
@@ -33,6 +52,8 @@ class Log : public Gtk::Box {
 
   ui::Select& typeSelect() { return type_; }
   ui::Select& deviceSelect() { return device_; }
+  FilterCell& typeCell() { return typeCell_; }
+  FilterCell& deviceCell() { return deviceCell_; }
   ui::Banner& brokenBanner() { return broken_; }
   ui::Button& olderButton() { return older_; }
   // One box per shown event, newest first.
@@ -50,6 +71,8 @@ class Log : public Gtk::Box {
   Gtk::Box toolbar_;
   ui::Select type_;
   ui::Select device_;
+  FilterCell typeCell_;
+  FilterCell deviceCell_;
   ui::Text loaded_;
   ui::Banner broken_;
   Gtk::Box section_;
