@@ -9,6 +9,7 @@
 #include <gtkmm/window.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,24 @@ class DebugDeviceTest : public ::testing::Test {
     return actAs;
   }
 
+  // One table with two plus seats and one technical seat.
+  static json onePanel() {
+    return json::array({json{{"panel", "p1"},
+                             {"name", "Porota A"},
+                             {"table", 1},
+                             {"categories", json::array()},
+                             {"open_category", nullptr},
+                             {"current", nullptr},
+                             {"waiting_on", json::array()},
+                             {"category_waiting_on", json::array()},
+                             {"remaining", 0},
+                             {"plus_judges", 2},
+                             {"tech_judges", 1},
+                             {"most_plus_judges", 0},
+                             {"most_tech_judges", 0},
+                             {"places", json::array()}}});
+  }
+
   ui::Button* option(const std::string& label) {
     for (ui::Button* button : device_->picker().options()) {
       if (velto::testing::accessibleName(button->control()) == label) return button;
@@ -134,20 +153,7 @@ TEST_F(DebugDeviceTest, AStoreThatCannotBeReadStartsAsNobody) {
 }
 
 TEST_F(DebugDeviceTest, EveryChoiceActsAtOnceIsKeptAndMakesItsScreenAnew) {
-  flow_["panels"] = json::array({json{{"panel", "p1"},
-                                      {"name", "Porota A"},
-                                      {"table", 1},
-                                      {"categories", json::array()},
-                                      {"open_category", nullptr},
-                                      {"current", nullptr},
-                                      {"waiting_on", json::array()},
-                                      {"category_waiting_on", json::array()},
-                                      {"remaining", 0},
-                                      {"plus_judges", 2},
-                                      {"tech_judges", 1},
-                                      {"most_plus_judges", 0},
-                                      {"most_tech_judges", 0},
-                                      {"places", json::array()}}});
+  flow_["panels"] = onePanel();
   open();
   ASSERT_NE(option("Stůl 1 · Technický porotce 1"), nullptr);
   option("Stůl 1 · Technický porotce 1")->control().clicked();
@@ -171,6 +177,41 @@ TEST_F(DebugDeviceTest, EveryChoiceActsAtOnceIsKeptAndMakesItsScreenAnew) {
   h_.submit("start.confirm", {{"entry", "e1"}});
   settle();
   EXPECT_EQ(lastCommandActAs(), std::nullopt);
+}
+
+// Columns of at least 220 px, as many as the panel holds: three across a
+// tablet's width and one on a phone, the picker never wider than the window,
+// however the window turns while it is open.
+TEST_F(DebugDeviceTest, ThePickersColumnsFollowTheWidthItIsGiven) {
+  flow_["panels"] = onePanel();
+  open();
+  auto& picker = device_->picker();
+  ASSERT_NE(option("Moderátor"), nullptr);
+  // The functions' list: four options.
+  const auto columns = [&] {
+    std::set<int> xs;
+    for (const char* name : {"Moderátor", "Předseda poroty", "Prezence", "IT"}) {
+      int x = 0, y = 0;
+      option(name)->translate_coordinates(picker, 0, 0, x, y);
+      xs.insert(x);
+    }
+    return static_cast<int>(xs.size());
+  };
+  struct Case {
+    int width, height, columns;
+  };
+  for (const Case c : {Case{800, 1280, 3}, Case{390, 844, 1}, Case{800, 1280, 3}}) {
+    SCOPED_TRACE(c.width);
+    window_.resize(c.width, c.height);
+    EXPECT_TRUE(velto::testing::pumpUntil([&] {
+      return picker.get_allocated_width() <= c.width && columns() == c.columns;
+    })) << picker.get_allocated_width()
+        << " px, " << columns() << " columns";
+    for (ui::Button* button : picker.options()) {
+      EXPECT_GE(button->get_allocated_width(), 220);
+      EXPECT_LE(button->get_allocated_width(), c.width);
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "screens/debug/debug_device.hpp"
 
-#include <glibmm/main.h>
-
-#include <algorithm>
 #include <utility>
 
 #include "live/act_as.hpp"
@@ -17,11 +14,18 @@ namespace velto::screens::debug {
 namespace {
 
 constexpr int OPTION_MIN_PX = 220;
+// Enough columns for the widest panel a window gives the picker.
+constexpr int MOST_COLUMNS = 6;
 
-void setupGrid(Gtk::Grid& grid) {
-  grid.set_column_spacing(ui::space::S_2);
-  grid.set_row_spacing(ui::space::S_2);
-  grid.set_column_homogeneous(true);
+// As many columns of at least 220 px as the panel's width holds, sharing the
+// row; a narrower panel (a phone's) takes fewer, down to one.
+void setupList(Gtk::FlowBox& list) {
+  list.set_selection_mode(Gtk::SELECTION_NONE);
+  list.set_homogeneous(true);
+  list.set_min_children_per_line(1);
+  list.set_max_children_per_line(MOST_COLUMNS);
+  list.set_column_spacing(ui::space::S_2);
+  list.set_row_spacing(ui::space::S_2);
 }
 
 void smallText(ui::Text& text, ui::TextTone tone) {
@@ -50,7 +54,7 @@ DebugPicker::DebugPicker(std::function<void(std::optional<std::string>)> onChang
   placesHeading_.setTone(ui::TextTone::Ink2);
   placesHeading_.set_xalign(0);
   smallText(noPlaces_, ui::TextTone::Ink3);
-  for (Gtk::Grid* grid : {&nobody_, &functions_, &places_}) setupGrid(*grid);
+  for (Gtk::FlowBox* list : {&nobody_, &functions_, &places_}) setupList(*list);
   pack_start(intro_, Gtk::PACK_SHRINK);
   pack_start(nobody_, Gtk::PACK_SHRINK);
   pack_start(functionsHeading_, Gtk::PACK_SHRINK);
@@ -60,39 +64,16 @@ DebugPicker::DebugPicker(std::function<void(std::optional<std::string>)> onChang
   pack_start(noPlaces_, Gtk::PACK_SHRINK);
   show_all();
   set({}, {});
-  // As many columns of at least 220 px as the panel's width holds, laid out
-  // again outside the allocation that measured them.
-  signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
-    const int columns =
-        std::max(1, (allocation.get_width() + ui::space::S_2) / (OPTION_MIN_PX + ui::space::S_2));
-    if (columns == columns_) return;
-    columns_ = columns;
-    relayout_.disconnect();
-    relayout_ = Glib::signal_idle().connect([this] {
-      if (shown_) {
-        const ActingAs acting = *shown_;
-        const auto places = shownPlaces_;
-        shown_.reset();
-        set(acting, places);
-      }
-      return false;
-    });
-  });
 }
 
-DebugPicker::~DebugPicker() {
-  relayout_.disconnect();
-}
-
-void DebugPicker::fill(Gtk::Grid& grid, const std::vector<PickerOption>& options,
+void DebugPicker::fill(Gtk::FlowBox& list, const std::vector<PickerOption>& options,
                        const ActingAs& acting) {
   std::vector<std::unique_ptr<ui::Button>>& buttons =
-      &grid == &nobody_ ? nobodyButtons_
-                        : (&grid == &functions_ ? functionButtons_ : placeButtons_);
-  for (auto& button : buttons) grid.remove(*button);
+      &list == &nobody_ ? nobodyButtons_
+                        : (&list == &functions_ ? functionButtons_ : placeButtons_);
+  // Removing a button takes its cell with it.
+  for (auto& button : buttons) list.remove(*button);
   buttons.clear();
-  const int columns = columns_;
-  int i = 0;
   for (const auto& option : options) {
     auto button = std::make_unique<ui::Button>(option.label, ui::ButtonVariant::Quiet);
     button->setBlock(true);
@@ -103,10 +84,11 @@ void DebugPicker::fill(Gtk::Grid& grid, const std::vector<PickerOption>& options
     button->set_size_request(OPTION_MIN_PX, -1);
     const auto value = option.value;
     button->signalPress().connect([this, value] { onChange_(value); });
-    grid.attach(*button, i % columns, i / columns, 1, 1);
+    list.add(*button);
+    // The cell only places the button: the button takes the focus itself.
+    if (auto* cell = button->get_parent()) cell->set_can_focus(false);
     button->show();
     buttons.push_back(std::move(button));
-    ++i;
   }
 }
 

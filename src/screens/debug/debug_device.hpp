@@ -7,7 +7,7 @@
 // one identity leaks into the next. `DebugPicker` is the panel "who" opens.
 
 #include <gtkmm/box.h>
-#include <gtkmm/grid.h>
+#include <gtkmm/flowbox.h>
 
 #include <functional>
 #include <memory>
@@ -31,7 +31,6 @@ namespace velto::screens::debug {
 class DebugPicker : public Gtk::Box {
  public:
   explicit DebugPicker(std::function<void(std::optional<std::string>)> onChange);
-  ~DebugPicker() override;
 
   void set(const ActingAs& acting, const std::vector<shared::Station>& places);
 
@@ -40,23 +39,21 @@ class DebugPicker : public Gtk::Box {
   const ui::Text& noPlaces() const { return noPlaces_; }
 
  private:
-  void fill(Gtk::Grid& grid, const std::vector<PickerOption>& options, const ActingAs& acting);
+  void fill(Gtk::FlowBox& list, const std::vector<PickerOption>& options, const ActingAs& acting);
 
   std::function<void(std::optional<std::string>)> onChange_;
   ui::Text intro_;
-  Gtk::Grid nobody_;
+  Gtk::FlowBox nobody_;
   ui::Text functionsHeading_;
-  Gtk::Grid functions_;
+  Gtk::FlowBox functions_;
   ui::Text placesHeading_;
-  Gtk::Grid places_;
+  Gtk::FlowBox places_;
   ui::Text noPlaces_;
   std::vector<std::unique_ptr<ui::Button>> nobodyButtons_;
   std::vector<std::unique_ptr<ui::Button>> functionButtons_;
   std::vector<std::unique_ptr<ui::Button>> placeButtons_;
   std::optional<ActingAs> shown_;
   std::vector<shared::Station> shownPlaces_;
-  int columns_ = 1;
-  sigc::connection relayout_;
 };
 
 class DebugSurface;
