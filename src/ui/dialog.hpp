@@ -44,6 +44,7 @@ class Dialog {
   ModalLayer& layer() { return layer_; }
   Gtk::Box& box() { return card_; }
   const Gtk::Label& title() const { return title_; }
+  const Gtk::Label& body() const { return body_; }
   const Gtk::Label& error() const { return errorText_; }
   // The alert that holds the error.
   Gtk::Box& errorRegion() { return errorBox_; }

@@ -260,6 +260,41 @@ TEST_F(ItScreenTest, RevokingAsksFirstAndThenSendsTheCommandOnce) {
   EXPECT_EQ(revokes[0], (json{{"device", "judge"}}));
 }
 
+// A read that only changes a row's words (a device comes online, the server's
+// clock moves on) keeps the row's buttons where they are, so a press that
+// lands as the read does still opens its confirmation.
+TEST_F(ItScreenTest, ARowKeepsItsButtonsWhileItsWordsChange) {
+  open();
+  screen_->open(ItSection::Ops);
+  settle();
+  auto& rows = screen_->operations().rows();
+  ASSERT_EQ(rows[0].id, "judge");
+  ui::Button* revoke = rows[0].revoke.get();
+  ASSERT_NE(revoke, nullptr);
+  EXPECT_EQ(rows[0].state->word(), "Nepřipojeno");
+  it_.devices[1].online = true;
+  it_.devices[1].label = "Tablet u stolu";
+  it_.state.server_time_ms += 65'000;
+  h_.stream().push(velto::testing::eventMsg(1, 1));
+  settle();
+  ASSERT_EQ(screen_->reads().it().view->state.server_time_ms, it_.state.server_time_ms);
+  auto& now = screen_->operations().rows();
+  Operations::Row* judge = nullptr;
+  for (auto& row : now) {
+    if (row.id == "judge") judge = &row;
+  }
+  ASSERT_TRUE(judge);
+  ASSERT_EQ(judge->revoke.get(), revoke);
+  EXPECT_EQ(judge->state->word(), "Připojeno");
+  EXPECT_EQ(judge->label->content(), "Tablet u stolu");
+  // The confirmation names the device as the view now does.
+  revoke->control().clicked();
+  settle();
+  ASSERT_TRUE(screen_->confirmHost().open());
+  EXPECT_NE(screen_->confirmHost().dialog().body().get_text().raw().find("Tablet u stolu"),
+            std::string::npos);
+}
+
 TEST_F(ItScreenTest, AssigningAPlaceSaysWhoLosesItAndSendsTheAssignment) {
   it_.devices.push_back(device("new", std::nullopt, std::nullopt, true));
   open();

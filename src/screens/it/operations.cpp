@@ -588,6 +588,11 @@ void Operations::rebuildDevices() {
     }
   }
   if (shown_ && *shown_ == shown) return;
+  if (sameRows(shown)) {
+    updateRows(shown);
+    shown_ = shown;
+    return;
+  }
   shown_ = shown;
 
   for (auto& row : rows_) list_.remove(*row.box);
@@ -639,6 +644,7 @@ void Operations::rebuildDevices() {
 
     auto* name = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     auto* role = Gtk::make_managed<ui::Text>(words.role, ui::TextVariant::Name);
+    row.role = role;
     role->set_xalign(0);
     role->set_line_wrap(true);
     name->pack_start(*role, Gtk::PACK_SHRINK);
@@ -648,6 +654,7 @@ void Operations::rebuildDevices() {
       label->setTone(ui::TextTone::Ink2);
       label->set_xalign(0);
       name->pack_start(*label, Gtk::PACK_SHRINK);
+      row.label = label;
     }
     row.state = std::make_unique<ui::Chip>(words.state.tone, words.state.word,
                                            glyphOr(words.state.icon, ui::Glyph::Wifi));
@@ -661,6 +668,7 @@ void Operations::rebuildDevices() {
         Gtk::make_managed<ui::Text>(phone ? words.last + " · " + words.version : words.last);
     ago->set_xalign(0);
     ago->setSize(ui::TextSize::Sm);
+    row.last = ago;
     last->pack_start(*ago, Gtk::PACK_SHRINK);
     if (!phone) {
       auto* version = Gtk::make_managed<ui::Text>(words.version);
@@ -668,6 +676,7 @@ void Operations::rebuildDevices() {
       version->setTone(ui::TextTone::Ink3);
       version->set_xalign(0);
       last->pack_start(*version, Gtk::PACK_SHRINK);
+      row.version = version;
     }
     auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
     if (words.self) {
@@ -681,7 +690,7 @@ void Operations::rebuildDevices() {
           std::make_unique<ui::Button>("Uvolnit", ui::ButtonVariant::Secondary, ui::ButtonSize::Sm);
       row.unassign->setLoadingLabel("Uvolňuje se");
       row.unassign->setLoading(live::deviceUnassigning(outbox, device.id));
-      row.unassign->signalPress().connect([this, device] { ask(device, false); });
+      row.unassign->signalPress().connect([this, id = device.id] { ask(id, false); });
       actions->pack_start(*row.unassign, phone ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
     }
     if (words.revoke) {
@@ -689,7 +698,7 @@ void Operations::rebuildDevices() {
           std::make_unique<ui::Button>("Odvolat", ui::ButtonVariant::Danger, ui::ButtonSize::Sm);
       row.revoke->setLoadingLabel("Odvolává se");
       row.revoke->setLoading(live::deviceRevoking(outbox, device.id));
-      row.revoke->signalPress().connect([this, device] { ask(device, true); });
+      row.revoke->signalPress().connect([this, id = device.id] { ask(id, true); });
       actions->pack_start(*row.revoke, phone ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
     }
     if (phone) {
@@ -786,7 +795,69 @@ void Operations::scrollStep() {
   if (t < 1.0) scrollTimer_ = executor_.startTimer(FRAME_MS, [this] { scrollStep(); });
 }
 
-void Operations::ask(const shared::ItDevice& device, bool revoke) {
+bool Operations::sameRows(const Shown& shown) const {
+  if (!shown_ || shown_->phone != shown.phone || shown_->view != shown.view ||
+      shown_->failed != shown.failed || rows_.size() != shown.rows.size() ||
+      shown_->rows.size() != shown.rows.size()) {
+    return false;
+  }
+  // The same devices with the same cells and buttons, in any order.
+  for (const DeviceRow& now : shown.rows) {
+    const auto was = std::find_if(shown_->rows.begin(), shown_->rows.end(),
+                                  [&](const DeviceRow& row) { return row.id == now.id; });
+    if (was == shown_->rows.end() || was->self != now.self || was->revoked != now.revoked ||
+        was->unassign != now.unassign || was->revoke != now.revoke ||
+        was->label.empty() != now.label.empty()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void Operations::updateRows(const Shown& shown) {
+  const bool phone = shown.phone;
+  std::vector<Row> ordered;
+  for (std::size_t i = 0; i < shown.rows.size(); ++i) {
+    const DeviceRow& words = shown.rows[i];
+    const auto found = std::find_if(rows_.begin(), rows_.end(),
+                                    [&](const Row& row) { return row.id == words.id; });
+    Row row = std::move(*found);
+    row.role->setContent(words.role);
+    if (row.label) row.label->setContent(words.label);
+    row.state->setTone(words.state.tone);
+    row.state->setWord(words.state.word);
+    row.state->setIcon(glyphOr(words.state.icon, ui::Glyph::Wifi));
+    // The chip stays; it pulses once when its state changed, ok when the
+    // device came online, else err.
+    std::string& drawn = drawnStates_[words.id];
+    if (drawn != words.state.word) {
+      const bool online = std::any_of(it_->devices.begin(), it_->devices.end(),
+                                      [&](const auto& d) { return d.id == words.id && d.online; });
+      row.pulse = std::make_unique<ui::Attention>(
+          *row.state, online ? ui::AttentionKind::Ok : ui::AttentionKind::Err,
+          ui::AttentionShape::Pop, executor_);
+      row.pulse->setTrigger(drawn);
+      row.pulse->setTrigger(words.state.word);
+      drawn = words.state.word;
+    }
+    row.last->setContent(phone ? words.last + " · " + words.version : words.last);
+    if (row.version) row.version->setContent(words.version);
+    if (row.unassign) row.unassign->setLoading(shown.holds[2 * i]);
+    if (row.revoke) row.revoke->setLoading(shown.holds[2 * i + 1]);
+    list_.reorder_child(*row.box, static_cast<int>(i));
+    ordered.push_back(std::move(row));
+  }
+  rows_ = std::move(ordered);
+}
+
+void Operations::ask(const std::string& deviceId, bool revoke) {
+  // The device as the view now names it: a row outlives the reads that
+  // change its words.
+  if (!it_) return;
+  const auto found = std::find_if(it_->devices.begin(), it_->devices.end(),
+                                  [&](const shared::ItDevice& d) { return d.id == deviceId; });
+  if (found == it_->devices.end()) return;
+  const shared::ItDevice& device = *found;
   ui::ConfirmOptions options;
   options.title = revoke ? "Odvolat zařízení?" : "Uvolnit roli?";
   options.body = revoke ? revokeText(device) : unassignText(device);

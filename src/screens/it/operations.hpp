@@ -128,6 +128,11 @@ class Operations : public Gtk::Box {
     std::unique_ptr<ui::Chip> state;
     // One pulse on the state chip when the device's state changed.
     std::unique_ptr<ui::Attention> pulse;
+    // The words that change in place as the view moves on.
+    ui::Text* role = nullptr;
+    ui::Text* label = nullptr;
+    ui::Text* last = nullptr;
+    ui::Text* version = nullptr;
   };
   std::vector<Row>& rows() { return rows_; }
   ui::Button& pairDock() { return dock_; }
@@ -136,7 +141,7 @@ class Operations : public Gtk::Box {
  private:
   void layout();
   void rebuildDevices();
-  void ask(const shared::ItDevice& device, bool revoke);
+  void ask(const std::string& deviceId, bool revoke);
   // Scrolls the ticket into sight once a new code shows, by the least movement.
   void revealTicket();
   void revealTicketNow();
@@ -176,6 +181,10 @@ class Operations : public Gtk::Box {
     friend bool operator==(const Shown&, const Shown&) = default;
   };
   std::optional<Shown> shown_;
+  // Whether the shown rows can take `shown` by changing their words, which
+  // keeps a button under a finger (or a screen reader) where it is.
+  bool sameRows(const Shown& shown) const;
+  void updateRows(const Shown& shown);
 
   Gtk::ScrolledWindow columnScroller_;
   Gtk::Box holder_;  // inside the scroller; gives column_ up to the phone's sheet
