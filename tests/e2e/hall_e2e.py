@@ -158,6 +158,9 @@ class Run:
         self.server = DevServer(session, f"{name}-server") if with_server else None
         self.app = HallApp(session, f"{name}-hall")
         self.screen = None
+        # Further apps of the scenario, ended with it after a failure has been
+        # reported, so that its screenshot still shows their windows.
+        self.others = []
         session.run = self
 
     def step(self, title, expect):
@@ -166,7 +169,8 @@ class Run:
     def close(self):
         """Ends this scenario's processes, so that no window of it is left on
         the screen the next one uses."""
-        for proc in (self.app.proc, self.server.proc if self.server else None):
+        apps = [self.app] + self.others
+        for proc in [a.proc for a in apps] + [self.server.proc if self.server else None]:
             if proc is not None:
                 self.session.end(proc)
 
@@ -1309,6 +1313,24 @@ def choose_option(scr, label, option):
     combo.acc.querySelection().selectChild(names.index(option))
 
 
+def dialog_button(scr, dialog, name, timeout):
+    """The showing, enabled button `name` inside the showing `dialog`; the
+    dialog's title can show a frame before its buttons do."""
+    deadline = time.monotonic() + timeout
+    while True:
+        nodes = scr.snapshot().nodes
+        start = next((i for i, n in enumerate(nodes) if dialog.matches(n) and n.showing), None)
+        if start is not None:
+            for n in nodes[start + 1:]:
+                if n.depth <= nodes[start].depth:
+                    break
+                if n.role in screen.BUTTON_ROLES and n.name == name and n.showing and n.enabled:
+                    return n
+        if time.monotonic() > deadline:
+            raise StepFailed(f"{dialog.label} shows no button „{name}“ within {timeout} s")
+        time.sleep(screen.POLL_S)
+
+
 def shown_events(scr):
     """The log section's rows as read aloud: how many say the chain holds and
     how many say it is broken."""
@@ -1324,6 +1346,7 @@ def it_desk(session):
     it = Desk(run, "IT", 0)
     hall = Desk(run, "new device", DESK_W)
     run.app = it.app
+    run.others.append(hall.app)
     tab = lambda name: screen.Target(f"the tab „{name}“", (screen.pyatspi.ROLE_PAGE_TAB,),
                                      name=name)
     button = lambda name: screen.Target(f"the button „{name}“", screen.BUTTON_ROLES, name=name)
@@ -1331,134 +1354,129 @@ def it_desk(session):
     with run.step("start the server stand-in with the demo competition", "its 'listening' line"):
         server.start()
 
-    try:
-        with run.step("pair an IT device by a code carrying the function it",
-                      f"its frame with the tabs „{IT_OVERVIEW}“, „{IT_OPS}“, „{IT_LOG}“"):
-            it.app.start()
-            it.screen = screen.Screen(session, it.app)
-            run.screen = it.screen
-            it.screen.wait([t.pairing, t.code_field], 30)
-            it.screen.focus_window()
-            # A laptop: the pairing column stands beside the devices. The new
-            # device's window comes over its right half; IT is worked through
-            # its accessible actions, which no window on top takes.
-            it.screen.xdotool("windowsize", "--sync", it.screen.window_id, str(2 * DESK_W),
-                              str(DESK_H))
-            it.screen.xdotool("windowmove", "--sync", it.screen.window_id, "0", "0")
-            it.screen.focus_window()
-            run.screen = it.screen
-            code, _ = server.issue_code("--function", "it")
-            it.screen.type_into(t.code_field, code)
-            it.screen.type_into(t.server_field, server.live_url)
-            it.screen.press(t.pair_button)
-            it.screen.wait(run.frame() + [tab(IT_OVERVIEW), tab(IT_OPS), tab(IT_LOG)], 30)
+    with run.step("pair an IT device by a code carrying the function it",
+                  f"its frame with the tabs „{IT_OVERVIEW}“, „{IT_OPS}“, „{IT_LOG}“"):
+        it.app.start()
+        it.screen = screen.Screen(session, it.app)
+        run.screen = it.screen
+        it.screen.wait([t.pairing, t.code_field], 30)
+        it.screen.focus_window()
+        # A laptop: the pairing column stands beside the devices. The new
+        # device's window comes over its right half; IT is worked through
+        # its accessible actions, which no window on top takes.
+        it.screen.xdotool("windowsize", "--sync", it.screen.window_id, str(2 * DESK_W),
+                          str(DESK_H))
+        it.screen.xdotool("windowmove", "--sync", it.screen.window_id, "0", "0")
+        it.screen.focus_window()
+        run.screen = it.screen
+        code, _ = server.issue_code("--function", "it")
+        it.screen.type_into(t.code_field, code)
+        it.screen.type_into(t.server_field, server.live_url)
+        it.screen.press(t.pair_button)
+        it.screen.wait(run.frame() + [tab(IT_OVERVIEW), tab(IT_OPS), tab(IT_LOG)], 30)
 
-        with run.step(f"IT opens „{IT_OPS}“ and presses „{ISSUE_CODE}“",
-                      "a code „Kód XXXX-XXXX“ once the server holds its pairing"):
-            it.screen.press(tab(IT_OPS))
-            it.screen.press(button(ISSUE_CODE), 15)
-            deadline = time.monotonic() + 20
-            issued = None
-            while issued is None:
-                for node in it.screen.snapshot().find(screen.Target("a code", part="Kód ")):
-                    found = SHOWN_CODE.match(node.name)
-                    if found:
-                        issued = found.group(1)
-                if issued is None:
-                    if time.monotonic() > deadline:
-                        raise StepFailed("no issued code shows on the IT screen")
-                    time.sleep(screen.POLL_S)
-
-        with run.step("a second program pairs with that code",
-                      f"it waits for a role; the server has one new device"):
-            before = server.devices()
-            hall.app.start()
-            hall.screen = screen.Screen(session, hall.app)
-            hall.screen.wait([t.pairing, t.code_field], 30)
-            hall.screen.focus_window()
-            hall.screen.xdotool("windowsize", "--sync", hall.screen.window_id, str(DESK_W),
-                                str(DESK_H))
-            hall.screen.xdotool("windowmove", "--sync", hall.screen.window_id, str(DESK_W), "0")
-            hall.screen.focus_window()
-            hall.screen.type_into(t.code_field, issued)
-            hall.screen.type_into(t.server_field, server.live_url)
-            hall.screen.press(t.pair_button)
-            hall.screen.wait([t.waiting], 30)
-            device = run.new_device(before)
-            name = server.devices()[device].get("label") or server.devices()[device].get("name")
-
-        with run.step(f"IT picks the device and „{PLUS_SEAT}“ and presses „{ASSIGN}“",
-                      f"the new device shows the plus seat's screen „{PLUS_SEAT}“"):
-            it.screen.focus_window()
-            deadline = time.monotonic() + 20
-            while True:
-                try:
-                    choose_option(it.screen, "Zařízení", name)
-                    break
-                except StepFailed:
-                    if time.monotonic() > deadline:
-                        raise
-                    time.sleep(screen.POLL_S)
-            choose_option(it.screen, "Role", PLUS_SEAT)
-            it.screen.press(button(ASSIGN), 10)
-            hall.screen.wait(run.frame() + [screen.Target(f"„{PLUS_SEAT}“", name=PLUS_SEAT)], 30)
-            if server.devices()[device].get("station") in (None, ""):
-                raise StepFailed(f"the server holds {device} without a place")
-
-        with run.step(f"IT presses „{REVOKE}“ in the device's row and confirms",
-                      "the new device ends on its revoked page; the server holds it revoked"):
-            it.screen.focus_window()
-            it.screen.press(button(REVOKE), 15)
-            it.screen.wait(screen.Target("the confirmation „Odvolat zařízení?“",
-                                         name="Odvolat zařízení?"), 10)
-            # The dialog's own button comes last in reading order; its click
-            # action, since the new device's window covers IT's right half.
-            for node in reversed(it.screen.snapshot().find(button(REVOKE))):
-                try:
-                    action = node.acc.queryAction()
-                except NotImplementedError:
-                    continue
-                names = [action.getName(i) for i in range(action.nActions)]
-                if "click" in names:
-                    action.doAction(names.index("click"))
-                    break
-            else:
-                raise StepFailed("the confirmation's „Odvolat“ takes no click action")
-            hall.screen.wait([t.revoked_page, t.revoked_banner], 30, all_of=False)
-            if not server.devices()[device].get("revoked_at_ms"):
-                raise StepFailed(f"the server does not hold {device} revoked")
-
-        with run.step(f"IT opens „{IT_LOG}“", "every loaded event says its chain holds"):
-            it.screen.press(tab(IT_LOG))
-            deadline = time.monotonic() + 20
-            while True:
-                ok, broken = shown_events(it.screen)
-                if ok >= 5 and broken == 0:
-                    break
+    with run.step(f"IT opens „{IT_OPS}“ and presses „{ISSUE_CODE}“",
+                  "a code „Kód XXXX-XXXX“ once the server holds its pairing"):
+        it.screen.press(tab(IT_OPS))
+        it.screen.press(button(ISSUE_CODE), 15)
+        deadline = time.monotonic() + 20
+        issued = None
+        while issued is None:
+            for node in it.screen.snapshot().find(screen.Target("a code", part="Kód ")):
+                found = SHOWN_CODE.match(node.name)
+                if found:
+                    issued = found.group(1)
+            if issued is None:
                 if time.monotonic() > deadline:
-                    raise StepFailed(f"the log shows {ok} events whole and {broken} broken")
+                    raise StepFailed("no issued code shows on the IT screen")
                 time.sleep(screen.POLL_S)
 
-        with run.step("a row of the server's log is altered on disk, and the log moves on",
-                      f"the tab reads „{IT_LOG_BROKEN}“ and a row „{CHAIN_BROKEN}“"):
-            log = os.path.join(server.data, "velka-cena-hane-2025.sqlite")
-            db = sqlite3.connect(log)
+    with run.step("a second program pairs with that code",
+                  f"it waits for a role; the server has one new device"):
+        before = server.devices()
+        hall.app.start()
+        hall.screen = screen.Screen(session, hall.app)
+        hall.screen.wait([t.pairing, t.code_field], 30)
+        hall.screen.focus_window()
+        hall.screen.xdotool("windowsize", "--sync", hall.screen.window_id, str(DESK_W),
+                            str(DESK_H))
+        hall.screen.xdotool("windowmove", "--sync", hall.screen.window_id, str(DESK_W), "0")
+        hall.screen.focus_window()
+        hall.screen.type_into(t.code_field, issued)
+        hall.screen.type_into(t.server_field, server.live_url)
+        hall.screen.press(t.pair_button)
+        hall.screen.wait([t.waiting], 30)
+        device = run.new_device(before)
+        name = server.devices()[device].get("label") or server.devices()[device].get("name")
+
+    with run.step(f"IT picks the device and „{PLUS_SEAT}“ and presses „{ASSIGN}“",
+                  f"the new device shows the plus seat's screen „{PLUS_SEAT}“"):
+        it.screen.focus_window()
+        deadline = time.monotonic() + 20
+        while True:
             try:
-                seq = db.execute("SELECT seq FROM events WHERE type = 'device.assigned' "
-                                 "ORDER BY seq DESC LIMIT 1").fetchone()[0]
-                db.execute("UPDATE events SET data = ? WHERE seq = ?",
-                           (json.dumps({"device": device, "function": "moderator"}), seq))
-                db.commit()
-            finally:
-                db.close()
-            server.issue_code("--function", "checkin")
-            it.screen.wait([tab(IT_LOG_BROKEN)], 30)
+                choose_option(it.screen, "Zařízení", name)
+                break
+            except StepFailed:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(screen.POLL_S)
+        choose_option(it.screen, "Role", PLUS_SEAT)
+        it.screen.press(button(ASSIGN), 10)
+        hall.screen.wait(run.frame() + [screen.Target(f"„{PLUS_SEAT}“", name=PLUS_SEAT)], 30)
+        if server.devices()[device].get("station") in (None, ""):
+            raise StepFailed(f"the server holds {device} without a place")
+
+    with run.step(f"IT presses „{REVOKE}“ in the device's row and confirms",
+                  "the new device ends on its revoked page; the server holds it revoked"):
+        it.screen.focus_window()
+        it.screen.press(button(REVOKE), 15)
+        dialog = screen.Target("the confirmation „Odvolat zařízení?“", name="Odvolat zařízení?")
+        it.screen.wait(dialog, 10)
+        # The dialog's own button, read inside the dialog once it shows; its
+        # click action, since the new device's window covers IT's right half.
+        confirm = dialog_button(it.screen, dialog, REVOKE, 10)
+        try:
+            action = confirm.acc.queryAction()
+        except NotImplementedError:
+            raise StepFailed(f"the confirmation's „{REVOKE}“ takes no action")
+        names = [action.getName(i) for i in range(action.nActions)]
+        if "click" not in names:
+            raise StepFailed(f"the confirmation's „{REVOKE}“ takes no click action ({names})")
+        it.screen.do_action(screen.Target(f"the confirmation's „{REVOKE}“"), action,
+                            names.index("click"))
+        hall.screen.wait([t.revoked_page, t.revoked_banner], 30, all_of=False)
+        if not server.devices()[device].get("revoked_at_ms"):
+            raise StepFailed(f"the server does not hold {device} revoked")
+
+    with run.step(f"IT opens „{IT_LOG}“", "every loaded event says its chain holds"):
+        it.screen.press(tab(IT_LOG))
+        deadline = time.monotonic() + 20
+        while True:
             ok, broken = shown_events(it.screen)
-            if broken < 1:
-                raise StepFailed(f"the log shows {broken} broken events")
-    finally:
-        if hall.app.proc:
-            session.end(hall.app.proc)
+            if ok >= 5 and broken == 0:
+                break
+            if time.monotonic() > deadline:
+                raise StepFailed(f"the log shows {ok} events whole and {broken} broken")
+            time.sleep(screen.POLL_S)
+
+    with run.step("a row of the server's log is altered on disk, and the log moves on",
+                  f"the tab reads „{IT_LOG_BROKEN}“ and a row „{CHAIN_BROKEN}“"):
+        log = os.path.join(server.data, "velka-cena-hane-2025.sqlite")
+        db = sqlite3.connect(log)
+        try:
+            seq = db.execute("SELECT seq FROM events WHERE type = 'device.assigned' "
+                             "ORDER BY seq DESC LIMIT 1").fetchone()[0]
+            db.execute("UPDATE events SET data = ? WHERE seq = ?",
+                       (json.dumps({"device": device, "function": "moderator"}), seq))
+            db.commit()
+        finally:
+            db.close()
+        server.issue_code("--function", "checkin")
+        # The tab and the rows change in one redraw, but a row's mark shows
+        # only once it is drawn: both are waited for.
+        it.screen.wait([tab(IT_LOG_BROKEN),
+                        screen.Target(f"a row „{CHAIN_BROKEN}“", name=CHAIN_BROKEN)], 30)
 
 
 # Scenario: a debug device acts as a technical seat and keeps it across a restart ---
@@ -1576,8 +1594,13 @@ def _report(session, scenario, error):
         lines.append(f"  screenshot: {session.screenshot(f'{scenario}-failure')}")
     if run:
         lines += ["  the app's log:", _indent(run.app.log_tail())]
+        for other in run.others:
+            if other.proc:
+                lines += [f"  the log of {other.name}:", _indent(other.log_tail())]
         if run.server and run.server.proc:
             lines += ["  the server's log:", _indent(run.server.log_tail())]
+    # Beside the screenshot, so that the folder alone says which step failed.
+    lines.append(f"  report: {session.write_artifact(f'{scenario}-failure.txt', chr(10).join(lines))}")
     print("\n".join(lines), flush=True)
 
 

@@ -293,9 +293,21 @@ class Screen:
             names = []
         for wanted in CLICK_ACTIONS:
             if wanted in names:
-                action.doAction(names.index(wanted))
+                self.do_action(target, action, names.index(wanted))
                 return
         self.click_at(node)
+
+    def do_action(self, target, action, index):
+        """Runs an accessible action; an action the app refused, or a control
+        gone as it was pressed, fails here and says so, rather than as a wait
+        for what the press should have opened."""
+        try:
+            done = action.doAction(index)
+        except GLib.GError as e:
+            raise StepFailed(f"{target.label} went away as it was pressed ({e.message})")
+        if not done:
+            raise StepFailed(f"{target.label} did not take its „{action.getName(index)}“ "
+                             f"action (gone as it was pressed?)")
 
     def focus_field(self, target, timeout=10):
         """Puts the keyboard in a field: a click on it, as a person would."""
@@ -311,11 +323,19 @@ class Screen:
                 raise StepFailed(f"{target.label} did not take the keyboard focus on a click")
             time.sleep(POLL_S)
 
-    def field(self, target):
-        node = self.snapshot().first(target)
-        if node is None:
-            raise StepFailed(f"{target.label} went away")
-        return node
+    def field(self, target, timeout=5):
+        """The field as it reads now. A read can miss it while a part of the
+        tree is rebuilt under it (an object gone as it is asked for), so it is
+        read again until `timeout` before it counts as gone."""
+        deadline = time.monotonic() + timeout
+        while True:
+            self._check_alive()
+            node = self.snapshot().first(target)
+            if node is not None:
+                return node
+            if time.monotonic() > deadline:
+                raise StepFailed(f"{target.label} went away")
+            time.sleep(POLL_S)
 
     def type_into(self, target, text, expect=None, timeout=10):
         """Replaces a field's text by typing it (select all, then the keys),
