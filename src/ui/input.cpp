@@ -222,40 +222,46 @@ Select::Select(const Glib::ustring& label)
   }
 }
 
-void Select::appendOption(const SelectOption& option) {
-  Gtk::TreeRow row = *store_->append();
-  row[columns_.label] = option.label;
-  row[columns_.value] = option.value;
-  row[columns_.choosable] = true;
-  row[columns_.weight] = PANGO_WEIGHT_NORMAL;
-}
-
-void Select::setOptions(const std::vector<SelectOption>& options) {
+void Select::fill(std::vector<ListRow> rows) {
+  if (rows == rows_ && static_cast<std::size_t>(store_->children().size()) == rows_.size()) return;
   const std::string keep = value();
   quiet_ = true;
   store_->clear();
-  for (const SelectOption& option : options) appendOption(option);
+  for (const ListRow& row : rows) {
+    Gtk::TreeRow line = *store_->append();
+    line[columns_.label] = row.label;
+    line[columns_.value] = row.value;
+    line[columns_.choosable] = row.choosable;
+    line[columns_.weight] = row.choosable ? PANGO_WEIGHT_NORMAL : weight::STRONG;
+  }
+  rows_ = std::move(rows);
   quiet_ = false;
   setValue(keep);
+}
+
+void Select::setOptions(const std::vector<SelectOption>& options) {
+  std::vector<ListRow> rows;
+  for (const SelectOption& option : options) rows.push_back({option.label, option.value, true});
+  fill(std::move(rows));
 }
 
 // A group's name is a row that cannot be chosen, above its options.
 void Select::setGroups(const std::vector<SelectGroup>& groups) {
-  const std::string keep = value();
-  quiet_ = true;
-  store_->clear();
+  std::vector<ListRow> rows;
   for (const SelectGroup& group : groups) {
-    Gtk::TreeRow head = *store_->append();
-    head[columns_.label] = group.name;
-    head[columns_.choosable] = false;
-    head[columns_.weight] = weight::STRONG;
-    for (const SelectOption& option : group.options) appendOption(option);
+    rows.push_back({group.name, {}, false});
+    for (const SelectOption& option : group.options)
+      rows.push_back({option.label, option.value, true});
   }
-  quiet_ = false;
-  setValue(keep);
+  fill(std::move(rows));
 }
 
 void Select::setValue(const std::string& value) {
+  // Already chosen: nothing moves under a person holding the list open.
+  if (auto active = combo_.get_active(); active && active->get_value(columns_.choosable) &&
+                                         active->get_value(columns_.value) == value) {
+    return;
+  }
   quiet_ = true;
   combo_.unset_active();
   for (const Gtk::TreeRow& row : store_->children()) {

@@ -138,9 +138,20 @@ class Select : public FieldFrame {
     Gtk::TreeModelColumn<int> weight;
   };
 
-  void appendOption(const SelectOption& option);
+  // One row of the list as given: an option, or a group's name (no value,
+  // not choosable).
+  struct ListRow {
+    Glib::ustring label;
+    std::string value;
+    bool choosable = true;
+    friend bool operator==(const ListRow&, const ListRow&) = default;
+  };
+  // Fills the list, unless it already holds exactly these rows: a list
+  // refilled by every read would close or jump under a person choosing.
+  void fill(std::vector<ListRow> rows);
 
   Columns columns_;
+  std::vector<ListRow> rows_;
   Glib::RefPtr<Gtk::ListStore> store_;
   Gtk::Overlay well_;
   SelectCombo combo_;

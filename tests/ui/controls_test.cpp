@@ -232,4 +232,36 @@ TEST_F(ControlsTest, ASelectOffersOnlyOptionsNotTheNamesOfItsGroups) {
   EXPECT_EQ(accessibleRole(select.combo()), ATK_ROLE_COMBO_BOX);
 }
 
+// A screen refills its lists on every read; the same rows leave the list as
+// it is (a list a person holds open neither closes nor jumps), new rows keep
+// the choice when they still offer it.
+TEST_F(ControlsTest, ASelectGivenTheSameRowsAgainLeavesItsListAlone) {
+  Select select("Zařízení");
+  const std::vector<SelectGroup> groups{{"Zařízení soutěže", {{"d:1", "Tablet 1"}}},
+                                        {"Zařízení federace", {{"f:9", "Tablet F9"}}}};
+  select.setGroups(groups);
+  select.setValue("f:9");
+  show(select);
+  int removed = 0;
+  int changed = 0;
+  select.combo().get_model()->signal_row_deleted().connect(
+      [&](const Gtk::TreeModel::Path&) { ++removed; });
+  select.combo().signal_changed().connect([&] { ++changed; });
+  select.setGroups(groups);
+  select.setValue("f:9");
+  EXPECT_EQ(removed, 0);
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(select.value(), "f:9");
+
+  // A new device: the list is made anew and the choice stays.
+  select.setGroups({{"Zařízení soutěže", {{"d:1", "Tablet 1"}, {"d:2", "Tablet 2"}}},
+                    {"Zařízení federace", {{"f:9", "Tablet F9"}}}});
+  EXPECT_GT(removed, 0);
+  EXPECT_EQ(select.value(), "f:9");
+  // The same options as plain options are other rows: no group names.
+  select.setOptions({{"d:1", "Tablet 1"}, {"f:9", "Tablet F9"}});
+  EXPECT_EQ(select.combo().get_model()->children().size(), 2u);
+  EXPECT_EQ(select.value(), "f:9");
+}
+
 }  // namespace
