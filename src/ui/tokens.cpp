@@ -500,7 +500,8 @@ void tabs(Sheet& sheet, int ru) {
               {"font-size", px(BOTTOM_TEXT.px(ru))}});
   sheet.rule(bt + cls(css::SELECTED), {{"color", color::BLUE.css()}});
   // The count's badge takes its tone's ink, tint and line (toneClass).
-  sheet.rule(t + " " + cls(css::TAB_BADGE), {{"min-width", px(BADGE - 2)},
+  // GTK adds the padding and the 1 px frame to the least size.
+  sheet.rule(t + " " + cls(css::TAB_BADGE), {{"min-width", px(BADGE - 2 - 2 * BADGE_PAD_X)},
                                              {"min-height", px(BADGE - 2)},
                                              {"padding", "0 " + px(BADGE_PAD_X)},
                                              {"border-width", "1px"},

@@ -424,9 +424,9 @@ inline constexpr Rem BOTTOM_TEXT{0.75};
 // The count's round badge; in a bottom bar it sits on the icon's corner,
 // the icon's box widened by BADGE_ROOM on either side to make room for it.
 inline constexpr int BADGE = 22;
-inline constexpr int BADGE_PAD_X = 6;
+inline constexpr int BADGE_PAD_X = 4;
 inline constexpr Rem BADGE_TEXT{0.75};
-inline constexpr int BADGE_ROOM = 14;
+inline constexpr int BADGE_ROOM = 16;
 }  // namespace tabs
 
 namespace tile {
