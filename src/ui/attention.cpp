@@ -159,7 +159,11 @@ void Attention::play() {
     capTimer_ = 0;
     stop();
   });
-  tick_ = gtk_widget_add_tick_callback(element_->gobj(), &Attention::onTick, this, nullptr);
+  // The still form of reduced motion is drawn once, not at every frame: a
+  // screen redrawn sixty times a second for two seconds answers late.
+  if (!reduced_) {
+    tick_ = gtk_widget_add_tick_callback(element_->gobj(), &Attention::onTick, this, nullptr);
+  }
   element_->queue_draw();
 }
 

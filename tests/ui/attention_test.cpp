@@ -150,6 +150,21 @@ TEST_F(AttentionTest, UnderReducedMotionTheStillFormLastsTwoSeconds) {
   settings->property_gtk_enable_animations() = true;
 }
 
+TEST_F(AttentionTest, UnderReducedMotionTheStillFormIsDrawnOnceNotAtEveryFrame) {
+  WindowMedia media(window_, box_);
+  auto settings = Gtk::Settings::get_default();
+  settings->property_gtk_enable_animations() = false;
+  ASSERT_TRUE(velto::testing::pumpUntil([&] { return media.facts().reducedMotion; }));
+  Attention attention(element_, AttentionKind::Live, AttentionShape::Glow, clock_);
+  attention.play();
+  EXPECT_GT(velto::testing::framesWithin(window_, 100), 0) << "the ring is drawn";
+  EXPECT_EQ(velto::testing::framesWithin(window_, 300), 0) << "a still ring drawn again";
+  clock_.advance(2000);
+  EXPECT_FALSE(attention.playing());
+  EXPECT_GT(velto::testing::framesWithin(window_, 100), 0) << "the ring is taken off";
+  settings->property_gtk_enable_animations() = true;
+}
+
 TEST_F(AttentionTest, TheRingIsDrawnOutsideTheElement) {
   const int before = element_.get_clip().get_width();
   Attention attention(element_, AttentionKind::Live, AttentionShape::Glow, clock_);
