@@ -510,8 +510,8 @@ void Icon::setTextScale(double scale) {
 
 int Icon::side() const {
   if (size_) return *size_;
-  auto self = const_cast<Icon*>(this);
-  return static_cast<int>(std::lround(fontPx(self->get_style_context()) * textScale_));
+  if (!fontPx_) fontPx_ = fontPx(const_cast<Icon*>(this)->get_style_context());
+  return static_cast<int>(std::lround(*fontPx_ * textScale_));
 }
 
 Gtk::SizeRequestMode Icon::get_request_mode_vfunc() const {
@@ -536,6 +536,7 @@ void Icon::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural)
 
 void Icon::on_style_updated() {
   Gtk::Widget::on_style_updated();
+  fontPx_.reset();
   if (!size_) queue_resize();
 }
 

@@ -139,6 +139,9 @@ class Icon : public Glib::ExtraClassInit, public Gtk::Widget {
   Glyph glyph_;
   std::optional<int> size_;
   double textScale_;
+  // The text size around it, read once per style: asking GTK for the font at
+  // every size request and every draw costs more than the drawing.
+  mutable std::optional<double> fontPx_;
 };
 
 }  // namespace velto::ui

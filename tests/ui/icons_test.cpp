@@ -6,6 +6,7 @@
 #include <cairomm/surface.h>
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 
 #include <librsvg/rsvg.h>
@@ -129,6 +130,22 @@ TEST_F(IconTest, WithoutASizeItIs115TimesTheTextAroundIt) {
   EXPECT_EQ(fixed.get_allocated_width(), 22);
   EXPECT_EQ(fixed.get_allocated_height(), 22);
   EXPECT_FALSE(free.get_can_focus());
+}
+
+TEST_F(IconTest, ItFollowsTheTextAroundItWhenThatChangesSize) {
+  Icon free(Glyph::Check);
+  show(free);
+  const int before = free.side();
+  auto bigger = Gtk::CssProvider::create();
+  bigger->load_from_data(".icon-test-bigger { font-size: 34px; }");
+  auto screen = Gdk::Screen::get_default();
+  Gtk::StyleContext::add_provider_for_screen(screen, bigger, GTK_STYLE_PROVIDER_PRIORITY_USER);
+  box_.get_style_context()->add_class("icon-test-bigger");
+  EXPECT_TRUE(velto::testing::pumpUntil([&] { return free.side() != before; }));
+  EXPECT_EQ(free.side(), static_cast<int>(std::lround(1.15 * 34)));
+  EXPECT_TRUE(
+      velto::testing::pumpUntil([&] { return free.get_allocated_height() == free.side(); }));
+  Gtk::StyleContext::remove_provider_for_screen(screen, bigger);
 }
 
 TEST_F(IconTest, ItIsHiddenFromAssistiveTechnology) {
