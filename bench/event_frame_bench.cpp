@@ -8,7 +8,11 @@
 // hook in the program). Commands that change nothing the role shows are sent
 // and not counted.
 //
-//   event_frame_bench [events] [role]     role: moderator (default)
+//   event_frame_bench [events] [function] [app]
+//
+// function: the role's function, "moderator" (default) or "head_judge" (whose
+// screen opens on the running order); app: another build of the hall app to
+// measure, for comparing two builds on the same machine.
 #include <glib.h>
 #include <glib/gstdio.h>
 
@@ -238,7 +242,7 @@ double percentile(std::vector<double> v, int p) {
   return v[std::min(v.size() - 1, v.size() * static_cast<std::size_t>(p) / 100)];
 }
 
-int measure(int wanted, const std::string& function) {
+int measure(int wanted, const std::string& function, const char* appBinary) {
   fakes::DevServer server(fakes::devServerDefaults());
   const std::string home = bench::tempDir("velto-frame-XXXXXX");
   pairApp(server, {{"function", function}}, home);
@@ -258,7 +262,7 @@ int measure(int wanted, const std::string& function) {
       bench::stop(xvfb.pid);
       return 1;
     }
-    app = bench::startApp(APP_BIN, xvfb.name(), home);
+    app = bench::startApp(appBinary, xvfb.name(), home);
     // In its role, its first view read and drawn, nothing moving.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     if (!observer.waitQuiet(1000, 20'000)) {
@@ -320,10 +324,11 @@ int measure(int wanted, const std::string& function) {
 
 int main(int argc, char** argv) {
   const int events = argc > 1 ? std::atoi(argv[1]) : 200;
-  const std::string role = argc > 2 ? argv[2] : "moderator";
+  const std::string function = argc > 2 ? argv[2] : "moderator";
+  const char* app = argc > 3 ? argv[3] : APP_BIN;
   XInitThreads();
   try {
-    return measure(events, role);
+    return measure(events, function, app);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "event_frame_bench: %s\n", e.what());
     return 1;
