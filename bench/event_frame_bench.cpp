@@ -14,7 +14,6 @@
 // screen opens on the running order); app: another build of the hall app to
 // measure, for comparing two builds on the same machine.
 #include <glib.h>
-#include <glib/gstdio.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,7 +26,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -231,7 +229,6 @@ class Hall {
 };
 
 struct Sample {
-  std::string type;
   double frameMs;   // request start to the frame that shows it
   double answerMs;  // request start to the server's answer (the event is written by then)
 };
@@ -242,82 +239,87 @@ double percentile(std::vector<double> v, int p) {
   return v[std::min(v.size() - 1, v.size() * static_cast<std::size_t>(p) / 100)];
 }
 
+// The app, its display and its home, ended and removed however the run ends.
+struct Run {
+  std::string home = bench::tempDir("velto-frame-XXXXXX");
+  bench::Xvfb xvfb = bench::startXvfb();
+  pid_t app = -1;
+
+  Run() = default;
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+  ~Run() {
+    bench::stop(app);
+    bench::stop(xvfb.pid);
+    const std::string rm = "rm -rf '" + home + "'";
+    if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", home.c_str());
+  }
+};
+
 int measure(int wanted, const std::string& function, const char* appBinary) {
   fakes::DevServer server(fakes::devServerDefaults());
-  const std::string home = bench::tempDir("velto-frame-XXXXXX");
-  pairApp(server, {{"function", function}}, home);
-  animationsOff(home);
-
-  const bench::Xvfb xvfb = bench::startXvfb();
-  if (xvfb.pid < 0 || xvfb.display < 0) {
+  Run run;
+  pairApp(server, {{"function", function}}, run.home);
+  animationsOff(run.home);
+  if (run.xvfb.pid < 0 || run.xvfb.display < 0) {
     std::fprintf(stderr, "no Xvfb\n");
     return 1;
   }
-  int status = 0;
-  pid_t app = -1;
-  {
-    Observer observer(xvfb.name());
-    if (!observer.ok()) {
-      std::fprintf(stderr, "no X display with the Damage extension\n");
-      bench::stop(xvfb.pid);
-      return 1;
-    }
-    app = bench::startApp(appBinary, xvfb.name(), home);
-    // In its role, its first view read and drawn, nothing moving.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    if (!observer.waitQuiet(1000, 20'000)) {
-      std::fprintf(stderr, "the app never came to rest\n");
-      status = 1;
-    }
-
-    Hall hall(server);
-    const std::vector<fakes::DayPlan> days = {fakes::demoSaturday(), fakes::demoSunday()};
-    std::size_t day = 0;
-    std::vector<Sample> samples;
-    std::map<std::string, std::pair<int, int>> byType;  // shown, sent
-    int restless = 0;
-    while (status == 0 && static_cast<int>(samples.size()) < wanted) {
-      std::optional<fakes::DayAction> action = hall.planner().next(days[day]);
-      if (!action) {
-        if (++day == days.size()) break;
-        action = hall.planner().startNextDay();
-      }
-      if (!observer.waitQuiet(150, 3000)) ++restless;
-      const auto start = observer.arm();
-      hall.send(*action);
-      const auto answered = Clock::now();
-      const auto shown = observer.shown(start + std::chrono::milliseconds(1000));
-      auto& count = byType[action->type];
-      ++count.second;
-      if (!shown) continue;
-      ++count.first;
-      samples.push_back({action->type, msBetween(start, *shown), msBetween(start, answered)});
-    }
-
-    std::vector<double> frames, answers;
-    for (const Sample& s : samples) {
-      frames.push_back(s.frameMs);
-      answers.push_back(s.answerMs);
-    }
-    std::printf("commands sent by type (shown on the %s's screen / sent):", function.c_str());
-    for (const auto& [type, count] : byType) {
-      std::printf(" %s %d/%d", type.c_str(), count.first, count.second);
-    }
-    std::printf("\nthe server's answer (event written) after p50 %.1f ms, p95 %.1f ms\n",
-                percentile(answers, 50), percentile(answers, 95));
-    if (restless > 0) std::printf("the window did not come to rest before %d commands\n", restless);
-    const double p95 = percentile(frames, 95);
-    std::printf(
-        "server event to the frame that shows it (%s, %zu events): p50 %.1f ms, p95 %.1f ms, "
-        "worst %.1f ms (goal p95 at most 33 ms, two frames)\n",
-        function.c_str(), frames.size(), percentile(frames, 50), p95, percentile(frames, 100));
-    if (frames.empty() || p95 > 33) status = 1;
+  Observer observer(run.xvfb.name());
+  if (!observer.ok()) {
+    std::fprintf(stderr, "no X display with the Damage extension\n");
+    return 1;
   }
-  bench::stop(app);
-  bench::stop(xvfb.pid);
-  const std::string rm = "rm -rf '" + home + "'";
-  if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", home.c_str());
-  return status;
+  run.app = bench::startApp(appBinary, run.xvfb.name(), run.home);
+  // In its role, its first view read and drawn, nothing moving.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  if (!observer.waitQuiet(1000, 20'000)) {
+    std::fprintf(stderr, "the app never came to rest\n");
+    return 1;
+  }
+
+  Hall hall(server);
+  const std::vector<fakes::DayPlan> days = {fakes::demoSaturday(), fakes::demoSunday()};
+  std::size_t day = 0;
+  std::vector<Sample> samples;
+  std::map<std::string, std::pair<int, int>> byType;  // shown, sent
+  int restless = 0;
+  while (static_cast<int>(samples.size()) < wanted) {
+    std::optional<fakes::DayAction> action = hall.planner().next(days[day]);
+    if (!action) {
+      if (++day == days.size()) break;
+      action = hall.planner().startNextDay();
+    }
+    if (!observer.waitQuiet(150, 3000)) ++restless;
+    const auto start = observer.arm();
+    hall.send(*action);
+    const auto answered = Clock::now();
+    const auto shown = observer.shown(start + std::chrono::milliseconds(1000));
+    auto& count = byType[action->type];
+    ++count.second;
+    if (!shown) continue;
+    ++count.first;
+    samples.push_back({msBetween(start, *shown), msBetween(start, answered)});
+  }
+
+  std::vector<double> frames, answers;
+  for (const Sample& s : samples) {
+    frames.push_back(s.frameMs);
+    answers.push_back(s.answerMs);
+  }
+  std::printf("commands sent by type (shown on the %s's screen / sent):", function.c_str());
+  for (const auto& [type, count] : byType) {
+    std::printf(" %s %d/%d", type.c_str(), count.first, count.second);
+  }
+  std::printf("\nthe server's answer (event written) after p50 %.1f ms, p95 %.1f ms\n",
+              percentile(answers, 50), percentile(answers, 95));
+  if (restless > 0) std::printf("the window did not come to rest before %d commands\n", restless);
+  const double p95 = percentile(frames, 95);
+  std::printf(
+      "server event to the frame that shows it (%s, %zu events): p50 %.1f ms, p95 %.1f ms, "
+      "worst %.1f ms (goal p95 at most 33 ms, two frames)\n",
+      function.c_str(), frames.size(), percentile(frames, 50), p95, percentile(frames, 100));
+  return frames.empty() || p95 > 33 ? 1 : 0;
 }
 
 }  // namespace
