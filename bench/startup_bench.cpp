@@ -8,16 +8,10 @@
 // demo competition, where the moderator has called the first start.
 //
 //   startup_bench [runs] [seconds to settle, 30 by default]
-#include <X11/Xlib.h>
-#include <X11/extensions/Xdamage.h>
 #include <glib.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,57 +30,13 @@
 #include "platform/soup_http.hpp"
 #include "platform/task.hpp"
 #include "shared/live/protocol.hpp"
+#include "x_watch.hpp"
 
 using namespace velto;
+using bench::Clock;
 using nlohmann::json;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-
-std::string tempDir() {
-  gchar* dir = g_dir_make_tmp("velto-start-XXXXXX", nullptr);
-  std::string out = dir;
-  g_free(dir);
-  return out;
-}
-
-// Xvfb on the first free display; its number, read from -displayfd.
-pid_t startXvfb(int& display) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    // Quiet about the displays other programs hold.
-    freopen("/dev/null", "w", stderr);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x900x24", "-nolisten",
-           "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  // Xvfb writes the number and a newline once it listens.
-  std::string text;
-  char c = 0;
-  while (text.find('\n') == std::string::npos) {
-    const ssize_t got = read(fds[0], &c, 1);
-    if (got == 1) {
-      text += c;
-    } else if (got < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
-    }
-  }
-  close(fds[0]);
-  display = text.empty() ? -1 : std::atoi(text.c_str());
-  return pid;
-}
-
-void stop(pid_t pid) {
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-}
 
 struct Memory {
   double rssMiB = 0;
@@ -194,52 +144,27 @@ struct Run {
 Run runOnce(const char* app, int settleSeconds,
             const std::function<void(const std::string&)>& prepare) {
   Run run;
-  int display = -1;
-  const pid_t xvfb = startXvfb(display);
-  if (xvfb < 0 || display < 0) return run;
-  const std::string name = ":" + std::to_string(display);
-  Display* dpy = XOpenDisplay(name.c_str());
-  int damageEvent = 0, damageError = 0;
-  if (!dpy || !XDamageQueryExtension(dpy, &damageEvent, &damageError)) {
-    std::fprintf(stderr, "no X display with the Damage extension\n");
-    stop(xvfb);
-    return run;
-  }
-  XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
-  XSync(dpy, False);
-
-  const std::string home = tempDir();
-  if (prepare) prepare(home);
-  const auto started = Clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("DISPLAY", name.c_str(), 1);
-    for (const char* dir : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-      setenv(dir, home.c_str(), 1);
-    }
-    execl(app, app, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  const auto deadline = started + std::chrono::seconds(10);
-  while (run.firstFrameMs < 0 && Clock::now() < deadline) {
-    if (!XPending(dpy)) {
-      pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
-      poll(&fd, 1, 50);
-      continue;
-    }
-    XEvent event;
-    XNextEvent(dpy, &event);
-    if (event.type == MapNotify) {
-      XDamageCreate(dpy, event.xmap.window, XDamageReportNonEmpty);
-    } else if (event.type == damageEvent + XDamageNotify) {
-      run.firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+  const bench::Xvfb xvfb = bench::startXvfb();
+  if (xvfb.pid < 0 || xvfb.display < 0) return run;
+  const std::string home = bench::tempDir("velto-start-XXXXXX");
+  {
+    // Closed before its display ends, which would take the process with it.
+    bench::DamageWatch watch(xvfb.name());
+    if (!watch.ok()) {
+      std::fprintf(stderr, "no X display with the Damage extension\n");
+    } else {
+      if (prepare) prepare(home);
+      const auto started = Clock::now();
+      const pid_t pid = bench::startApp(app, xvfb.name(), home);
+      if (const auto first = watch.next(started + std::chrono::seconds(10))) {
+        run.firstFrameMs = std::chrono::duration<double, std::milli>(first->at - started).count();
+      }
+      sleep(static_cast<unsigned>(settleSeconds));
+      run.memory = memoryOf(pid);
+      bench::stop(pid);
     }
   }
-  sleep(static_cast<unsigned>(settleSeconds));
-  run.memory = memoryOf(pid);
-  stop(pid);
-  XCloseDisplay(dpy);
-  stop(xvfb);
+  bench::stop(xvfb.pid);
   const std::string rm = "rm -rf '" + home + "'";
   if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", home.c_str());
   return run;
