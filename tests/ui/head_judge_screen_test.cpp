@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "judging_fixture.hpp"
 #include "screens/head/advancer_settings.hpp"
 #include "screens/moderator/moderator_screen.hpp"
@@ -73,6 +75,22 @@ class HeadJudgeScreenTest : public JudgingFixture {
 
   screens::head::HeadJudgeScreen& screen() {
     return static_cast<screens::head::HeadJudgeScreen&>(*screen_);
+  }
+
+  // Acts for the technical seat and opens "Jiné místo", the panel over it.
+  screens::head::SeatSection& panelOverTechSeat() {
+    auto& s = screen();
+    s.open("seat");
+    s.actFor().pick("station:1:tech:1");
+    settle();
+    auto* seat = dynamic_cast<screens::head::SeatSection*>(s.content());
+    EXPECT_NE(seat, nullptr);
+    auto* tech = dynamic_cast<screens::tech::TechJudgeScreen*>(seat->place());
+    EXPECT_NE(tech, nullptr);
+    if (!tech || !tech->frame().band()->otherPlace()) throw std::runtime_error("no other place");
+    press(*tech->frame().band()->otherPlace());
+    EXPECT_TRUE(seat->panel().shown());
+    return *seat;
   }
 
   MemoryPreferences prefs_;
@@ -178,11 +196,6 @@ TEST_F(HeadJudgeScreenTest, ThePhoneTabsTakeTheShortLabels) {
   EXPECT_EQ(accessibleName(*buttons[3]), "Nastavení");
 }
 
-}  // namespace
-}  // namespace velto::testing
-namespace velto::testing {
-namespace {
-
 // Three tables stand side by side on a laptop and stack on an upright
 // tablet, where the map asks for no more than one column of cards.
 TEST_F(HeadJudgeScreenTest, TheMapStacksItsTablesWhenTheyDoNotFit) {
@@ -221,11 +234,6 @@ TEST_F(HeadJudgeScreenTest, TheMapStacksItsTablesWhenTheyDoNotFit) {
   seat->map().get_child()->get_preferred_width(min, natural);
   EXPECT_LE(min, 390);
 }
-
-}  // namespace
-}  // namespace velto::testing
-namespace velto::testing {
-namespace {
 
 // A place acted for on a tablet, and the tablet turned upright and then
 // narrowed to a phone from outside: the tablet's acting band, still standing
@@ -267,11 +275,6 @@ TEST_F(HeadJudgeScreenTest, ActingForAPlaceTurnsDownToAPhonesWidth) {
     settle();
   }
 }
-
-}  // namespace
-}  // namespace velto::testing
-namespace velto::testing {
-namespace {
 
 // On a phone the map shows one table at a time: its places, then the other
 // tables' places that need attention; the dock chooses the table, with each
@@ -399,11 +402,6 @@ TEST_F(HeadJudgeScreenTest, APhoneWithOneTableAndNothingToApprove) {
   EXPECT_EQ(accessibleName(phone.results().control()), "Výsledky ke schválení (1)");
 }
 
-}  // namespace
-}  // namespace velto::testing
-namespace velto::testing {
-namespace {
-
 // However many tables there are, the dock's choice never holds the phone's
 // window wider: what does not fit scrolls sideways.
 TEST_F(HeadJudgeScreenTest, ManyTablesKeepThePhonesWidth) {
@@ -427,26 +425,12 @@ TEST_F(HeadJudgeScreenTest, ManyTablesKeepThePhonesWidth) {
   EXPECT_LE(phone.get_allocated_width(), 390);
 }
 
-}  // namespace
-}  // namespace velto::testing
-namespace velto::testing {
-namespace {
-
 // "Jiné místo" opens the map as a panel over the place's screen, without the
 // hint; a pick there closes it and acts for that place.
 TEST_F(HeadJudgeScreenTest, AnotherPlaceIsPickedFromThePanel) {
   openAt(1280, 800);
   auto& s = screen();
-  s.open("seat");
-  s.actFor().pick("station:1:tech:1");
-  settle();
-  auto* seat = dynamic_cast<screens::head::SeatSection*>(s.content());
-  ASSERT_NE(seat, nullptr);
-  auto* tech = dynamic_cast<screens::tech::TechJudgeScreen*>(seat->place());
-  ASSERT_NE(tech, nullptr);
-  ASSERT_NE(tech->frame().band()->otherPlace(), nullptr);
-  press(*tech->frame().band()->otherPlace());
-  ASSERT_TRUE(seat->panel().shown());
+  auto* seat = &panelOverTechSeat();
   EXPECT_FALSE(seat->panelMap().hint().get_visible());
   auto cards = seat->panelMap().cards();
   ASSERT_EQ(cards.size(), 3u);
@@ -457,26 +441,13 @@ TEST_F(HeadJudgeScreenTest, AnotherPlaceIsPickedFromThePanel) {
   EXPECT_EQ(s.actFor().place(), "station:1:plus:1");
 }
 
-}  // namespace
-}  // namespace velto::testing
-namespace velto::testing {
-namespace {
-
 // On a phone the panel over a place holds the phone's rows: a tap acts for
 // another place, and the dock's button opens the results.
 TEST_F(HeadJudgeScreenTest, APhonesPanelHoldsThePhoneMap) {
   openAt(390, 844);
   resize(390, 844);
   auto& s = screen();
-  s.open("seat");
-  s.actFor().pick("station:1:tech:1");
-  settle();
-  auto* seat = dynamic_cast<screens::head::SeatSection*>(s.content());
-  ASSERT_NE(seat, nullptr);
-  auto* tech = dynamic_cast<screens::tech::TechJudgeScreen*>(seat->place());
-  ASSERT_NE(tech, nullptr);
-  press(*tech->frame().band()->otherPlace());
-  ASSERT_TRUE(seat->panel().shown());
+  auto* seat = &panelOverTechSeat();
   EXPECT_FALSE(seat->panelMap().get_visible());
   auto& phone = seat->panelPhoneMap();
   EXPECT_TRUE(phone.get_visible());
