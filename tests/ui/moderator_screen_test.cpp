@@ -5,6 +5,7 @@
 #include <gdkmm/pixbuf.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "moderator_fixture.hpp"
 
@@ -418,6 +419,70 @@ TEST_F(ModeratorScreenTest, ANewStartOnTheFloorGlowsOnceAndTheSameViewReadAgainP
   EXPECT_FALSE(screen_->floor().glow().playing());
   serverMoves();
   EXPECT_FALSE(screen_->floor().glow().playing());
+}
+
+// Whether a widget is still alive, without keeping it alive.
+class Watch {
+ public:
+  explicit Watch(Gtk::Widget* widget) : object_(widget ? widget->gobj() : nullptr) {
+    if (object_) g_object_add_weak_pointer(G_OBJECT(object_), &object_);
+  }
+  ~Watch() {
+    if (object_) g_object_remove_weak_pointer(G_OBJECT(object_), &object_);
+  }
+  Watch(const Watch&) = delete;
+  Watch& operator=(const Watch&) = delete;
+  bool alive() const { return object_ != nullptr; }
+
+ private:
+  gpointer object_;
+};
+
+TEST_F(ModeratorScreenTest, AZoneIsRebuiltOnlyWhenWhatItShowsChanges) {
+  struct Case {
+    const char* what;
+    std::function<void(shared::FlowView&)> change;
+    bool floorRebuilt;
+    bool nextRebuilt;
+  };
+  const std::vector<Case> cases = {
+      {"the next start waits for its panel",
+       [](shared::FlowView& v) {
+         v.next[0].ready = false;
+         v.next[0].blocked = "panel_waiting";
+       },
+       false, true},
+      {"a delay", [](shared::FlowView& v) { v.delay_seconds = 420; }, false, true},
+      {"the start on the floor is judged",
+       [](shared::FlowView& v) {
+         v.last[0].waiting_on.clear();
+         v.panels[0].waiting_on.clear();
+       },
+       true, false},
+      {"a reason of a start set aside",
+       [](shared::FlowView& v) { v.set_aside[0].set_aside_reason = "Zranění"; }, false, false},
+      {"a start called", [](shared::FlowView& v) { v = afterCall(); }, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view_ = floorView();
+    open(1280, 800);
+    const Watch floor(screen_->floor().body());
+    const Watch next(screen_->next().body());
+    ASSERT_TRUE(floor.alive());
+    ASSERT_TRUE(next.alive());
+    shared::FlowView changed = floorView();
+    c.change(changed);
+    serve(changed);
+    ASSERT_EQ(*screen_->view(), changed);
+    EXPECT_EQ(floor.alive(), !c.floorRebuilt);
+    EXPECT_EQ(next.alive(), !c.nextRebuilt);
+    // A zone left as it was still stands in the window, drawn.
+    EXPECT_TRUE(screen_->floor().get_mapped());
+    EXPECT_TRUE(screen_->next().get_mapped());
+    EXPECT_TRUE(screen_->callButton().get_mapped());
+    screen_.reset();
+  }
 }
 
 TEST_F(ModeratorScreenTest, TheCallButtonGlowsWhenTheNextStartBecomesReady) {

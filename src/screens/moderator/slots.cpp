@@ -313,6 +313,86 @@ Gtk::Box& seatRow(Parts& parts, const shared::FlowView& view, const std::string&
   return row;
 }
 
+// ------------------------------------------------------------ drawings ---
+
+namespace {
+
+std::optional<shared::FlowEntryName> nameCopy(const shared::FlowView& view,
+                                              const std::string& entry) {
+  const auto* name = nameOf(view, entry);
+  return name ? std::optional<shared::FlowEntryName>(*name) : std::nullopt;
+}
+
+}  // namespace
+
+struct FloorDrawing {
+  ZoneOptions options;
+  const Gtk::Widget* panels = nullptr;
+  ZoneDot dot = ZoneDot::None;
+  std::vector<ChipLook> chips;
+  std::vector<shared::FlowCalled> last;
+  std::vector<std::optional<shared::FlowEntryName>> names;
+  std::vector<std::string> lines;
+  std::optional<std::string> emptyLine;
+  std::optional<std::string> panel;
+  std::string blockTitle;
+  std::vector<SeatSquare> seats;
+  friend bool operator==(const FloorDrawing&, const FloorDrawing&) = default;
+
+  FloorDrawing(const shared::FlowView& view, const ZoneOptions& o, const Gtk::Widget* p)
+      : options(o), panels(p), dot(floorDot(view)), last(view.last), panel(floorPanel(view)) {
+    if (last.empty()) {
+      emptyLine = emptyFloorLine(view);
+    } else {
+      chips = floorChips(view);
+    }
+    for (const auto& called : last) {
+      names.push_back(nameCopy(view, called.entry));
+      lines.push_back(last.size() == 1 ? floorStartLine(called, view)
+                                       : newCategoryName(called, view));
+    }
+    blockTitle = panelBlockTitle(view, panel);
+    if (panel) seats = seatSquares(view, *panel, last.size() == 1 ? &last.front() : nullptr);
+  }
+};
+
+struct NextDrawing {
+  ZoneOptions options;
+  const Gtk::Widget* call = nullptr;
+  std::optional<CategoryBand> teaser;
+  std::optional<CategoryBand> line;
+  std::optional<std::string> delay;
+  std::optional<std::string> message;
+  std::optional<std::string> resumes;
+  std::vector<shared::FlowStep> next;
+  std::vector<std::optional<shared::FlowEntryName>> names;
+  std::vector<std::string> lines;
+  std::vector<std::string> categories;
+  std::vector<std::optional<TimeFacts>> times;
+  std::vector<ChipLook> states;
+  std::vector<std::optional<ChipLook>> checkIns;
+  friend bool operator==(const NextDrawing&, const NextDrawing&) = default;
+
+  NextDrawing(const shared::FlowView& view, const ZoneOptions& o, const Gtk::Widget* c)
+      : options(o),
+        call(c),
+        teaser(categoryTeaser(view)),
+        line(categoryLine(view)),
+        delay(delayChip(view)),
+        message(nextMessage(view)),
+        resumes(resumesLine(view)),
+        next(view.next) {
+    for (const auto& step : next) {
+      names.push_back(nameCopy(view, step.entry));
+      lines.push_back(next.size() == 1 ? nextStartLine(step, view) : std::string());
+      categories.push_back(newCategoryName(step, view));
+      times.push_back(timeFacts(step, view));
+      states.push_back(stepLook(step, view));
+      checkIns.push_back(checkInLook(step.entry, view));
+    }
+  }
+};
+
 // ----------------------------------------------------------- FloorZone ---
 
 FloorZone::FloorZone(platform::Executor& clock)
@@ -332,9 +412,15 @@ FloorZone::~FloorZone() {
 void FloorZone::release() {
   if (panels_) detach(*panels_);
   panels_ = nullptr;
+  drawn_.reset();
 }
 
 void FloorZone::show(const shared::FlowView& view, const ZoneOptions& o, ui::Button* panels) {
+  // Rebuilding costs the frame its time: a zone showing the same as before
+  // stays as it is, while the button it places still stands in it.
+  auto drawing = std::make_unique<FloorDrawing>(view, o, panels);
+  if (drawn_ && *drawn_ == *drawing && (!panels || panels->is_ancestor(*this))) return;
+  drawn_ = std::move(drawing);
   pop_.reset();
   if (panels_) detach(*panels_);
   panels_ = panels;
@@ -494,10 +580,14 @@ void NextZone::release() {
     call_->get_style_context()->remove_class(css::CALL_FOOT);
   }
   call_ = nullptr;
+  drawn_.reset();
 }
 
 void NextZone::show(const shared::FlowView& view, const ZoneOptions& o, Gtk::Widget* call) {
+  auto drawing = std::make_unique<NextDrawing>(view, o, call);
+  if (drawn_ && *drawn_ == *drawing && (!call || call->get_parent() == this)) return;
   release();
+  drawn_ = std::move(drawing);
   call_ = call;
   switches_.clear();
   body_ = nullptr;

@@ -2,8 +2,9 @@
 
 // The moderator's two zones: "Na ploše" (who is on the floor, how the judging
 // stands, the panel's places) and "Na řadě" (who goes next and why they
-// wait). Each is redrawn whole from a flow view; the buttons the screen owns
-// (the call button, the panels button) are handed in and only placed here.
+// wait). Each is redrawn whole from a flow view, and only when what it shows
+// of the view changed; the buttons the screen owns (the call button, the
+// panels button) are handed in and only placed here.
 
 #include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
@@ -102,7 +103,12 @@ struct ZoneOptions {
   bool compact = false;
   bool phone = false;
   bool portrait = false;
+  friend bool operator==(const ZoneOptions&, const ZoneOptions&) = default;
 };
+
+// What a zone shows of a view, whole: equal drawings draw the same widgets.
+struct FloorDrawing;
+struct NextDrawing;
 
 // "Na ploše".
 class FloorZone : public Gtk::Box {
@@ -123,6 +129,7 @@ class FloorZone : public Gtk::Box {
   ui::Attention glow_;
   std::unique_ptr<ui::Attention> pop_;
   std::optional<std::set<std::string>> shownFloor_;
+  std::unique_ptr<FloorDrawing> drawn_;
   ui::Button* panels_ = nullptr;
   SlotScroll* body_ = nullptr;
   Parts parts_;
@@ -150,6 +157,7 @@ class NextZone : public Gtk::Box {
   Gtk::Widget* call_ = nullptr;
   std::function<void(const std::string&)> onLaneSwitch_;
   std::map<std::string, ui::Button*> switches_;
+  std::unique_ptr<NextDrawing> drawn_;
   SlotScroll* body_ = nullptr;
   Parts parts_;
 };
