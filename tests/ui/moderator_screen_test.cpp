@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 
 #include "moderator_fixture.hpp"
 
@@ -483,6 +484,30 @@ TEST_F(ModeratorScreenTest, AZoneIsRebuiltOnlyWhenWhatItShowsChanges) {
     EXPECT_TRUE(screen_->callButton().get_mapped());
     screen_.reset();
   }
+}
+
+TEST_F(ModeratorScreenTest, ASplitRowLaysItsColumnsOutOnceAtTheWidthsOfItsRule) {
+  SplitRow row([](int w) { return w / 4; });
+  Gtk::Box left, rule, right;
+  rule.set_size_request(1, -1);
+  row.pack_start(left, true, true);
+  row.pack_start(rule, false, false);
+  row.pack_start(right, true, true);
+  int rows = 0;
+  std::map<Gtk::Widget*, int> columns;
+  row.signal_size_allocate().connect([&](Gtk::Allocation&) { ++rows; });
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&left, &rule, &right}) {
+    w->signal_size_allocate().connect([&columns, w](Gtk::Allocation&) { ++columns[w]; });
+  }
+  show(1201, 400, row);
+  resize(801, 400);
+  ASSERT_GT(rows, 0);
+  for (const auto& [column, times] : columns) EXPECT_EQ(times, rows) << "laid out once per row";
+  const int total = row.get_allocated_width() - 1;
+  EXPECT_EQ(left.get_allocated_width(), total / 4);
+  EXPECT_EQ(rule.get_allocated_width(), 1);
+  EXPECT_EQ(right.get_allocated_width(), total - total / 4);
+  moderator::detach(row);
 }
 
 TEST_F(ModeratorScreenTest, TheCallButtonGlowsWhenTheNextStartBecomesReady) {

@@ -56,15 +56,19 @@ SplitRow::SplitRow(std::function<int(int)> leftFor)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), leftFor_(std::move(leftFor)) {}
 
 void SplitRow::on_size_allocate(Gtk::Allocation& allocation) {
-  // The box lays itself out first (its own frame is drawn from that), then
-  // its columns get the widths of the rule.
-  Gtk::Box::on_size_allocate(allocation);
   std::vector<Gtk::Widget*> children;
   for (Gtk::Widget* child : get_children()) {
     if (child->get_visible()) children.push_back(child);
   }
   const int total = allocation.get_width() - 1;
-  if (children.size() != 3 || total < 2) return;
+  if (children.size() != 3 || total < 2) {
+    Gtk::Box::on_size_allocate(allocation);
+    return;
+  }
+  // The columns are laid out once, at the widths of the rule, not first by
+  // the box and then again: a column's layout is most of a frame's work.
+  // The row draws no frame of its own; its clip holds its columns' clips.
+  set_allocation(allocation);
   int minLeft = 0, natLeft = 0, minRight = 0, natRight = 0, minRule = 0, natRule = 0;
   children[0]->get_preferred_width(minLeft, natLeft);
   children[2]->get_preferred_width(minRight, natRight);
@@ -81,6 +85,13 @@ void SplitRow::on_size_allocate(Gtk::Allocation& allocation) {
   a.set_x(allocation.get_x() + left + 1);
   a.set_width(right);
   children[2]->size_allocate(a);
+  GdkRectangle clip = *allocation.gobj();
+  for (Gtk::Widget* child : children) {
+    GdkRectangle childClip;
+    gtk_widget_get_clip(child->gobj(), &childClip);
+    gdk_rectangle_union(&clip, &childClip, &clip);
+  }
+  gtk_widget_set_clip(GTK_WIDGET(gobj()), &clip);
 }
 
 // ----------------------------------------------------- ModeratorScreen ---
