@@ -109,6 +109,10 @@ TEST_F(ItOperationsTest, ANewlyIssuedCodesTicketIsScrolledIntoSight) {
   settle();
   confirmLast();
   ASSERT_TRUE(pair.qr().get_visible());
+  // Judged on the ticket as laid out, not on the allocation it had while it
+  // was only being sent.
+  ASSERT_TRUE(velto::testing::pumpUntil([&] { return pair.qr().get_allocated_height() > 1; }))
+      << "the shown code's QR is never laid out";
   const auto inSight = [&] {
     int x = 0;
     int top = 0;
