@@ -71,7 +71,7 @@ template <class W, class... A>
 W* ItOverview::make(A&&... args) {
   auto widget = std::make_unique<W>(std::forward<A>(args)...);
   W* raw = widget.get();
-  parts_.push_back(std::move(widget));
+  parts_[building_].push_back(std::move(widget));
   return raw;
 }
 
@@ -501,20 +501,82 @@ void ItOverview::fillPanels(Gtk::Box& box) {
   }
 }
 
-void ItOverview::rebuild() {
-  for (ui::Tile* tile : {&floor_, &panels_, &checkin_, &results_, &devices_, &log_}) {
-    clear(tile->body());
-    tile->setAside(nullptr);
+void ItOverview::clearZone(Zone zone) {
+  auto empty = [this](ui::Tile& tile) {
+    clear(tile.body());
+    tile.setAside(nullptr);
+  };
+  switch (zone) {
+    case FLOOR:
+      empty(floor_);
+      clear(floorFull_);
+      clear(floorDelay_);
+      startDay_ = nullptr;
+      break;
+    case PANELS:
+      empty(panels_);
+      clear(panelsFull_);
+      break;
+    case CHECKIN:
+      empty(checkin_);
+      break;
+    case RESULTS:
+      empty(results_);
+      break;
+    case DEVICES:
+      empty(devices_);
+      break;
+    case LOG:
+      empty(log_);
+      break;
+    case PHONE:
+      clear(phoneBand_);
+      clear(phonePage_);
+      phoneTiles_.clear();
+      attentionRows_.clear();
+      break;
+    case ZONES:
+      break;
   }
-  clear(floorFull_);
-  clear(floorDelay_);
-  clear(panelsFull_);
-  clear(phoneBand_);
-  clear(phonePage_);
-  phoneTiles_.clear();
-  attentionRows_.clear();
-  startDay_ = nullptr;
-  parts_.clear();
+  parts_[zone].clear();
+  building_ = zone;
+}
+
+template <class Shows>
+bool ItOverview::changed(std::optional<Shows>& drawn, Shows now, Zone zone) {
+  if (drawn && *drawn == now) return false;
+  drawn = std::move(now);
+  clearZone(zone);
+  return true;
+}
+
+void ItOverview::rebuild() {
+  const bool phone = phoneWatch_.matches();
+  const auto* flow = reads_.flow.view.get();
+  std::optional<FloorOverview> floor;
+  if (flow) floor = floorOverview(*flow);
+  std::optional<DevicesOverview> devices;
+  if (it_.view) devices = devicesOverview(it_.view->devices, self_);
+  std::optional<FirstFew> offline;
+  DevicesShows devicesShows{devices, {}, failureOf(it_.view != nullptr, it_.error)};
+  if (devices && !devices->offline.empty()) {
+    offline = firstFew(devices->offline, 2);
+    for (std::size_t i = 0; i < offline->names.size(); ++i) {
+      const auto& device = devices->offlineDevices[i];
+      devicesShows.ago.push_back(device.last_seen_ms && *device.last_seen_ms != 0
+                                     ? ago(device.last_seen_ms, it_.view->state.server_time_ms)
+                                     : std::string());
+    }
+  }
+  LogShows logShows{
+      it_.view != nullptr, chain_, std::nullopt, {}, failureOf(it_.view != nullptr, it_.error)};
+  if (it_.view) {
+    if (!events_.empty()) {
+      logShows.newest = newestEvent(events_.front(), flow, it_.view->state.head);
+    } else {
+      logShows.line = nothingLoadedLine(it_.view->state);
+    }
+  }
 
   auto loadingOr = [this](Gtk::Box& body, const std::exception_ptr& error) {
     if (error) {
@@ -548,157 +610,180 @@ void ItOverview::rebuild() {
   };
 
   // The floor and the panels.
-  const auto* flow = reads_.flow.view.get();
-  std::optional<FloorOverview> floor;
-  if (flow) floor = floorOverview(*flow);
-  floor_.setTone(floor ? tileTone(floor->tone) : ui::TileTone::None);
-  if (floor && floor->delay) {
-    floor_.setAside(make<ui::Chip>(ui::Tone::Warn, *floor->delay, ui::Glyph::Clock));
-    floorDelay_.pack_start(*make<ui::Chip>(ui::Tone::Warn, *floor->delay, ui::Glyph::Clock),
-                           Gtk::PACK_SHRINK);
+  const bool beside = portrait_.matches() && !phone;
+  if (changed(floorShows_, FloorShows{Shown(reads_.flow), beside}, FLOOR)) {
+    floor_.setTone(floor ? tileTone(floor->tone) : ui::TileTone::None);
+    if (floor && floor->delay) {
+      floor_.setAside(make<ui::Chip>(ui::Tone::Warn, *floor->delay, ui::Glyph::Clock));
+      floorDelay_.pack_start(*make<ui::Chip>(ui::Tone::Warn, *floor->delay, ui::Glyph::Clock),
+                             Gtk::PACK_SHRINK);
+    }
+    fillFloor(floor_.body(), false);
+    fillFloor(floorFull_, true);
+    floor_.body().show_all();
+    floorFull_.show_all();
+    floorDelay_.show_all();
   }
-  fillFloor(floor_.body(), false);
-  fillFloor(floorFull_, true);
-  panels_.setTone(flow ? tileTone(panelsSummary(*flow)) : ui::TileTone::None);
-  if (flow) {
-    const PanelsCounts counts = panelsCounts(*flow);
-    auto* aside = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
-    if (counts.none > 0) {
-      aside->pack_start(
-          *make<ui::Chip>(ui::Tone::Err, std::to_string(counts.none) + " bez zařízení",
-                          ui::Glyph::Unplug, true),
-          Gtk::PACK_SHRINK);
+  if (changed(panelsShows_, Shown(reads_.flow), PANELS)) {
+    panels_.setTone(flow ? tileTone(panelsSummary(*flow)) : ui::TileTone::None);
+    if (flow) {
+      const PanelsCounts counts = panelsCounts(*flow);
+      auto* aside = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
+      if (counts.none > 0) {
+        aside->pack_start(
+            *make<ui::Chip>(ui::Tone::Err, std::to_string(counts.none) + " bez zařízení",
+                            ui::Glyph::Unplug, true),
+            Gtk::PACK_SHRINK);
+      }
+      if (counts.offline > 0) {
+        aside->pack_start(
+            *make<ui::Chip>(ui::Tone::Warn, std::to_string(counts.offline) + " nepřipojeno",
+                            ui::Glyph::WifiOff, true),
+            Gtk::PACK_SHRINK);
+      }
+      if (counts.unconfirmed > 0) {
+        aside->pack_start(
+            *make<ui::Chip>(ui::Tone::Warn, std::to_string(counts.unconfirmed) + " nepotvrdilo",
+                            ui::Glyph::TriangleAlert, true),
+            Gtk::PACK_SHRINK);
+      }
+      aside->show_all();
+      panels_.setAside(aside);
     }
-    if (counts.offline > 0) {
-      aside->pack_start(
-          *make<ui::Chip>(ui::Tone::Warn, std::to_string(counts.offline) + " nepřipojeno",
-                          ui::Glyph::WifiOff, true),
-          Gtk::PACK_SHRINK);
+    fillPanels(panels_.body());
+    if (flow) {
+      panelsList_.show(panelsOverview(*flow));
+      panelsFull_.pack_start(panelsList_, Gtk::PACK_SHRINK);
+    } else {
+      loadingOr(panelsFull_, reads_.flow.error);
     }
-    if (counts.unconfirmed > 0) {
-      aside->pack_start(
-          *make<ui::Chip>(ui::Tone::Warn, std::to_string(counts.unconfirmed) + " nepotvrdilo",
-                          ui::Glyph::TriangleAlert, true),
-          Gtk::PACK_SHRINK);
-    }
-    panels_.setAside(aside);
-  }
-  fillPanels(panels_.body());
-  if (flow) {
-    panelsList_.show(panelsOverview(*flow));
-    panelsFull_.pack_start(panelsList_, Gtk::PACK_SHRINK);
-  } else {
-    loadingOr(panelsFull_, reads_.flow.error);
+    panels_.body().show_all();
+    panelsFull_.show_all();
   }
 
   // The four counts.
-  std::optional<CheckInOverview> checkin;
-  if (reads_.checkin.view) checkin = checkInOverview(*reads_.checkin.view);
-  checkin_.setTone(checkin ? tileTone(checkin->tone) : ui::TileTone::None);
-  if (checkin) {
-    bigCount(checkin_.body(), checkin->present, ofPeople(checkin->people));
-    const Said fact = checkInFact(*checkin);
-    said(checkin_.body(), fact.word, fact.tone);
-    line(checkin_.body(), checkInLine(*checkin));
-  } else {
-    loadingOr(checkin_.body(), reads_.checkin.error);
-  }
-  std::optional<ResultsOverview> results;
-  if (reads_.results.view) results = resultsOverview(*reads_.results.view);
-  results_.setTone(results ? tileTone(results->tone) : ui::TileTone::None);
-  if (results) {
-    bigCount(results_.body(), results->approved, ofApproved(results->categories));
-    for (const Said& fact : resultsFacts(*results)) said(results_.body(), fact.word, fact.tone);
-  } else {
-    loadingOr(results_.body(), reads_.results.error);
-  }
-  std::optional<DevicesOverview> devices;
-  if (it_.view) devices = devicesOverview(it_.view->devices, self_);
-  devices_.setTone(devices ? tileTone(devices->tone) : ui::TileTone::None);
-  if (devices) {
-    bigCount(devices_.body(), devices->online, ofConnected(devices->active));
-    if (devices->offline.empty()) {
-      const Fact fact = devicesFact(*devices);
-      said(devices_.body(), fact.word, fact.tone);
+  if (changed(checkinShows_, Shown(reads_.checkin), CHECKIN)) {
+    std::optional<CheckInOverview> checkin;
+    if (reads_.checkin.view) checkin = checkInOverview(*reads_.checkin.view);
+    checkin_.setTone(checkin ? tileTone(checkin->tone) : ui::TileTone::None);
+    if (checkin) {
+      bigCount(checkin_.body(), checkin->present, ofPeople(checkin->people));
+      const Said fact = checkInFact(*checkin);
+      said(checkin_.body(), fact.word, fact.tone);
+      line(checkin_.body(), checkInLine(*checkin));
     } else {
-      auto* list = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_1);
-      ui::a11y::setName(*list, "Nepřipojená zařízení");
-      const FirstFew few = firstFew(devices->offline, 2);
-      for (std::size_t i = 0; i < few.names.size(); ++i) {
-        auto* chip = make<ui::Chip>(ui::Tone::Warn, few.names[i], ui::Glyph::WifiOff);
-        chip->set_halign(Gtk::ALIGN_START);
-        list->pack_start(*chip, Gtk::PACK_SHRINK);
-        const auto& device = devices->offlineDevices[i];
-        if (device.last_seen_ms && *device.last_seen_ms != 0) {
-          auto* when = make<ui::Text>("naposledy " +
-                                      ago(device.last_seen_ms, it_.view->state.server_time_ms));
-          when->setSize(ui::TextSize::Sm);
-          when->setTone(ui::TextTone::Ink2);
-          when->set_xalign(0);
-          list->pack_start(*when, Gtk::PACK_SHRINK);
+      loadingOr(checkin_.body(), reads_.checkin.error);
+    }
+    checkin_.body().show_all();
+  }
+  if (changed(resultsShows_, Shown(reads_.results), RESULTS)) {
+    std::optional<ResultsOverview> results;
+    if (reads_.results.view) results = resultsOverview(*reads_.results.view);
+    results_.setTone(results ? tileTone(results->tone) : ui::TileTone::None);
+    if (results) {
+      bigCount(results_.body(), results->approved, ofApproved(results->categories));
+      for (const Said& fact : resultsFacts(*results)) said(results_.body(), fact.word, fact.tone);
+    } else {
+      loadingOr(results_.body(), reads_.results.error);
+    }
+    results_.body().show_all();
+  }
+  if (changed(devicesShows_, std::move(devicesShows), DEVICES)) {
+    devices_.setTone(devices ? tileTone(devices->tone) : ui::TileTone::None);
+    if (devices) {
+      bigCount(devices_.body(), devices->online, ofConnected(devices->active));
+      if (!offline) {
+        const Fact fact = devicesFact(*devices);
+        said(devices_.body(), fact.word, fact.tone);
+      } else {
+        auto* list = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_1);
+        ui::a11y::setName(*list, "Nepřipojená zařízení");
+        for (std::size_t i = 0; i < offline->names.size(); ++i) {
+          auto* chip = make<ui::Chip>(ui::Tone::Warn, offline->names[i], ui::Glyph::WifiOff);
+          chip->set_halign(Gtk::ALIGN_START);
+          list->pack_start(*chip, Gtk::PACK_SHRINK);
+          const std::string& since = devicesShows_->ago[i];
+          if (!since.empty()) {
+            auto* when = make<ui::Text>("naposledy " + since);
+            when->setSize(ui::TextSize::Sm);
+            when->setTone(ui::TextTone::Ink2);
+            when->set_xalign(0);
+            list->pack_start(*when, Gtk::PACK_SHRINK);
+          }
         }
+        if (offline->more > 0) {
+          auto* more = make<ui::Text>("a další " + std::to_string(offline->more));
+          more->set_xalign(0);
+          list->pack_start(*more, Gtk::PACK_SHRINK);
+        }
+        devices_.body().pack_start(*list, Gtk::PACK_SHRINK);
       }
-      if (few.more > 0) {
-        auto* more = make<ui::Text>("a další " + std::to_string(few.more));
-        more->set_xalign(0);
-        list->pack_start(*more, Gtk::PACK_SHRINK);
-      }
-      devices_.body().pack_start(*list, Gtk::PACK_SHRINK);
-    }
-  } else {
-    loadingOr(devices_.body(), it_.error);
-  }
-  const ChainState chain = chainState(chain_);
-  log_.setTone(chain == ChainState::Broken ? ui::TileTone::Err : ui::TileTone::None);
-  if (it_.view) {
-    const Said state = chainSaid(chain_);
-    auto* chip = chain == ChainState::None
-                     ? make<ui::Chip>(ui::Tone::Mute, state.word)
-                     : make<ui::Chip>(state.tone, state.word, toneGlyph(state.tone));
-    chip->set_halign(Gtk::ALIGN_START);
-    log_.body().pack_start(*chip, Gtk::PACK_SHRINK);
-    if (!events_.empty()) {
-      const NewestEvent newest = newestEvent(events_.front(), flow, it_.view->state.head);
-      auto* label = make<ui::Text>(newest.label, ui::TextVariant::Label);
-      label->set_xalign(0);
-      label->set_tooltip_text(newest.title);
-      label->set_ellipsize(Pango::ELLIPSIZE_END);
-      log_.body().pack_start(*label, Gtk::PACK_SHRINK);
-      line(log_.body(), newest.line);
     } else {
-      line(log_.body(), nothingLoadedLine(it_.view->state));
+      loadingOr(devices_.body(), it_.error);
     }
-  } else {
-    loadingOr(log_.body(), it_.error);
+    devices_.body().show_all();
+  }
+  if (changed(logShows_, std::move(logShows), LOG)) {
+    const ChainState chain = chainState(chain_);
+    log_.setTone(chain == ChainState::Broken ? ui::TileTone::Err : ui::TileTone::None);
+    if (it_.view) {
+      const Said state = chainSaid(chain_);
+      auto* chip = chain == ChainState::None
+                       ? make<ui::Chip>(ui::Tone::Mute, state.word)
+                       : make<ui::Chip>(state.tone, state.word, toneGlyph(state.tone));
+      chip->set_halign(Gtk::ALIGN_START);
+      log_.body().pack_start(*chip, Gtk::PACK_SHRINK);
+      if (const auto& newest = logShows_->newest) {
+        auto* label = make<ui::Text>(newest->label, ui::TextVariant::Label);
+        label->set_xalign(0);
+        label->set_tooltip_text(newest->title);
+        label->set_ellipsize(Pango::ELLIPSIZE_END);
+        log_.body().pack_start(*label, Gtk::PACK_SHRINK);
+        line(log_.body(), newest->line);
+      } else {
+        line(log_.body(), logShows_->line);
+      }
+    } else {
+      loadingOr(log_.body(), it_.error);
+    }
+    log_.body().show_all();
   }
 
-  if (phoneWatch_.matches()) fillPhone(floor);
-  for (ui::Tile* tile : {&floor_, &panels_, &checkin_, &results_, &devices_, &log_}) {
-    tile->body().show_all();
+  if (!phone) {
+    if (phoneShows_) {
+      phoneShows_.reset();
+      clearZone(PHONE);
+    }
+    return;
   }
-  floorFull_.show_all();
-  floorDelay_.show_all();
-  panelsFull_.show_all();
-  phone_.show_all();
-  phone_.set_visible(phoneWatch_.matches());
+  PhoneShows phoneShows;
+  if (it_.view) phoneShows.band = bandLine(it_.view->state);
+  phoneShows.floor = flow ? floorLine(*flow) : "Načítá se průběh";
+  if (floor) phoneShows.delay = floor->delay;
+  phoneShows.tiles = it::phoneTiles(reads_, it_, chain_, self_);
+  phoneShows.attention = attentionList(flow, it_.view.get(), reads_.checkin.view.get(),
+                                       reads_.results.view.get(), chain_, self_);
+  if (changed(phoneShows_, std::move(phoneShows), PHONE)) {
+    fillPhone(*phoneShows_);
+    phone_.show_all();
+    phone_.set_visible(true);
+  }
 }
 
-void ItOverview::fillPhone(const std::optional<FloorOverview>& floor) {
-  const auto* flow = reads_.flow.view.get();
+void ItOverview::fillPhone(const PhoneShows& shows) {
   auto* band = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_1);
-  if (it_.view) {
-    auto* top = make<ui::Text>(bandLine(it_.view->state), ui::TextVariant::Eyebrow);
+  if (shows.band) {
+    auto* top = make<ui::Text>(*shows.band, ui::TextVariant::Eyebrow);
     top->set_xalign(0);
     band->pack_start(*top, Gtk::PACK_SHRINK);
   }
   auto* floorRow = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
-  auto* floorText =
-      make<ui::Text>(flow ? floorLine(*flow) : "Načítá se průběh", ui::TextVariant::Label);
+  auto* floorText = make<ui::Text>(shows.floor, ui::TextVariant::Label);
   floorText->set_ellipsize(Pango::ELLIPSIZE_END);
   floorText->set_xalign(0);
   floorRow->pack_start(*floorText, Gtk::PACK_EXPAND_WIDGET);
-  if (floor && floor->delay) {
-    floorRow->pack_start(*make<ui::Chip>(ui::Tone::Warn, *floor->delay, ui::Glyph::Clock),
+  if (shows.delay) {
+    floorRow->pack_start(*make<ui::Chip>(ui::Tone::Warn, *shows.delay, ui::Glyph::Clock),
                          Gtk::PACK_SHRINK);
   }
   band->pack_start(*floorRow, Gtk::PACK_SHRINK);
@@ -710,7 +795,7 @@ void ItOverview::fillPhone(const std::optional<FloorOverview>& floor) {
   tiles->set_column_homogeneous(true);
   tiles->set_column_spacing(ui::space::S_2);
   tiles->set_row_spacing(ui::space::S_2);
-  const auto cells = it::phoneTiles(reads_, it_, chain_, self_);
+  const auto& cells = shows.tiles;
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const PhoneTile& cell = cells[i];
     auto* column = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
@@ -742,8 +827,7 @@ void ItOverview::fillPhone(const std::optional<FloorOverview>& floor) {
   }
   page->pack_start(*tiles, Gtk::PACK_SHRINK);
 
-  const auto attention = attentionList(flow, it_.view.get(), reads_.checkin.view.get(),
-                                       reads_.results.view.get(), chain_, self_);
+  const auto& attention = shows.attention;
   auto* list = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_2);
   ui::a11y::setRole(*list, ATK_ROLE_SECTION);
   auto* head = make<ui::Text>(attentionHeading(attention.size()), ui::TextVariant::Eyebrow);

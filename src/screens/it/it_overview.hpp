@@ -9,6 +9,8 @@
 #include <gtkmm/grid.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <array>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +28,7 @@
 #include "ui/confirm.hpp"
 #include "ui/layout.hpp"
 #include "ui/sheet.hpp"
+#include "ui/state_words.hpp"
 #include "ui/text.hpp"
 #include "ui/tile.hpp"
 
@@ -66,13 +69,67 @@ class ItOverview : public Gtk::Box {
   Gtk::ScrolledWindow& phonePage() { return scroller_; }
 
  private:
+  // The parts drawn on their own: each is drawn again only when what it
+  // shows changed, so a read that brings nothing new costs no widgets.
+  enum Zone : std::size_t { FLOOR, PANELS, CHECKIN, RESULTS, DEVICES, LOG, PHONE, ZONES };
+  // What a zone says of a failed read: nothing while it has a view to show.
+  static std::string failureOf(bool view, const std::exception_ptr& error) {
+    return view || !error ? std::string() : ui::errorMessage(error);
+  }
+  // A read as a zone shows it: the view compared by content (every read
+  // makes a new instance), the failure's words only while there is no view.
+  template <class T>
+  struct Shown {
+    std::shared_ptr<const T> view;
+    std::string failure;
+    explicit Shown(const Read<T>& read)
+        : view(read.view), failure(failureOf(read.view != nullptr, read.error)) {}
+    friend bool operator==(const Shown& a, const Shown& b) {
+      if (a.view && b.view) return a.view == b.view || *a.view == *b.view;
+      return !a.view && !b.view && a.failure == b.failure;
+    }
+  };
+  struct FloorShows {
+    Shown<shared::FlowView> flow;
+    bool beside = false;
+    friend bool operator==(const FloorShows&, const FloorShows&) = default;
+  };
+  struct DevicesShows {
+    std::optional<DevicesOverview> devices;
+    std::vector<std::string> ago;  // of the offline devices named, "" for never seen
+    std::string failure;
+    friend bool operator==(const DevicesShows&, const DevicesShows&) = default;
+  };
+  struct LogShows {
+    bool view = false;
+    ChainCounts chain;
+    std::optional<NewestEvent> newest;
+    std::string line;  // with no event loaded
+    std::string failure;
+    friend bool operator==(const LogShows&, const LogShows&) = default;
+  };
+  struct PhoneShows {
+    std::optional<std::string> band;
+    std::string floor;
+    std::optional<std::string> delay;
+    std::vector<PhoneTile> tiles;
+    std::vector<Attention> attention;
+    friend bool operator==(const PhoneShows&, const PhoneShows&) = default;
+  };
+
   void layout();
   void rebuild();
+  // Whether `now` differs from what the zone was drawn from; if so, empties
+  // the zone for drawing and remembers `now`.
+  template <class Shows>
+  bool changed(std::optional<Shows>& drawn, Shows now, Zone zone);
+  void clearZone(Zone zone);
   void fillFloor(Gtk::Box& box, bool full);
   void fillPanels(Gtk::Box& box);
   Gtk::Widget* seatCodes(const OverviewStart& start);
-  void fillPhone(const std::optional<FloorOverview>& floor);
+  void fillPhone(const PhoneShows& shows);
   void askStartDay(const std::string& day);
+  // Made for the zone being drawn, and dropped when it is drawn again.
   template <class W, class... A>
   W* make(A&&... args);
   void clear(Gtk::Box& box);
@@ -106,7 +163,15 @@ class ItOverview : public Gtk::Box {
   ui::Button* startDay_ = nullptr;
   std::vector<Gtk::Widget*> phoneTiles_;
   std::vector<Gtk::Widget*> attentionRows_;
-  std::vector<std::unique_ptr<Gtk::Widget>> parts_;
+  std::array<std::vector<std::unique_ptr<Gtk::Widget>>, ZONES> parts_;
+  Zone building_ = FLOOR;
+  std::optional<FloorShows> floorShows_;
+  std::optional<Shown<shared::FlowView>> panelsShows_;
+  std::optional<Shown<shared::CheckInView>> checkinShows_;
+  std::optional<Shown<shared::ResultsView>> resultsShows_;
+  std::optional<DevicesShows> devicesShows_;
+  std::optional<LogShows> logShows_;
+  std::optional<PhoneShows> phoneShows_;
   ui::PhoneWatch phoneWatch_;
   ui::MediaWatch portrait_;
   UseStatusContext context_;
