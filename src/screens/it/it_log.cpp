@@ -1,12 +1,14 @@
 #include "screens/it/it_log.hpp"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "screens/it/it_style.hpp"
 #include "ui/a11y.hpp"
 #include "ui/chip.hpp"
 #include "ui/icons.hpp"
+#include "ui/state_words.hpp"
 #include "ui/tokens.hpp"
 
 namespace velto::screens::it {
@@ -180,7 +182,8 @@ void Log::refresh(const shared::ItView* it, bool itStale) {
   rebuild();
 }
 
-std::unique_ptr<Gtk::Box> Log::makeRow(const LogRow& row) {
+std::unique_ptr<Gtk::Box> Log::makeRow(const LogRow& row,
+                                       std::vector<std::unique_ptr<Gtk::Widget>>& cells) {
   const bool phone = phone_.matches();
   const bool portrait = portrait_.matches() && !phone;
   auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_1);
@@ -188,20 +191,20 @@ std::unique_ptr<Gtk::Box> Log::makeRow(const LogRow& row) {
   addClass(*box, RULED);
   if (!row.chainOk) addClass(*box, ERR_ROW);
 
-  auto* id = cell(cells_, row.id, ID_PX);
+  auto* id = cell(cells, row.id, ID_PX);
   addClass(*id, ui::css::MONO);
-  auto* time = cell(cells_, row.time, TIME_PX);
+  auto* time = cell(cells, row.time, TIME_PX);
   auto typeBox = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
-  auto* type = cell(cells_, row.type, -1, row.typeTitle);
+  auto* type = cell(cells, row.type, -1, row.typeTitle);
   typeBox->pack_start(*type, Gtk::PACK_EXPAND_WIDGET);
   if (row.refused) {
     auto chip = std::make_unique<ui::Chip>(ui::Tone::Warn, "odmítnuto");
     chip->set_tooltip_text(row.typeTitle);
     typeBox->pack_start(*chip, Gtk::PACK_SHRINK);
-    cells_.push_back(std::move(chip));
+    cells.push_back(std::move(chip));
   }
-  auto* who = cell(cells_, row.who, phone ? -1 : WHO_PX);
-  auto* data = cell(cells_, row.data, -1, row.dataTitle);
+  auto* who = cell(cells, row.who, phone ? -1 : WHO_PX);
+  auto* data = cell(cells, row.data, -1, row.dataTitle);
   if (!row.refused) {
     addClass(*data, ui::css::MONO);
     data->setTone(ui::TextTone::Ink3);
@@ -223,13 +226,13 @@ std::unique_ptr<Gtk::Box> Log::makeRow(const LogRow& row) {
   chain->set_size_request(CHAIN_PX, -1);
   chain->set_halign(Gtk::ALIGN_END);
   Gtk::Widget* chainRaw = chain.get();
-  cells_.push_back(std::move(chain));
+  cells.push_back(std::move(chain));
 
   auto line = [&]() {
     auto l = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3);
     auto* raw = l.get();
     box->pack_start(*raw, Gtk::PACK_SHRINK);
-    cells_.push_back(std::move(l));
+    cells.push_back(std::move(l));
     return raw;
   };
   if (phone) {
@@ -266,7 +269,7 @@ std::unique_ptr<Gtk::Box> Log::makeRow(const LogRow& row) {
     only->pack_start(*data, Gtk::PACK_EXPAND_WIDGET);
     only->pack_start(*chainRaw, Gtk::PACK_SHRINK);
   }
-  cells_.push_back(std::move(typeBox));
+  cells.push_back(std::move(typeBox));
   box->show_all();
   return box;
 }
@@ -275,68 +278,120 @@ void Log::rebuild() {
   const auto& events = log_.events();
   const ChainCounts chain = chainOf(events);
   const bool phone = phone_.matches();
+  const bool portrait = portrait_.matches() && !phone;
 
   loaded_.setContent(loadedText(static_cast<std::int64_t>(events.size())));
   loaded_.set_visible(!phone && !events.empty());
   broken_.setTitle(brokenChainTitle(chain.broken));
   broken_.set_visible(chain.broken > 0);
 
-  for (auto& row : rows_) list_.remove(*row);
-  rows_.clear();
-  cells_.clear();
-  for (Gtk::Widget* child : head_.get_children()) head_.remove(*child);
-  if (error_) section_.remove(*error_);
-  if (empty_) section_.remove(*empty_);
-  error_.reset();
-  empty_.reset();
+  // The head and the rows are made for one layout.
+  const std::pair<bool, bool> layout{phone, portrait};
+  if (drawnLayout_ != layout || events.empty()) {
+    dropRows();
+    for (Gtk::Widget* child : head_.get_children()) head_.remove(*child);
+    headCells_.clear();
+    drawnLayout_ = layout;
+  }
 
   if (events.empty()) {
     head_.hide();
     scroller_.hide();
     if (log_.error()) {
+      std::string failure = ui::errorMessage(log_.error());
+      if (error_ && failure_ == failure) return;
+      dropBlank();
+      failure_ = std::move(failure);
       error_ = std::make_unique<ui::ErrorState>(log_.error());
       section_.pack_start(*error_, Gtk::PACK_EXPAND_WIDGET);
       error_->show_all();
     } else {
-      empty_ = std::make_unique<ui::Empty>(
-          "Log je prázdný", std::string(emptyLogText(log_.filter())), ui::Glyph::ScrollText);
+      std::string text(emptyLogText(log_.filter()));
+      if (empty_ && emptyText_ == text) return;
+      dropBlank();
+      emptyText_ = std::move(text);
+      empty_ = std::make_unique<ui::Empty>("Log je prázdný", emptyText_, ui::Glyph::ScrollText);
       section_.pack_start(*empty_, Gtk::PACK_EXPAND_WIDGET);
       empty_->show_all();
     }
     return;
   }
+  dropBlank();
 
   // The headings: spoken only on a phone; "Data" hidden in portrait.
-  const bool portrait = portrait_.matches() && !phone;
-  auto heading = [&](const std::string& text, int width) {
-    auto* label = cell(cells_, text, width);
-    head_.pack_start(*label, width > 0 ? Gtk::PACK_SHRINK : Gtk::PACK_EXPAND_WIDGET);
-    return label;
-  };
-  heading("Událost", ID_PX);
-  heading("Čas", TIME_PX);
-  if (portrait) {
-    heading("Typ", -1);
-    heading("Kdo", -1);
-  } else {
-    heading("Typ", TYPE_PX);
-    heading("Kdo", WHO_PX);
-    heading("Data", -1);
+  if (headCells_.empty()) {
+    auto heading = [&](const std::string& text, int width) {
+      auto* label = cell(headCells_, text, width);
+      head_.pack_start(*label, width > 0 ? Gtk::PACK_SHRINK : Gtk::PACK_EXPAND_WIDGET);
+      return label;
+    };
+    heading("Událost", ID_PX);
+    heading("Čas", TIME_PX);
+    if (portrait) {
+      heading("Typ", -1);
+      heading("Kdo", -1);
+    } else {
+      heading("Typ", TYPE_PX);
+      heading("Kdo", WHO_PX);
+      heading("Data", -1);
+    }
+    auto* chainHead = cell(headCells_, "", CHAIN_PX);
+    ui::a11y::setName(*chainHead, "Řetěz");
+    head_.pack_start(*chainHead, Gtk::PACK_SHRINK);
+    head_.show_all();
   }
-  auto* chainHead = cell(cells_, "", CHAIN_PX);
-  ui::a11y::setName(*chainHead, "Řetěz");
-  head_.pack_start(*chainHead, Gtk::PACK_SHRINK);
-  head_.show_all();
   head_.set_visible(!phone);
   scroller_.show();
 
+  // A row whose event reads as it did stays, so a new event costs its own
+  // row, not the page's fifty.
+  std::map<std::string, std::size_t> before;
+  for (std::size_t i = 0; i < drawn_.size(); ++i) before.emplace(drawn_[i].words.id, i);
+  std::vector<std::unique_ptr<Gtk::Box>> rows;
+  std::vector<Drawn> drawn;
   for (const auto& event : events) {
-    auto row = makeRow(logRow(event));
+    LogRow words = logRow(event);
+    const auto found = before.find(words.id);
+    if (found != before.end() && rows_[found->second] && drawn_[found->second].words == words) {
+      rows.push_back(std::move(rows_[found->second]));
+      drawn.push_back(std::move(drawn_[found->second]));
+      continue;
+    }
+    Drawn made{std::move(words), {}};
+    auto row = makeRow(made.words, made.cells);
     list_.pack_start(*row, Gtk::PACK_SHRINK);
-    rows_.push_back(std::move(row));
+    rows.push_back(std::move(row));
+    drawn.push_back(std::move(made));
+  }
+  dropRows();
+  rows_ = std::move(rows);
+  drawn_ = std::move(drawn);
+  const auto children = list_.get_children();
+  const bool inOrder =
+      std::equal(children.begin(), children.end(), rows_.begin(), rows_.end(),
+                 [](const Gtk::Widget* child, const auto& row) { return child == row.get(); });
+  if (!inOrder) {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      list_.reorder_child(*rows_[i], static_cast<int>(i));
+    }
   }
   older_.set_visible(log_.before() != 0);
   older_.setLoading(log_.loadingOlder());
+}
+
+void Log::dropRows() {
+  for (auto& row : rows_) {
+    if (row) list_.remove(*row);
+  }
+  rows_.clear();
+  drawn_.clear();
+}
+
+void Log::dropBlank() {
+  if (error_) section_.remove(*error_);
+  if (empty_) section_.remove(*empty_);
+  error_.reset();
+  empty_.reset();
 }
 
 }  // namespace velto::screens::it

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -62,7 +63,10 @@ class Log : public Gtk::Box {
  private:
   void layout();
   void rebuild();
-  std::unique_ptr<Gtk::Box> makeRow(const LogRow& row);
+  std::unique_ptr<Gtk::Box> makeRow(const LogRow& row,
+                                    std::vector<std::unique_ptr<Gtk::Widget>>& cells);
+  void dropRows();
+  void dropBlank();
 
   live::EventLog& log_;
   std::function<void(live::LogFilter)> setFilter_;
@@ -83,7 +87,19 @@ class Log : public Gtk::Box {
   Gtk::Box list_;
   ui::Button older_;
   std::vector<std::unique_ptr<Gtk::Box>> rows_;
-  std::vector<std::unique_ptr<Gtk::Widget>> cells_;
+  // Beside each of rows_: the words it shows and the widgets inside it.
+  struct Drawn {
+    LogRow words;
+    std::vector<std::unique_ptr<Gtk::Widget>> cells;
+  };
+  std::vector<Drawn> drawn_;
+  std::vector<std::unique_ptr<Gtk::Widget>> headCells_;
+  // The layout (phone, portrait) the head and the rows were made for.
+  std::optional<std::pair<bool, bool>> drawnLayout_;
+  // What the section shows with no event: the failure's words, or the empty
+  // state's.
+  std::string failure_;
+  std::string emptyText_;
   ui::PhoneWatch phone_;
   ui::MediaWatch portrait_;
   UseStatusContext context_;
