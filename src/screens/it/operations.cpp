@@ -286,6 +286,15 @@ void PairDevice::refresh(const live::ClientState& state) {
 
 // -------------------------------------------------------------- Operations ---
 
+void Operations::setChainChip(ui::Chip& chip, ChainState chain) {
+  std::optional<ui::Glyph> icon;
+  if (chain == ChainState::Broken) icon = ui::Glyph::CircleX;
+  if (chain == ChainState::Ok) icon = ui::Glyph::CircleCheck;
+  chip.setTone(chainTone(chain));
+  chip.setWord(std::string(chainLabel(chain)));
+  chip.setIcon(icon);
+}
+
 Operations::Operations(platform::Executor& executor, live::LiveClient& client,
                        const live::Pairing& pairing, PairingCodeIssuer& issuer)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
@@ -497,42 +506,66 @@ void Operations::refresh(const ItReads& reads, const live::ClientState& state) {
   if (it.view) it_ = *it.view;
   notice_.set(reads.itStale() || reads.logStale());
 
-  // The strip.
-  for (auto* child : strip_.get_children()) strip_.remove(*child);
-  stripCells_.clear();
-  if (it_) {
-    auto term = [this](const std::string& name, Gtk::Widget& value) {
-      auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-      box->set_valign(Gtk::ALIGN_START);
-      auto label = std::make_unique<ui::Text>(name, ui::TextVariant::Eyebrow);
-      label->setTone(ui::TextTone::Ink3);
-      label->set_xalign(0);
-      box->pack_start(*label, Gtk::PACK_SHRINK);
-      box->pack_start(value, Gtk::PACK_SHRINK);
-      strip_.add(*box);
-      box->show_all();
-      stripCells_.push_back(std::move(label));
-      stripCells_.push_back(std::move(box));
+  // The strip: its cells stay and change their words while the terms hold.
+  std::optional<StripShows> strip;
+  if (it_) strip = StripShows{stateStrip(it_->state), chainState(chain_)};
+  if (strip != stripShown_) {
+    auto sameTerms = [](const std::vector<StripItem>& a, const std::vector<StripItem>& b) {
+      return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.term == y.term && x.mono == y.mono && x.strong == y.strong;
+      });
     };
-    for (const auto& item : stateStrip(it_->state)) {
-      auto value = std::make_unique<ui::Text>(item.value);
-      value->set_xalign(0);
-      value->set_ellipsize(Pango::ELLIPSIZE_END);
-      value->set_max_width_chars(18);
-      if (item.mono) addClass(*value, ui::css::MONO);
-      if (item.strong) value->setVariant(ui::TextVariant::Label);
-      if (!item.title.empty()) value->set_tooltip_text(item.title);
-      term(item.term, *value);
-      stripCells_.push_back(std::move(value));
+    if (strip && stripShown_ && stripChain_ && sameTerms(strip->items, stripShown_->items)) {
+      for (std::size_t i = 0; i < strip->items.size(); ++i) {
+        const StripItem& item = strip->items[i];
+        stripValues_[i]->setContent(item.value);
+        if (item.title.empty()) {
+          stripValues_[i]->set_has_tooltip(false);
+        } else {
+          stripValues_[i]->set_tooltip_text(item.title);
+        }
+      }
+      setChainChip(*stripChain_, strip->chain);
+    } else {
+      for (auto* child : strip_.get_children()) strip_.remove(*child);
+      stripValues_.clear();
+      stripChain_ = nullptr;
+      stripCells_.clear();
+      if (strip) {
+        auto term = [this](const std::string& name, Gtk::Widget& value) {
+          auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+          box->set_valign(Gtk::ALIGN_START);
+          auto label = std::make_unique<ui::Text>(name, ui::TextVariant::Eyebrow);
+          label->setTone(ui::TextTone::Ink3);
+          label->set_xalign(0);
+          box->pack_start(*label, Gtk::PACK_SHRINK);
+          box->pack_start(value, Gtk::PACK_SHRINK);
+          strip_.add(*box);
+          box->show_all();
+          stripCells_.push_back(std::move(label));
+          stripCells_.push_back(std::move(box));
+        };
+        for (const auto& item : strip->items) {
+          auto value = std::make_unique<ui::Text>(item.value);
+          value->set_xalign(0);
+          value->set_ellipsize(Pango::ELLIPSIZE_END);
+          value->set_max_width_chars(18);
+          if (item.mono) addClass(*value, ui::css::MONO);
+          if (item.strong) value->setVariant(ui::TextVariant::Label);
+          if (!item.title.empty()) value->set_tooltip_text(item.title);
+          term(item.term, *value);
+          stripValues_.push_back(value.get());
+          stripCells_.push_back(std::move(value));
+        }
+        auto chip = std::make_unique<ui::Chip>(ui::Tone::Mute, "");
+        setChainChip(*chip, strip->chain);
+        chip->set_halign(Gtk::ALIGN_START);
+        term("Řetěz logu", *chip);
+        stripChain_ = chip.get();
+        stripCells_.push_back(std::move(chip));
+      }
     }
-    const ChainState chain = chainState(chain_);
-    std::optional<ui::Glyph> icon;
-    if (chain == ChainState::Broken) icon = ui::Glyph::CircleX;
-    if (chain == ChainState::Ok) icon = ui::Glyph::CircleCheck;
-    auto chip = std::make_unique<ui::Chip>(chainTone(chain), std::string(chainLabel(chain)), icon);
-    chip->set_halign(Gtk::ALIGN_START);
-    term("Řetěz logu", *chip);
-    stripCells_.push_back(std::move(chip));
+    stripShown_ = std::move(strip);
   }
   strip_.set_visible(it_.has_value());
   strip_.set_max_children_per_line(phone_.matches() ? 3 : 6);
@@ -551,20 +584,25 @@ void Operations::refresh(const ItReads& reads, const live::ClientState& state) {
   const std::size_t unused = it_ ? it_->pairings.size() : 0;
   unused_.set_visible(unused > 0);
   unused_.setLabel(unusedCodes(unused));
-  for (auto& row : unusedRows_) unusedList_.remove(*row);
-  unusedRows_.clear();
+  std::vector<std::string> validity;
   if (it_) {
-    for (const auto& code : it_->pairings) {
+    for (const auto& code : it_->pairings) validity.push_back(validUntil(code.expires_at_ms));
+  }
+  if (validity != unusedShown_) {
+    for (auto& row : unusedRows_) unusedList_.remove(*row);
+    unusedRows_.clear();
+    unusedShown_ = std::move(validity);
+    for (const auto& words : unusedShown_) {
       auto line = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3);
       auto name = std::make_unique<ui::Text>("Kód pro spárování");
-      auto until = std::make_unique<ui::Text>(validUntil(code.expires_at_ms));
-      until->setTone(ui::TextTone::Ink2);
+      auto valid = std::make_unique<ui::Text>(words);
+      valid->setTone(ui::TextTone::Ink2);
       line->pack_start(*name, Gtk::PACK_EXPAND_WIDGET);
-      line->pack_start(*until, Gtk::PACK_SHRINK);
+      line->pack_start(*valid, Gtk::PACK_SHRINK);
       line->show_all();
       unusedList_.pack_start(*line, Gtk::PACK_SHRINK);
       unusedRows_.push_back(std::move(name));
-      unusedRows_.push_back(std::move(until));
+      unusedRows_.push_back(std::move(valid));
       unusedRows_.push_back(std::move(line));
     }
   }

@@ -142,6 +142,7 @@ class Operations : public Gtk::Box {
   void layout();
   void rebuildDevices();
   void ask(const std::string& deviceId, bool revoke);
+  static void setChainChip(ui::Chip& chip, ChainState chain);
   // Scrolls the ticket into sight once a new code shows, by the least movement.
   void revealTicket();
   void revealTicketNow();
@@ -161,6 +162,14 @@ class Operations : public Gtk::Box {
   Gtk::Box main_;  // the strip and the devices
   Gtk::FlowBox strip_;
   std::vector<std::unique_ptr<Gtk::Widget>> stripCells_;
+  struct StripShows {
+    std::vector<StripItem> items;
+    ChainState chain = ChainState::None;
+    friend bool operator==(const StripShows&, const StripShows&) = default;
+  };
+  std::optional<StripShows> stripShown_;  // none: no view, no strip
+  std::vector<ui::Text*> stripValues_;    // one per item
+  ui::Chip* stripChain_ = nullptr;
   Gtk::Box devicesHead_;
   ui::Text devicesTitle_;
   ui::Text devicesSummary_;
@@ -199,6 +208,7 @@ class Operations : public Gtk::Box {
   ui::Sheet unusedSheet_;
   Gtk::Box unusedList_;
   std::vector<std::unique_ptr<Gtk::Widget>> unusedRows_;
+  std::vector<std::string> unusedShown_;  // each unused code's "valid until"
 
   ui::Button dock_;
   ui::Sheet sheet_;
