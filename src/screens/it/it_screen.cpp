@@ -113,6 +113,7 @@ void ItScreen::show(ItSection section) {
       break;
   }
   section_ = section;
+  refreshSection(section);
   tabs_.setContent(*content);
   content->show();
   refreshTabs();
@@ -134,11 +135,25 @@ void ItScreen::startDay(std::string day, ui::ConfirmSettle settle) {
 }
 
 void ItScreen::refresh() {
-  const auto it = reads_->it();
-  overview_.refresh(*reads_);
-  operations_.refresh(*reads_, state_);
-  log_.refresh(it.view.get(), reads_->itStale());
+  // A section out of sight is brought up to date when it is opened.
+  refreshSection(section_);
   refreshTabs();
+}
+
+void ItScreen::refreshSection(ItSection section) {
+  switch (section) {
+    case ItSection::Overview:
+      overview_.refresh(*reads_);
+      break;
+    case ItSection::Ops:
+      operations_.refresh(*reads_, state_);
+      break;
+    case ItSection::Log:
+      log_.refresh(reads_->it().view.get(), reads_->itStale());
+      break;
+    default:
+      break;
+  }
 }
 
 void ItScreen::refreshTabs() {
@@ -167,6 +182,19 @@ void ItScreen::refreshTabs() {
       if (available(tab.id)) words.push_back(tab);
     }
   }
+  const std::string value = phone ? (more_.shown() ? "more" : std::string(phoneCell(section_)))
+                                  : std::string(sectionText(section_));
+  std::vector<TabWords> more;
+  for (const auto& word : it::moreButtons(counts)) {
+    if (sectionOf(word.id) && available(word.id)) more.push_back(word);
+  }
+  TabsShows shows{phone, words, value, more, section_};
+  if (tabsShown_ == shows) {
+    // A tab pressed for a section that did not open goes back to the open one.
+    if (tabs_.value() != value) tabs_.setValue(value);
+    return;
+  }
+  tabsShown_ = std::move(shows);
   for (const auto& word : words) {
     ui::TabItem item(word.id, word.label);
     if (!word.icon.empty()) item.icon = ui::glyphNamed(word.icon);
@@ -179,16 +207,13 @@ void ItScreen::refreshTabs() {
   }
   tabs_.setPlacement(phone ? ui::TabsPlacement::Bottom : ui::TabsPlacement::Top);
   tabs_.setItems(std::move(items));
-  const std::string value = phone ? (more_.shown() ? "more" : std::string(phoneCell(section_)))
-                                  : std::string(sectionText(section_));
   tabs_.setValue(value);
 
   // The "Další" sheet.
   for (auto& button : moreButtons_) moreGroup_.remove(*button);
   moreButtons_.clear();
-  for (const auto& word : it::moreButtons(counts)) {
+  for (const auto& word : more) {
     auto section = sectionOf(word.id);
-    if (!section || !available(word.id)) continue;
     auto button =
         std::make_unique<ui::Button>(word.label, ui::ButtonVariant::Secondary, ui::ButtonSize::Lg);
     button->setIcon(ui::glyphNamed(word.icon));

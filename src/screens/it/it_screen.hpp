@@ -1,9 +1,10 @@
 #pragma once
 
 // `ItScreen`: the screen of a device whose function is "it". One row of tabs
-// (a bar at the bottom on a phone) over the chosen section; every read runs
+// (a bar at the bottom on a phone) over the chosen section. The reads run
 // whatever section is open, so the counts and the chain's state stay true on
-// every tab. The whole screen sits inside one confirmation host.
+// every tab; the open section follows them, one out of sight catches up when
+// it is opened. The whole screen sits inside one confirmation host.
 
 #include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
@@ -57,6 +58,7 @@ class ItScreen : public Gtk::Box {
 
  private:
   void refresh();
+  void refreshSection(ItSection section);
   void refreshTabs();
   void show(ItSection section);
   void startDay(std::string day, ui::ConfirmSettle settle);
@@ -87,6 +89,17 @@ class ItScreen : public Gtk::Box {
   ui::Sheet more_;
   Gtk::Box moreGroup_;
   std::vector<std::unique_ptr<ui::Button>> moreButtons_;
+  // What the tabs and the "Další" sheet were last given; the same again
+  // changes nothing.
+  struct TabsShows {
+    bool phone = false;
+    std::vector<TabWords> tabs;
+    std::string value;
+    std::vector<TabWords> more;
+    ItSection section = ItSection::Overview;
+    friend bool operator==(const TabsShows&, const TabsShows&) = default;
+  };
+  std::optional<TabsShows> tabsShown_;
   ui::PhoneWatch phone_;
   live::Subscription stateSub_;
   live::Subscription readsSub_;
