@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,29 @@ shared::ItDevice device(std::string id, std::optional<std::string> function,
   d.paired_at_ms = 1;
   d.last_seen_ms = 1'000;
   return d;
+}
+
+// Every widget drawn under `widget`, itself included.
+void widgetsUnder(Gtk::Widget& widget, std::vector<Gtk::Widget*>& out) {
+  out.push_back(&widget);
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) widgetsUnder(*child, out);
+  }
+}
+
+std::vector<std::string> labelsUnder(Gtk::Widget& widget) {
+  std::vector<Gtk::Widget*> all;
+  widgetsUnder(widget, all);
+  std::vector<std::string> out;
+  for (auto* w : all) {
+    auto* label = dynamic_cast<Gtk::Label*>(w);
+    if (label && label->is_visible()) out.push_back(label->get_text());
+  }
+  return out;
+}
+
+bool has(const std::vector<std::string>& words, const std::string& word) {
+  return std::find(words.begin(), words.end(), word) != words.end();
 }
 
 // As a person picks an option: the choice list's own change signal.
@@ -134,6 +158,27 @@ class ItScreenTest : public ::testing::Test {
       if (body.value("type", "") == type) out.push_back(body.at("data"));
     }
     return out;
+  }
+
+  // Counts the widgets under the screen that go, from watch() on; first, so
+  // that it outlives the screen.
+  int destroyed_ = 0;
+  std::vector<Gtk::Widget*> watch() {
+    std::vector<Gtk::Widget*> all;
+    widgetsUnder(*screen_, all);
+    for (auto* w : all) {
+      g_signal_connect(w->gobj(), "destroy",
+                       G_CALLBACK(+[](GtkWidget*, gpointer n) { ++*static_cast<int*>(n); }),
+                       &destroyed_);
+    }
+    return all;
+  }
+  std::size_t itReads() const {
+    std::size_t n = 0;
+    for (const auto& request : h_.http.requests()) {
+      n += request.url.find(ClientHarness::path("it")) != std::string::npos;
+    }
+    return n;
   }
 
   ui::Theme theme_{Gdk::Screen::get_default(), ui::ROOT_UNIT_LARGE};
@@ -394,6 +439,89 @@ TEST_F(ItScreenTest, InPortraitThePairingColumnTakesAtMostAlmostHalfTheHeight) {
   const int height = operations.get_allocated_height();
   EXPECT_GT(column.get_allocated_height(), height * 40 / 100);
   EXPECT_LE(column.get_allocated_height(), height * 46 / 100);
+}
+
+}  // namespace
+
+namespace {
+
+// A read that brings the same views again makes and drops no widget in the
+// open section, the tabs or the "Další" sheet; a changed view still shows.
+TEST_F(ItScreenTest, AReadOfTheSameViewsLeavesTheOpenSectionsWidgetsAlone) {
+  open();
+  std::int64_t seq = 0;
+  for (ItSection section : {ItSection::Overview, ItSection::Ops, ItSection::Log}) {
+    SCOPED_TRACE(std::string(sectionText(section)));
+    screen_->open(section);
+    settle();
+    const auto more = screen_->moreButtons().size();
+    const auto* firstMore = more ? screen_->moreButtons()[0].get() : nullptr;
+    const auto before = watch();
+    destroyed_ = 0;
+    const std::size_t reads = itReads();
+    // The position moves: every read runs again and brings what it brought.
+    h_.stream().push(velto::testing::eventMsg(1, ++seq));
+    settle();
+    ASSERT_GT(itReads(), reads) << "nothing was read again";
+    EXPECT_EQ(destroyed_, 0) << "widgets went";
+    std::vector<Gtk::Widget*> after;
+    widgetsUnder(*screen_, after);
+    EXPECT_EQ(after, before) << "widgets came, went or moved";
+    ASSERT_EQ(screen_->moreButtons().size(), more);
+    if (more) EXPECT_EQ(screen_->moreButtons()[0].get(), firstMore);
+  }
+}
+
+TEST_F(ItScreenTest, AChangedViewShowsInTheOpenSectionAndInOneOpenedLater) {
+  open();
+  auto& devices = screen_->overview().devicesZone();
+  EXPECT_TRUE(has(labelsUnder(screen_->overview().logZone()), "Řetěz přerušen"));
+  const std::string judge = "Stůl 1 · Plusový porotce 1";
+  EXPECT_TRUE(has(labelsUnder(devices), "2"));
+  EXPECT_TRUE(has(labelsUnder(devices), judge)) << "named offline";
+  screen_->open(ItSection::Log);
+  settle();
+  auto& log = screen_->log();
+  ASSERT_EQ(log.rows().size(), 3u);
+  std::vector<Gtk::Box*> rows;
+  for (const auto& row : log.rows()) rows.push_back(row.get());
+  destroyed_ = 0;
+  watch();
+
+  // A new event, and the judge comes online while the overview is out of sight.
+  page50_.events.insert(page50_.events.begin(), logEvent(4, "device.assigned"));
+  it_.devices[1].online = true;
+  it_.state.head = "1:4";
+  h_.stream().push(velto::testing::eventMsg(1, 1));
+  settle();
+  ASSERT_EQ(log.rows().size(), 4u);
+  EXPECT_TRUE(has(labelsUnder(*log.rows()[0]), "1:4"));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(log.rows()[i + 1].get(), rows[i]) << "the row of an unchanged event was made anew";
+  }
+  EXPECT_EQ(destroyed_, 0);
+  // A row whose event changed is drawn again.
+  page50_.events[2].chain_ok = true;
+  h_.stream().push(velto::testing::eventMsg(1, 2));
+  settle();
+  ASSERT_EQ(log.rows().size(), 4u);
+  EXPECT_NE(log.rows()[2].get(), rows[1]);
+  EXPECT_FALSE(log.rows()[2]->get_style_context()->has_class(ERR_ROW));
+  EXPECT_EQ(log.rows()[1].get(), rows[0]);
+
+  screen_->open(ItSection::Overview);
+  settle();
+  EXPECT_TRUE(has(labelsUnder(devices), "3"));
+  EXPECT_FALSE(has(labelsUnder(devices), judge)) << "still named offline";
+  const auto logZone = labelsUnder(screen_->overview().logZone());
+  EXPECT_TRUE(has(logZone, "Řetěz v pořádku"));
+  EXPECT_TRUE(std::any_of(logZone.begin(), logZone.end(), [](const std::string& line) {
+    return line.ends_with(" · 1:4");
+  })) << "the newest event's line names the new head";
+
+  screen_->open(ItSection::Ops);
+  settle();
+  EXPECT_TRUE(has(labelsUnder(screen_->operations()), "1:4")) << "the strip's head";
 }
 
 }  // namespace
