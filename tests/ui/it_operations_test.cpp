@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "it_devices.hpp"
 #include "screen_fixture.hpp"
 #include "screens/it/it_screen.hpp"
 
@@ -14,31 +15,19 @@ using namespace velto;
 using namespace velto::screens::it;
 using nlohmann::json;
 using velto::testing::ClientHarness;
+using velto::testing::itDevice;
 using Reply = fakes::ScriptedHttp::Reply;
 
 namespace {
-
-shared::ItDevice device(std::string id, std::optional<std::string> function,
-                        std::optional<shared::Station> station, bool online) {
-  shared::ItDevice d;
-  d.id = std::move(id);
-  d.function = std::move(function);
-  d.station = std::move(station);
-  d.label = "Tablet " + d.id;
-  d.online = online;
-  d.paired_at_ms = 1;
-  d.last_seen_ms = 1'000;
-  return d;
-}
 
 class ItOperationsTest : public velto::testing::ScreenFixture {
  protected:
   ItOperationsTest() : ScreenFixture(R"({"code":"refused","message":"Nejde."})") {
     it_.state = {"running", "hala", 1, "1:3", 3, 61'000};
     it_.tables = {{1, 2, 1}};
-    it_.devices = {device("me", "it", std::nullopt, true),
-                   device("judge", std::nullopt, shared::Station{1, "plus", 1}, false),
-                   device("desk", "checkin", std::nullopt, true)};
+    it_.devices = {itDevice("me", "it", std::nullopt, true),
+                   itDevice("judge", std::nullopt, shared::Station{1, "plus", 1}, false),
+                   itDevice("desk", "checkin", std::nullopt, true)};
     harness_.http.on("GET", ClientHarness::path("it"), [this](const platform::HttpRequest&) {
       return Reply::json(200, json(it_).dump());
     });

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "it_devices.hpp"
 #include "moderator_fixture.hpp"
 #include "ui/a11y.hpp"
 #include "ui/bib.hpp"
@@ -20,6 +21,7 @@ using namespace velto::screens::it;
 using nlohmann::json;
 using velto::testing::accessibleName;
 using velto::testing::ClientHarness;
+using velto::testing::itDevice;
 using Reply = fakes::ScriptedHttp::Reply;
 
 namespace {
@@ -74,26 +76,13 @@ bool hasClass(Gtk::Widget& widget, const char* name) {
   return widget.get_style_context()->has_class(name);
 }
 
-shared::ItDevice device(std::string id, std::optional<std::string> function,
-                        std::optional<shared::Station> station, bool online) {
-  shared::ItDevice d;
-  d.id = std::move(id);
-  d.function = std::move(function);
-  d.station = std::move(station);
-  d.label = "Tablet " + d.id;
-  d.online = online;
-  d.paired_at_ms = 1;
-  d.last_seen_ms = 1'000;
-  return d;
-}
-
 class ItOverviewTest : public velto::testing::ScreenFixture {
  protected:
   ItOverviewTest() : ScreenFixture(R"({"code":"refused","message":"Nejde."})") {
     it_.state = {"running", "hala", 1, "1:3", 3, 61'000};
-    it_.devices = {device("me", "it", std::nullopt, false),
-                   device("judge", std::nullopt, shared::Station{1, "plus", 2}, false),
-                   device("desk", "checkin", std::nullopt, true)};
+    it_.devices = {itDevice("me", "it", std::nullopt, false),
+                   itDevice("judge", std::nullopt, shared::Station{1, "plus", 2}, false),
+                   itDevice("desk", "checkin", std::nullopt, true)};
     // č. 12 on the floor waiting on PP2 and TP1, č. 13 next, č. 14 set aside;
     // PP2 not connected, TP1 without a device.
     flow_ = velto::testing::floorView();
@@ -294,7 +283,7 @@ TEST_F(ItOverviewTest, WithoutTabsThePhonesTilesArePlainAndOnlyPanelsOpen) {
 
 TEST_F(ItOverviewTest, ThePhonesPageKeepsItsScrollWhileTheReadsRefresh) {
   for (int i = 0; i < 12; ++i) {
-    it_.devices.push_back(device("d" + std::to_string(i), "moderator", std::nullopt, false));
+    it_.devices.push_back(itDevice("d" + std::to_string(i), "moderator", std::nullopt, false));
   }
   open(390, 844);
   auto adjustment = overview_->phonePage().get_vadjustment();
@@ -309,7 +298,7 @@ TEST_F(ItOverviewTest, ThePhonesPageKeepsItsScrollWhileTheReadsRefresh) {
 TEST_F(ItOverviewTest, WithNothingToSolveThePhoneSaysSo) {
   flow_.panels[0].places[3].paired = true;
   flow_.panels[0].places[3].online = true;
-  it_.devices = {device("me", "it", std::nullopt, false)};
+  it_.devices = {itDevice("me", "it", std::nullopt, false)};
   open(390, 844);
   EXPECT_TRUE(overview_->attentionRows().empty());
   EXPECT_TRUE(wordsIn(*overview_).has("Nic nečeká na IT."));

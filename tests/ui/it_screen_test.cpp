@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "it_devices.hpp"
 #include "live/client_fixture.hpp"
 #include "ui/layout.hpp"
 #include "ui/overlay.hpp"
@@ -23,6 +24,7 @@ using namespace velto::screens::it;
 using nlohmann::json;
 using velto::testing::ClientHarness;
 using velto::testing::drain;
+using velto::testing::itDevice;
 using velto::testing::pumpUntil;
 using velto::testing::showAndWait;
 using Reply = fakes::ScriptedHttp::Reply;
@@ -42,19 +44,6 @@ shared::ItEvent logEvent(std::int64_t seq, std::string type, bool ok = true) {
   e.at = "2026-12-16T10:00:00Z";
   e.chain_ok = ok;
   return e;
-}
-
-shared::ItDevice device(std::string id, std::optional<std::string> function,
-                        std::optional<shared::Station> station, bool online) {
-  shared::ItDevice d;
-  d.id = std::move(id);
-  d.function = std::move(function);
-  d.station = std::move(station);
-  d.label = "Tablet " + d.id;
-  d.online = online;
-  d.paired_at_ms = 1;
-  d.last_seen_ms = 1'000;
-  return d;
 }
 
 // Every widget drawn under `widget`, itself included.
@@ -95,9 +84,9 @@ class ItScreenTest : public ::testing::Test {
     window_.add(host_);
     it_.state = {"running", "hala", 1, "1:3", 3, 61'000};
     it_.tables = {{1, 2, 1}};
-    it_.devices = {device("me", "it", std::nullopt, false),
-                   device("judge", std::nullopt, shared::Station{1, "plus", 1}, false),
-                   device("desk", "checkin", std::nullopt, true)};
+    it_.devices = {itDevice("me", "it", std::nullopt, false),
+                   itDevice("judge", std::nullopt, shared::Station{1, "plus", 1}, false),
+                   itDevice("desk", "checkin", std::nullopt, true)};
     page50_.events = {logEvent(3, "device.assigned"), logEvent(2, "device.paired", false),
                       logEvent(1, "device.paired")};
     h_.http.on("GET", ClientHarness::path("it"),
@@ -341,7 +330,7 @@ TEST_F(ItScreenTest, ARowKeepsItsButtonsWhileItsWordsChange) {
 }
 
 TEST_F(ItScreenTest, AssigningAPlaceSaysWhoLosesItAndSendsTheAssignment) {
-  it_.devices.push_back(device("new", std::nullopt, std::nullopt, true));
+  it_.devices.push_back(itDevice("new", std::nullopt, std::nullopt, true));
   open();
   screen_->open(ItSection::Ops);
   settle();
