@@ -340,21 +340,25 @@ void ItOverview::fillFloor(Gtk::Box& box, bool full) {
       bib->set_valign(Gtk::ALIGN_START);
       row->pack_start(*bib, Gtk::PACK_SHRINK);
     }
-    auto* words = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-    auto* title = make<ui::Text>(s.title, ui::TextVariant::Label);
-    title->set_xalign(0);
-    title->set_ellipsize(Pango::ELLIPSIZE_END);
-    words->pack_start(*title, Gtk::PACK_SHRINK);
-    auto* reason = make<ui::Text>(s.reason);
-    reason->setSize(ui::TextSize::Sm);
-    reason->setTone(ui::TextTone::Ink2);
-    reason->set_xalign(0);
-    reason->set_line_wrap(true);
-    words->pack_start(*reason, Gtk::PACK_SHRINK);
-    row->pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
+    row->pack_start(*wordsOver(s.title, s.reason), Gtk::PACK_EXPAND_WIDGET);
     list->pack_start(*row, Gtk::PACK_SHRINK);
   }
   box.pack_start(*list, Gtk::PACK_SHRINK);
+}
+
+Gtk::Box* ItOverview::wordsOver(const std::string& title, const std::string& detail) {
+  auto* words = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  auto* head = make<ui::Text>(title, ui::TextVariant::Label);
+  head->set_xalign(0);
+  head->set_ellipsize(Pango::ELLIPSIZE_END);
+  words->pack_start(*head, Gtk::PACK_SHRINK);
+  auto* under = make<ui::Text>(detail);
+  under->setSize(ui::TextSize::Sm);
+  under->setTone(ui::TextTone::Ink2);
+  under->set_xalign(0);
+  under->set_line_wrap(true);
+  words->pack_start(*under, Gtk::PACK_SHRINK);
+  return words;
 }
 
 Gtk::Widget* ItOverview::seatCodes(const OverviewStart& start) {
@@ -863,18 +867,7 @@ void ItOverview::fillPhone(const PhoneShows& shows) {
         icon->set_valign(Gtk::ALIGN_CENTER);
         row->pack_start(*icon, Gtk::PACK_SHRINK);
       }
-      auto* words = make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-      auto* title = make<ui::Text>(item.title, ui::TextVariant::Label);
-      title->set_xalign(0);
-      title->set_ellipsize(Pango::ELLIPSIZE_END);
-      words->pack_start(*title, Gtk::PACK_SHRINK);
-      auto* detail = make<ui::Text>(item.detail);
-      detail->setSize(ui::TextSize::Sm);
-      detail->setTone(ui::TextTone::Ink2);
-      detail->set_xalign(0);
-      detail->set_line_wrap(true);
-      words->pack_start(*detail, Gtk::PACK_SHRINK);
-      row->pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
+      row->pack_start(*wordsOver(item.title, item.detail), Gtk::PACK_EXPAND_WIDGET);
       const AttentionOpens opens = attentionOpens(item, static_cast<bool>(onOpen_));
       Gtk::Widget* cell = row;
       if (opens.any()) {

@@ -127,6 +127,8 @@ class ItOverview : public Gtk::Box {
   void fillFloor(Gtk::Box& box, bool full);
   void fillPanels(Gtk::Box& box);
   Gtk::Widget* seatCodes(const OverviewStart& start);
+  // A title over a smaller line that wraps: a set-aside start, an attention row.
+  Gtk::Box* wordsOver(const std::string& title, const std::string& detail);
   void fillPhone(const PhoneShows& shows);
   void askStartDay(const std::string& day);
   // Made for the zone being drawn, and dropped when it is drawn again.
