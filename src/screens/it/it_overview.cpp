@@ -210,14 +210,18 @@ void ItOverview::askStartDay(const std::string& day) {
   ui::ConfirmProvider::of(*this).confirm(std::move(options), [](bool) {});
 }
 
+void ItOverview::loadingOr(Gtk::Box& body, const std::exception_ptr& error) {
+  if (error) {
+    body.pack_start(*make<ui::ErrorState>(error), Gtk::PACK_SHRINK);
+  } else {
+    body.pack_start(*make<ui::Loading>(2), Gtk::PACK_SHRINK);
+  }
+}
+
 void ItOverview::fillFloor(Gtk::Box& box, bool full) {
   const auto& flow = reads_.flow;
   if (!flow.view) {
-    if (flow.error) {
-      box.pack_start(*make<ui::ErrorState>(flow.error), Gtk::PACK_SHRINK);
-    } else {
-      box.pack_start(*make<ui::Loading>(2), Gtk::PACK_SHRINK);
-    }
+    loadingOr(box, flow.error);
     return;
   }
   const FloorOverview floor = floorOverview(*flow.view);
@@ -405,11 +409,7 @@ Gtk::Widget* ItOverview::seatCodes(const OverviewStart& start) {
 void ItOverview::fillPanels(Gtk::Box& box) {
   const auto& flow = reads_.flow;
   if (!flow.view) {
-    if (flow.error) {
-      box.pack_start(*make<ui::ErrorState>(flow.error), Gtk::PACK_SHRINK);
-    } else {
-      box.pack_start(*make<ui::Loading>(2), Gtk::PACK_SHRINK);
-    }
+    loadingOr(box, flow.error);
     return;
   }
   const auto tables = panelsOverview(*flow.view);
@@ -582,13 +582,6 @@ void ItOverview::rebuild() {
     }
   }
 
-  auto loadingOr = [this](Gtk::Box& body, const std::exception_ptr& error) {
-    if (error) {
-      body.pack_start(*make<ui::ErrorState>(error), Gtk::PACK_SHRINK);
-    } else {
-      body.pack_start(*make<ui::Loading>(2), Gtk::PACK_SHRINK);
-    }
-  };
   auto bigCount = [this](Gtk::Box& body, std::int64_t n, const std::string& of) {
     auto* row = make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
     auto* number = make<ui::Text>(std::to_string(n), ui::TextVariant::Num);

@@ -124,6 +124,8 @@ class ItOverview : public Gtk::Box {
   template <class Shows>
   bool changed(std::optional<Shows>& drawn, Shows now, Zone zone);
   void clearZone(Zone zone);
+  // What a zone shows while its read has no view: the failure, or a skeleton.
+  void loadingOr(Gtk::Box& body, const std::exception_ptr& error);
   void fillFloor(Gtk::Box& box, bool full);
   void fillPanels(Gtk::Box& box);
   Gtk::Widget* seatCodes(const OverviewStart& start);
