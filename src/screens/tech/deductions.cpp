@@ -29,6 +29,17 @@ void counterButton(ui::Button& button, ui::Glyph glyph, const std::string& name)
   button.set_valign(Gtk::ALIGN_CENTER);
 }
 
+// An item's name over its rate, the words at the left of every card.
+void itemWords(Gtk::Box& text, ui::Text& name, ui::Text& rate) {
+  name.set_xalign(0);
+  addClass(name, css::ITEM_NAME);
+  rate.set_xalign(0);
+  addClass(rate, css::RATE);
+  text.set_valign(Gtk::ALIGN_CENTER);
+  text.pack_start(name, false, false);
+  text.pack_start(rate, false, false);
+}
+
 void countLabel(Gtk::Label& label) {
   label.set_size_request(COUNT_PX, -1);
   label.set_xalign(0.5);
@@ -140,14 +151,8 @@ Tile::Tile(shared::DeductionItem item, std::function<void(std::int64_t)> add)
   set_tooltip_text(item_.description);
   ui::a11y::setRole(*this, ATK_ROLE_GROUPING);
   ui::a11y::setName(*this, itemName(item_));
-  name_.set_xalign(0);
+  itemWords(text_, name_, rate_);
   name_.set_line_wrap(true);
-  addClass(name_, css::ITEM_NAME);
-  rate_.set_xalign(0);
-  addClass(rate_, css::RATE);
-  text_.set_valign(Gtk::ALIGN_CENTER);
-  text_.pack_start(name_, false, false);
-  text_.pack_start(rate_, false, false);
   counterButton(minus_, ui::Glyph::Minus, item_.name + ": méně");
   counterButton(plus_, ui::Glyph::Plus, item_.name + ": více");
   countLabel(count_);
@@ -219,13 +224,7 @@ QuickCard::QuickCard(shared::DeductionItem item, std::function<void(std::int64_t
   set_tooltip_text(item_.description);
   ui::a11y::setRole(*this, ATK_ROLE_GROUPING);
   ui::a11y::setName(*this, item_.name);
-  name_.set_xalign(0);
-  addClass(name_, css::ITEM_NAME);
-  rate_.set_xalign(0);
-  addClass(rate_, css::RATE);
-  text_.set_valign(Gtk::ALIGN_CENTER);
-  text_.pack_start(name_, false, false);
-  text_.pack_start(rate_, false, false);
+  itemWords(text_, name_, rate_);
   minus_.setIcon(ui::Glyph::Minus);
   minus_.setAccessibleLabel(item_.name + ": méně");
   plus_.setIcon(ui::Glyph::Plus);
@@ -273,15 +272,9 @@ SecondsCard::SecondsCard(shared::DeductionItem item, std::function<void()> edit)
   addClass(*this, css::CARD);
   set_size_request(-1, CARD_MIN_PX);
   set_tooltip_text(item_.description);
-  name_.set_xalign(0);
-  addClass(name_, css::ITEM_NAME);
-  rate_.set_xalign(0);
-  addClass(rate_, css::RATE);
+  itemWords(text_, name_, rate_);
   shown_.set_xalign(0);
   addClass(shown_, css::SECONDS);
-  text_.set_valign(Gtk::ALIGN_CENTER);
-  text_.pack_start(name_, false, false);
-  text_.pack_start(rate_, false, false);
   text_.pack_start(shown_, false, false);
   edit_.setIcon(ui::Glyph::Pencil);
   edit_.setAccessibleLabel(item_.name + ": upravit");
