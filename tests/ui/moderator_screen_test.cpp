@@ -9,6 +9,7 @@
 #include <map>
 
 #include "moderator_fixture.hpp"
+#include "screens/moderator/moderator_style.hpp"
 
 using namespace velto;
 using namespace velto::screens;
@@ -573,6 +574,285 @@ TEST_F(ModeratorScreenTest, OnAPhoneTheLanesSwitchFromFurtherActions) {
   EXPECT_FALSE(screen_->moreSheet().shown());
   ASSERT_EQ(sent("category.switch").size(), 1u);
   EXPECT_EQ(sent("category.switch")[0].at("data"), (nlohmann::json{{"panel", "p2"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// Every widget drawn under `widget`, itself included, in the tree's order.
+void widgetsUnder(Gtk::Widget& widget, std::vector<Gtk::Widget*>& out) {
+  out.push_back(&widget);
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) widgetsUnder(*child, out);
+  }
+}
+
+std::vector<Gtk::Widget*> widgetsUnder(Gtk::Widget& widget) {
+  std::vector<Gtk::Widget*> out;
+  widgetsUnder(widget, out);
+  return out;
+}
+
+// The words a widget shows: its labels set visible, under parents set
+// visible up to it, in the tree's order (whether the root itself is in sight
+// or not).
+void wordsUnder(Gtk::Widget& widget, std::vector<std::string>& out) {
+  if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) out.push_back(label->get_text());
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) {
+      if (child->get_visible()) wordsUnder(*child, out);
+    }
+  }
+}
+
+std::vector<std::string> wordsUnder(Gtk::Widget& widget) {
+  std::vector<std::string> out;
+  wordsUnder(widget, out);
+  return out;
+}
+
+// Counts the widgets under a root that go from now on; the count lives as
+// long as the last widget that may still report.
+class Goings {
+ public:
+  explicit Goings(Gtk::Widget& root) : before_(widgetsUnder(root)) {
+    for (Gtk::Widget* w : before_) {
+      g_signal_connect_data(
+          w->gobj(), "destroy",
+          G_CALLBACK(+[](GtkWidget*, gpointer n) { ++**static_cast<std::shared_ptr<int>*>(n); }),
+          new std::shared_ptr<int>(gone_),
+          +[](gpointer n, GClosure*) { delete static_cast<std::shared_ptr<int>*>(n); },
+          GConnectFlags(0));
+    }
+  }
+  int gone() const { return *gone_; }
+  const std::vector<Gtk::Widget*>& before() const { return before_; }
+
+ private:
+  std::shared_ptr<int> gone_ = std::make_shared<int>(0);
+  std::vector<Gtk::Widget*> before_;
+};
+
+// The strip shows `items`: in order, a bar before the first start of a new
+// category, then one square per start with its state, number, short word
+// (a check when done) and what a reader hears.
+void expectStripShows(moderator::Strip& strip, const std::vector<StripItem>& items) {
+  ASSERT_EQ(strip.squares().size(), items.size());
+  ASSERT_FALSE(items.empty());
+  auto* row = dynamic_cast<Gtk::Box*>(strip.squares()[0]->get_parent());
+  ASSERT_NE(row, nullptr);
+  std::vector<Gtk::Widget*> shown;
+  for (Gtk::Widget* w : row->get_children()) {
+    if (w->get_visible()) shown.push_back(w);
+  }
+  const std::vector<StripState> states = {StripState::Done, StripState::Dnf,   StripState::Floor,
+                                          StripState::Next, StripState::Aside, StripState::Later,
+                                          StripState::New};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const StripItem& item = items[i];
+    SCOPED_TRACE("č. " + item.number);
+    if (item.state == StripState::New) {
+      ASSERT_LT(at, shown.size());
+      EXPECT_TRUE(shown[at++]->get_style_context()->has_class(moderator::css::STRIP_BOUNDARY))
+          << "no bar before the new category";
+    }
+    ASSERT_LT(at, shown.size());
+    Gtk::Box& square = *strip.squares()[i];
+    EXPECT_EQ(shown[at++], &square);
+    for (StripState state : states) {
+      EXPECT_EQ(square.get_style_context()->has_class(std::string(moderator::css::STRIP_SQUARE) +
+                                                      "-" + std::string(stripStateText(state))),
+                state == item.state)
+          << stripStateText(state);
+    }
+    const bool done = item.state == StripState::Done;
+    std::vector<std::string> words{item.number};
+    if (!done) words.push_back(item.note);
+    EXPECT_EQ(wordsUnder(square), words);
+    int checks = 0;
+    for (Gtk::Widget* w : widgetsUnder(square))
+      checks += dynamic_cast<ui::Icon*>(w) && w->get_visible();
+    EXPECT_EQ(checks, done ? 1 : 0);
+    EXPECT_EQ(accessibleName(square), item.said);
+  }
+  EXPECT_EQ(at, shown.size()) << "more drawn than the starts";
+}
+
+// "Celá kategorie" shows `rows`: each row's plate, title, team and state or
+// time, then the boundary's line when there is one.
+void expectListShows(moderator::CategoryList& list, const std::vector<ListRow>& rows,
+                     const std::optional<std::string>& boundary) {
+  ASSERT_EQ(list.rows().size(), rows.size());
+  ASSERT_FALSE(rows.empty());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const ListRow& r = rows[i];
+    SCOPED_TRACE("č. " + r.number);
+    Gtk::Box& row = *list.rows()[i];
+    std::vector<std::string> words{r.title};
+    if (!r.team.empty()) words.push_back(r.team);
+    if (r.state) {
+      words.push_back(r.state->words);
+    } else if (!r.note.empty()) {
+      words.push_back(r.note);
+    }
+    EXPECT_EQ(wordsUnder(row), words);
+    EXPECT_EQ(row.get_style_context()->has_class(moderator::css::LIST_ROW_FLOOR),
+              r.kind == StripState::Floor);
+    EXPECT_EQ(row.get_style_context()->has_class(moderator::css::LIST_ROW_NEXT),
+              r.kind == StripState::Next);
+    ui::Bib* bib = nullptr;
+    for (Gtk::Widget* w : widgetsUnder(row)) {
+      if (!bib) bib = dynamic_cast<ui::Bib*>(w);
+    }
+    ASSERT_NE(bib, nullptr);
+    EXPECT_EQ(accessibleName(*bib),
+              ui::bibSpokenLabel(r.number, r.kind == StripState::Floor, false));
+  }
+  auto* body = dynamic_cast<Gtk::Box*>(list.rows()[0]->get_parent());
+  ASSERT_NE(body, nullptr);
+  std::vector<Gtk::Widget*> shown;
+  for (Gtk::Widget* w : body->get_children()) {
+    if (w->get_visible()) shown.push_back(w);
+  }
+  ASSERT_EQ(shown.size(), rows.size() + (boundary ? 1 : 0));
+  if (boundary) EXPECT_EQ(wordsUnder(*shown.back()), std::vector<std::string>{*boundary});
+}
+
+// The judges give č. 12 one more mark.
+shared::FlowView markedView() {
+  shared::FlowView v = floorView();
+  v.last[0].waiting_on = {tech(1)};
+  v.panels[0].waiting_on = {tech(1)};
+  return v;
+}
+
+// č. 11, done, is called again out of turn.
+shared::FlowView againView() {
+  shared::FlowView v = floorView();
+  v.last = {called("e11", "p1", "c1", {plus(1)})};
+  v.panels[0].current = flowEntry("e11", "p1", "c1");
+  return v;
+}
+
+TEST_F(ModeratorScreenTest, AChangedViewRepaintsTheStripAndTheListWhereTheyStand) {
+  const std::vector<std::pair<const char*, shared::FlowView>> cases = {
+      {"a call moves the floor", afterCall()},
+      {"a mark on the floor", markedView()},
+      {"a done start called again", againView()},
+  };
+  for (const bool listView : {false, true}) {
+    for (const auto& [what, view] : cases) {
+      SCOPED_TRACE(std::string(what) + (listView ? ", in the list" : ""));
+      if (listView) prefs_.values[std::string(VIEW_MODE_KEY)] = "category";
+      view_ = floorView();
+      open(1280, 800);
+      auto& strip = screen_->strip();
+      auto& list = screen_->list();
+      const auto squares = strip.squares();
+      const auto rows = list.rows();
+      const Goings stripGoings(strip);
+      const Goings listGoings(list);
+      serve(view);
+      ASSERT_EQ(*screen_->view(), view);
+      const auto items = *stripOf(view);
+      EXPECT_EQ(stripGoings.gone(), 0) << "the strip let widgets go";
+      EXPECT_EQ(strip.squares(), squares) << "squares made anew";
+      expectStripShows(strip, items);
+      if (listView) {
+        EXPECT_EQ(listGoings.gone(), 0) << "the list let widgets go";
+        EXPECT_EQ(list.rows(), rows) << "rows made anew";
+        expectListShows(list, categoryListRows(view, items), boundaryLine(view, items));
+      }
+      screen_.reset();
+    }
+  }
+}
+
+TEST_F(ModeratorScreenTest, AViewThatChangesNothingTheStripOrListShowsLeavesTheirWidgetsAlone) {
+  const std::vector<std::pair<const char*, std::function<void(shared::FlowView&)>>> cases = {
+      {"a delay", [](shared::FlowView& v) { v.delay_seconds = 420; }},
+      {"a reason of a start set aside",
+       [](shared::FlowView& v) { v.set_aside[0].set_aside_reason = "Zranění"; }},
+      {"the next start waits for its panel",
+       [](shared::FlowView& v) {
+         v.next[0].ready = false;
+         v.next[0].blocked = "panel_waiting";
+       }},
+  };
+  prefs_.values[std::string(VIEW_MODE_KEY)] = "category";
+  for (const auto& [what, change] : cases) {
+    SCOPED_TRACE(what);
+    view_ = floorView();
+    open(1280, 800);
+    ASSERT_EQ(screen_->layout(), ModeratorLayout::LandscapeList);
+    auto& strip = screen_->strip();
+    auto& list = screen_->list();
+    const Goings stripGoings(strip);
+    const Goings listGoings(list);
+    shared::FlowView changed = floorView();
+    change(changed);
+    serve(changed);
+    ASSERT_EQ(*screen_->view(), changed);
+    EXPECT_EQ(stripGoings.gone(), 0);
+    EXPECT_EQ(widgetsUnder(strip), stripGoings.before()) << "the strip's widgets came or moved";
+    EXPECT_EQ(listGoings.gone(), 0);
+    EXPECT_EQ(widgetsUnder(list), listGoings.before()) << "the list's widgets came or moved";
+    screen_.reset();
+  }
+}
+
+TEST_F(ModeratorScreenTest, TheNewCategoryPanelKeepsItsWidgetsAndShowsWhatChanged) {
+  view_ = switchView();
+  open(1280, 800);
+  press(screen_->callButton());
+  auto& panel = screen_->preview();
+  ASSERT_TRUE(panel.get_mapped());
+  const auto words = wordsUnder(panel);
+  const Goings goings(panel);
+
+  // Nothing the panel shows changes.
+  shared::FlowView v = switchView();
+  v.delay_seconds = 420;
+  serve(v);
+  ASSERT_EQ(*screen_->view(), v);
+  EXPECT_EQ(goings.gone(), 0);
+  EXPECT_EQ(widgetsUnder(panel), goings.before()) << "the panel's widgets came or moved";
+
+  // A judge's device goes offline: the panel's line says so, in place.
+  v.panels[0].places[0].online = false;
+  serve(v);
+  ASSERT_TRUE(panel.get_mapped());
+  EXPECT_EQ(goings.gone(), 0);
+  EXPECT_EQ(widgetsUnder(panel), goings.before());
+  const auto now = wordsUnder(panel);
+  EXPECT_NE(now, words);
+  const std::string line = "Stůl 1 · připojeno 3 z 4 míst";
+  EXPECT_TRUE(
+      std::any_of(now.begin(), now.end(), [&](const std::string& w) { return w.ends_with(line); }))
+      << "no line ends with " << line;
+  EXPECT_TRUE(screen_->switchNowButton().get_mapped());
+}
+
+TEST_F(ModeratorScreenTest, AViewOfAnotherShapeDrawsTheStripAndListAnew) {
+  // One more start; the end of the category with the next one's first start;
+  // and back.
+  shared::FlowView more = floorView();
+  more.entries["e19"] = named(19, "Safír", "TJ Sokol Brno");
+  (*more.lineup)["c1"].push_back(flowEntry("e19", "p1", "c1"));
+  prefs_.values[std::string(VIEW_MODE_KEY)] = "category";
+  view_ = floorView();
+  open(1280, 800);
+  for (const auto& [what, view] : std::vector<std::pair<const char*, shared::FlowView>>{
+           {"one more start", more}, {"a boundary", switchView()}, {"back", floorView()}}) {
+    SCOPED_TRACE(what);
+    serve(view);
+    ASSERT_EQ(*screen_->view(), view);
+    const auto items = *stripOf(view);
+    expectStripShows(screen_->strip(), items);
+    expectListShows(screen_->list(), categoryListRows(view, items), boundaryLine(view, items));
+  }
 }
 
 }  // namespace

@@ -53,10 +53,59 @@ Strip::Strip() : row_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_1) {
   });
 }
 
+namespace {
+
+std::string squareClass(StripState state) {
+  return std::string(css::STRIP_SQUARE) + "-" + std::string(stripStateText(state));
+}
+
+// Equal lengths and boundaries: the same squares and bars, in the same places.
+bool sameShape(const std::vector<StripItem>& a, const std::vector<StripItem>& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](const StripItem& x, const StripItem& y) {
+           return (x.state == StripState::New) == (y.state == StripState::New);
+         });
+}
+
+void setContent(ui::Text& text, const std::string& content) {
+  if (text.content() != content) text.setContent(content);
+}
+
+}  // namespace
+
 void Strip::show(const std::vector<StripItem>& items) {
   if (items == items_ && !squares_.empty()) return;
-  items_ = items;
+  if (!squares_.empty() && sameShape(items, items_)) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i] != items_[i]) repaint(drawn_[i], items_[i], items[i]);
+    }
+    items_ = items;
+  } else {
+    items_ = items;
+    build(items);
+  }
+  // Whenever the followed start changes, bring it a third of the way in.
+  const auto index = stripFocusIndex(items);
+  const std::optional<std::string> followed =
+      index ? std::optional<std::string>(items[*index].entry) : std::nullopt;
+  if (followed != followed_) {
+    followed_ = followed;
+    pending_ = true;
+    keepInSight();
+    // New squares are placed with the next layout, even when the row keeps its width.
+    placed_.disconnect();
+    if (pending_ && index) {
+      placed_ = squares_[*index]->signal_size_allocate().connect([this](Gtk::Allocation&) {
+        if (pending_) keepInSight();
+      });
+    }
+  }
+}
+
+void Strip::build(const std::vector<StripItem>& items) {
+  placed_.disconnect();
   squares_.clear();
+  drawn_.clear();
   parts_.clear();
   for (const StripItem& item : items) {
     if (item.state == StripState::New) {
@@ -68,50 +117,60 @@ void Strip::show(const std::vector<StripItem>& items) {
       ui::a11y::setHidden(bar);
       row_.pack_start(bar, false, false);
     }
+    Square drawn;
     auto& square = parts_.make<ui::KitBox>(Gtk::ORIENTATION_VERTICAL, ATK_ROLE_LIST_ITEM);
+    drawn.box = &square;
     square.set_spacing(2);
     square.get_style_context()->add_class(css::STRIP_SQUARE);
-    square.get_style_context()->add_class(std::string(css::STRIP_SQUARE) + "-" +
-                                          std::string(stripStateText(item.state)));
+    square.get_style_context()->add_class(squareClass(item.state));
     square.set_size_request(48, 48);
-    auto& number =
-        text(parts_, item.number, ui::TextVariant::Num, ui::TextTone::Ink, css::STRIP_NUMBER);
-    number.set_xalign(0.5);
-    square.pack_start(number, false, false);
-    if (item.state == StripState::Done) {
-      auto& check = parts_.make<ui::Icon>(ui::Glyph::Check, 12);
-      check.set_halign(Gtk::ALIGN_CENTER);
-      check.get_style_context()->add_class(css::STRIP_NOTE);
-      square.pack_start(check, false, false);
-    } else {
-      auto& note =
-          text(parts_, item.note, ui::TextVariant::Label, ui::TextTone::Ink3, css::STRIP_NOTE);
-      note.set_xalign(0.5);
-      square.pack_start(note, false, false);
-    }
+    drawn.number =
+        &text(parts_, item.number, ui::TextVariant::Num, ui::TextTone::Ink, css::STRIP_NUMBER);
+    drawn.number->set_xalign(0.5);
+    square.pack_start(*drawn.number, false, false);
+    showNote(drawn, item);
     square.set_valign(Gtk::ALIGN_CENTER);
     ui::a11y::setRole(square, ATK_ROLE_LIST_ITEM);
     ui::a11y::setName(square, item.said);
     ui::a11y::setLeaf(square, true);
     row_.pack_start(square, false, false);
     squares_.push_back(&square);
+    drawn_.push_back(drawn);
   }
   row_.show_all_children();
-  // Whenever the followed start changes, bring it a third of the way in.
-  const auto index = stripFocusIndex(items);
-  const std::optional<std::string> followed =
-      index ? std::optional<std::string>(items[*index].entry) : std::nullopt;
-  if (followed != followed_) {
-    followed_ = followed;
-    pending_ = true;
-    keepInSight();
-    // New squares are placed with the next layout, even when the row keeps its width.
-    if (pending_ && index) {
-      squares_[*index]->signal_size_allocate().connect([this](Gtk::Allocation&) {
-        if (pending_) keepInSight();
-      });
-    }
+}
+
+void Strip::repaint(Square& square, const StripItem& was, const StripItem& item) {
+  setContent(*square.number, item.number);
+  if (was.state != item.state) {
+    auto style = square.box->get_style_context();
+    style->remove_class(squareClass(was.state));
+    style->add_class(squareClass(item.state));
   }
+  showNote(square, item);
+  if (was.said != item.said) ui::a11y::setName(*square.box, item.said);
+}
+
+// Under the number, a done start's check, any other start's short word.
+void Strip::showNote(Square& square, const StripItem& item) {
+  const bool done = item.state == StripState::Done;
+  if (done && !square.check) {
+    square.check = &parts_.make<ui::Icon>(ui::Glyph::Check, 12);
+    square.check->set_halign(Gtk::ALIGN_CENTER);
+    square.check->get_style_context()->add_class(css::STRIP_NOTE);
+    square.box->pack_start(*square.check, false, false);
+  }
+  if (!done && !square.note) {
+    square.note =
+        &text(parts_, item.note, ui::TextVariant::Label, ui::TextTone::Ink3, css::STRIP_NOTE);
+    square.note->set_xalign(0.5);
+    square.box->pack_start(*square.note, false, false);
+  }
+  if (square.note) {
+    if (!done) setContent(*square.note, item.note);
+    square.note->set_visible(!done);
+  }
+  if (square.check) square.check->set_visible(done);
 }
 
 void Strip::keepInSight() {
@@ -141,86 +200,182 @@ CategoryList::CategoryList() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
 }
 
 void CategoryList::show(const shared::FlowView& view, bool portrait) {
-  rows_.clear();
-  parts_.clear();
   const auto items = stripOf(view);
-  if (!items) return;
-  const ListHead headLook = categoryListHead(view, *items);
+  if (!items) {
+    drawn_.reset();
+    rows_.clear();
+    drawnRows_.clear();
+    head_ = body_ = boundary_ = nullptr;
+    name_ = facts_ = boundaryWords_ = nullptr;
+    parts_.clear();
+    return;
+  }
+  Drawing drawing{portrait, categoryListHead(view, *items), categoryListRows(view, *items),
+                  boundaryLine(view, *items)};
+  if (drawn_ && *drawn_ == drawing) return;
+  if (!drawn_ || drawn_->rows.size() != drawing.rows.size()) {
+    build(drawing);
+    drawn_ = std::move(drawing);
+    return;
+  }
+  const Drawing& was = *drawn_;
+  if (was.portrait != portrait) {
+    if (portrait) {
+      head_->get_style_context()->add_class(css::ZONE_PORTRAIT);
+    } else {
+      head_->get_style_context()->remove_class(css::ZONE_PORTRAIT);
+    }
+    for (Gtk::Box* row : rows_) row->set_size_request(-1, portrait ? 48 : 56);
+  }
+  setContent(*name_, drawing.head.name);
+  setContent(*facts_, drawing.head.facts);
+  for (std::size_t i = 0; i < drawing.rows.size(); ++i) {
+    if (was.rows[i] != drawing.rows[i]) paintRow(drawnRows_[i], &was.rows[i], drawing.rows[i]);
+  }
+  if (was.boundary != drawing.boundary) paintBoundary(drawing.boundary);
+  drawn_ = std::move(drawing);
+}
+
+void CategoryList::build(const Drawing& drawing) {
+  rows_.clear();
+  drawnRows_.clear();
+  boundary_ = nullptr;
+  boundaryWords_ = nullptr;
+  parts_.clear();
   auto& head = parts_.make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+  head_ = &head;
   head.get_style_context()->add_class(css::LIST_HEAD);
-  if (portrait) head.get_style_context()->add_class(css::ZONE_PORTRAIT);
-  auto& name = text(parts_, headLook.name, ui::TextVariant::Name);
-  name.setSize(ui::TextSize::Lg);
-  name.setElement(ui::TextElement::Heading, 2);
-  name.set_line_wrap(true);
-  head.pack_start(name, false, false);
-  auto& facts = text(parts_, headLook.facts, ui::TextVariant::Body, ui::TextTone::Ink2);
-  facts.setSize(ui::TextSize::Sm);
-  facts.set_line_wrap(true);
-  head.pack_start(facts, false, false);
+  if (drawing.portrait) head.get_style_context()->add_class(css::ZONE_PORTRAIT);
+  name_ = &text(parts_, drawing.head.name, ui::TextVariant::Name);
+  name_->setSize(ui::TextSize::Lg);
+  name_->setElement(ui::TextElement::Heading, 2);
+  name_->set_line_wrap(true);
+  head.pack_start(*name_, false, false);
+  facts_ = &text(parts_, drawing.head.facts, ui::TextVariant::Body, ui::TextTone::Ink2);
+  facts_->setSize(ui::TextSize::Sm);
+  facts_->set_line_wrap(true);
+  head.pack_start(*facts_, false, false);
   pack_start(head, false, false);
 
   auto& scroll = parts_.make<SlotScroll>("Starty kategorie", ui::color::SHEET);
-  auto& body = parts_.make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-  ui::a11y::setRole(body, ATK_ROLE_LIST);
-  for (const ListRow& r : categoryListRows(view, *items)) {
-    auto& row = parts_.make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3);
-    auto style = row.get_style_context();
-    style->add_class(css::LIST_ROW);
-    if (r.kind == StripState::Floor) style->add_class(css::LIST_ROW_FLOOR);
-    if (r.kind == StripState::Next) style->add_class(css::LIST_ROW_NEXT);
-    row.set_size_request(-1, portrait ? 48 : 56);
-    ui::a11y::setRole(row, ATK_ROLE_LIST_ITEM);
-    auto& bib = parts_.make<ui::Bib>(r.number, ui::BibSize::Sm);
-    bib.setLive(r.kind == StripState::Floor);
-    bib.setMuted(r.kind == StripState::Done || r.kind == StripState::Dnf ||
-                 r.kind == StripState::Aside);
-    bib.set_valign(Gtk::ALIGN_CENTER);
-    row.pack_start(bib, false, false);
-    auto& who = parts_.make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-    who.set_valign(Gtk::ALIGN_CENTER);
-    const bool past =
-        r.kind == StripState::Done || r.kind == StripState::Dnf || r.kind == StripState::Aside;
-    auto& title =
-        text(parts_, r.title, ui::TextVariant::Name, past ? ui::TextTone::Ink2 : ui::TextTone::Ink);
-    title.setSize(ui::TextSize::Md);
-    title.set_ellipsize(Pango::ELLIPSIZE_END);
-    title.set_tooltip_text(r.title);
-    who.pack_start(title, false, false);
-    if (!r.team.empty()) {
-      auto& team = text(parts_, r.team, ui::TextVariant::Body, ui::TextTone::Ink2);
-      team.setSize(ui::TextSize::Xs);
-      team.set_ellipsize(Pango::ELLIPSIZE_END);
-      team.set_tooltip_text(r.team);
-      who.pack_start(team, false, false);
-    }
-    row.pack_start(who, true, true);
-    if (r.state) {
-      auto& chip = plainChip(parts_, *r.state);
-      chip.set_valign(Gtk::ALIGN_CENTER);
-      if (r.kind == StripState::Next) chip.get_style_context()->add_class(css::INK_BLUE);
-      row.pack_end(chip, false, false);
-    } else if (!r.note.empty()) {
-      auto& note = text(parts_, r.note, ui::TextVariant::Num, ui::TextTone::Ink3, css::LIST_NOTE);
-      note.set_valign(Gtk::ALIGN_CENTER);
-      row.pack_end(note, false, false);
-    }
-    body.pack_start(row, false, false);
-    rows_.push_back(&row);
+  body_ = &parts_.make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  ui::a11y::setRole(*body_, ATK_ROLE_LIST);
+  for (const ListRow& r : drawing.rows) {
+    Row row;
+    row.box = &parts_.make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3);
+    row.box->get_style_context()->add_class(css::LIST_ROW);
+    row.box->set_size_request(-1, drawing.portrait ? 48 : 56);
+    ui::a11y::setRole(*row.box, ATK_ROLE_LIST_ITEM);
+    row.bib = &parts_.make<ui::Bib>(r.number, ui::BibSize::Sm);
+    row.bib->set_valign(Gtk::ALIGN_CENTER);
+    row.box->pack_start(*row.bib, false, false);
+    row.who = &parts_.make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    row.who->set_valign(Gtk::ALIGN_CENTER);
+    row.title = &text(parts_, r.title, ui::TextVariant::Name);
+    row.title->setSize(ui::TextSize::Md);
+    row.title->set_ellipsize(Pango::ELLIPSIZE_END);
+    row.title->set_tooltip_text(r.title);
+    row.who->pack_start(*row.title, false, false);
+    row.box->pack_start(*row.who, true, true);
+    paintRow(row, nullptr, r);
+    body_->pack_start(*row.box, false, false);
+    rows_.push_back(row.box);
+    drawnRows_.push_back(row);
   }
-  if (const auto boundary = boundaryLine(view, *items)) {
-    auto& line = parts_.make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
-    line.get_style_context()->add_class(css::LIST_BOUNDARY);
-    line.pack_start(parts_.make<ui::Icon>(ui::Glyph::ArrowRight, 18), false, false);
-    auto& words = text(parts_, *boundary, ui::TextVariant::Label);
-    words.setSize(ui::TextSize::Xs);
-    line.pack_start(words, true, true);
-    body.pack_start(line, false, false);
-  }
-  scroll.add(body);
+  paintBoundary(drawing.boundary);
+  scroll.add(*body_);
   noShadow(scroll);
   pack_start(scroll, true, true);
   show_all_children();
+}
+
+// What of a row differs from `was` (all of it without one); the team, the
+// state chip and the time are made when a row first shows them, and hidden
+// while it shows none.
+void CategoryList::paintRow(Row& row, const ListRow* was, const ListRow& r) {
+  const bool past =
+      r.kind == StripState::Done || r.kind == StripState::Dnf || r.kind == StripState::Aside;
+  if (!was || was->kind != r.kind) {
+    auto style = row.box->get_style_context();
+    if (r.kind == StripState::Floor) {
+      style->add_class(css::LIST_ROW_FLOOR);
+    } else {
+      style->remove_class(css::LIST_ROW_FLOOR);
+    }
+    if (r.kind == StripState::Next) {
+      style->add_class(css::LIST_ROW_NEXT);
+    } else {
+      style->remove_class(css::LIST_ROW_NEXT);
+    }
+    row.bib->setLive(r.kind == StripState::Floor);
+    row.bib->setMuted(past);
+    row.title->setTone(past ? ui::TextTone::Ink2 : ui::TextTone::Ink);
+  }
+  if (row.bib->number() != r.number) row.bib->setNumber(r.number);
+  if (row.title->content() != r.title) {
+    row.title->setContent(r.title);
+    row.title->set_tooltip_text(r.title);
+  }
+
+  if (!r.team.empty() && !row.team) {
+    row.team = &text(parts_, r.team, ui::TextVariant::Body, ui::TextTone::Ink2);
+    row.team->setSize(ui::TextSize::Xs);
+    row.team->set_ellipsize(Pango::ELLIPSIZE_END);
+    row.team->set_tooltip_text(r.team);
+    row.who->pack_start(*row.team, false, false);
+  } else if (!r.team.empty() && row.team->content() != r.team) {
+    row.team->setContent(r.team);
+    row.team->set_tooltip_text(r.team);
+  }
+  if (row.team) row.team->set_visible(!r.team.empty());
+
+  if (r.state && !row.chip) {
+    row.chip = &plainChip(parts_, *r.state);
+    row.chip->set_valign(Gtk::ALIGN_CENTER);
+    row.box->pack_end(*row.chip, false, false);
+  } else if (r.state) {
+    const ChipLook& look = *r.state;
+    if (!was || !was->state || was->state->tone != look.tone) row.chip->setTone(look.tone);
+    if (row.chip->word() != look.words) row.chip->setWord(look.words);
+    if (!was || !was->state || was->state->icon != look.icon) row.chip->setIcon(glyphOf(look.icon));
+    // A plain chip sets itself to the top with every change.
+    row.chip->set_valign(Gtk::ALIGN_CENTER);
+  }
+  if (row.chip) {
+    if (r.kind == StripState::Next) {
+      row.chip->get_style_context()->add_class(css::INK_BLUE);
+    } else {
+      row.chip->get_style_context()->remove_class(css::INK_BLUE);
+    }
+    row.chip->set_visible(r.state.has_value());
+  }
+
+  const bool note = !r.state && !r.note.empty();
+  if (note && !row.note) {
+    row.note = &text(parts_, r.note, ui::TextVariant::Num, ui::TextTone::Ink3, css::LIST_NOTE);
+    row.note->set_valign(Gtk::ALIGN_CENTER);
+    row.box->pack_end(*row.note, false, false);
+  } else if (note) {
+    setContent(*row.note, r.note);
+  }
+  if (row.note) row.note->set_visible(note);
+}
+
+// "Pak nová kategorie: …" under the last row, while the strip ends at a boundary.
+void CategoryList::paintBoundary(const std::optional<std::string>& boundary) {
+  if (boundary && !boundary_) {
+    boundary_ = &parts_.make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
+    boundary_->get_style_context()->add_class(css::LIST_BOUNDARY);
+    boundary_->pack_start(parts_.make<ui::Icon>(ui::Glyph::ArrowRight, 18), false, false);
+    boundaryWords_ = &text(parts_, *boundary, ui::TextVariant::Label);
+    boundaryWords_->setSize(ui::TextSize::Xs);
+    boundary_->pack_start(*boundaryWords_, true, true);
+    body_->pack_start(*boundary_, false, false);
+    boundary_->show_all_children();
+  } else if (boundary) {
+    setContent(*boundaryWords_, *boundary);
+  }
+  if (boundary_) boundary_->set_visible(boundary.has_value());
 }
 
 // ---------------------------------------------------- NewCategoryPanel ---
@@ -244,46 +399,85 @@ NewCategoryPanel::~NewCategoryPanel() {
 void NewCategoryPanel::release() {
   if (go_) detach(*go_);
   go_ = nullptr;
+  drawn_.reset();
 }
 
-void NewCategoryPanel::show(const shared::FlowStep& step, const shared::FlowView& view,
-                            bool portrait, bool phone, ui::Button* go, const std::string& goLine) {
-  if (go_) detach(*go_);
-  go_ = go;
-  parts_.clear();
-  auto style = get_style_context();
-  style->remove_class(css::ZONE_PHONE);
-  style->remove_class(css::ZONE_PORTRAIT);
-  if (phone) style->add_class(css::ZONE_PHONE);
-  if (portrait) style->add_class(css::ZONE_PORTRAIT);
+namespace {
 
-  const NewCategoryFacts facts = newCategoryFacts(step, view);
-  auto& position = parts_.make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
-  position.get_style_context()->add_class(css::NEWCAT_DIM);
-  position.pack_start(parts_.make<ui::Icon>(ui::Glyph::ArrowRight, 18), false, false);
-  position.pack_start(text(parts_, facts.position, ui::TextVariant::Eyebrow, ui::TextTone::Ink,
-                           css::NEWCAT_POSITION),
-                      false, false);
-  content_.pack_start(position, false, false);
-
-  auto& name = text(parts_, facts.name, ui::TextVariant::Name, ui::TextTone::Ink, css::NEWCAT_NAME);
-  name.setLeading(0.98);
-  name.set_line_wrap(true);
-  name.setElement(ui::TextElement::Heading, 2);
-  content_.pack_start(name, false, false);
-
-  auto& count = parts_.make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3);
-  auto& figure = text(parts_, std::to_string(facts.count), ui::TextVariant::Num, ui::TextTone::Ink,
-                      css::NEWCAT_COUNT);
-  figure.set_valign(Gtk::ALIGN_BASELINE);
-  count.pack_start(figure, false, false);
+// "startů · č. 41–46": the count's word, then the range of numbers.
+std::string countWords(const NewCategoryFacts& facts) {
   std::string word = startsCount(facts.count);
   word = word.substr(word.find(' ') + 1);
   if (!facts.range.empty()) word += " · " + facts.range;
-  auto& words =
-      text(parts_, word, ui::TextVariant::Label, ui::TextTone::Ink, css::NEWCAT_COUNT_WORD);
-  words.set_valign(Gtk::ALIGN_BASELINE);
-  count.pack_start(words, false, false);
+  return word;
+}
+
+}  // namespace
+
+void NewCategoryPanel::show(const shared::FlowStep& step, const shared::FlowView& view,
+                            bool portrait, bool phone, ui::Button* go, const std::string& goLine) {
+  Drawing drawing{newCategoryFacts(step, view), portrait, phone, go, goLine};
+  // The button stays where this panel put it, unless someone took it.
+  const bool placed = !go || (go == go_ && foot_ && go->get_parent() == foot_);
+  if (drawn_ && placed && *drawn_ == drawing) return;
+  if (!drawn_ || drawn_->phone != phone || drawn_->portrait != portrait) {
+    auto style = get_style_context();
+    style->remove_class(css::ZONE_PHONE);
+    style->remove_class(css::ZONE_PORTRAIT);
+    if (phone) style->add_class(css::ZONE_PHONE);
+    if (portrait) style->add_class(css::ZONE_PORTRAIT);
+  }
+  if (!drawn_ || !placed || drawn_->go != go ||
+      drawn_->facts.rows.size() != drawing.facts.rows.size()) {
+    build(drawing);
+    drawn_ = std::move(drawing);
+    return;
+  }
+  const NewCategoryFacts& facts = drawing.facts;
+  setContent(*position_, facts.position);
+  setContent(*name_, facts.name);
+  setContent(*figure_, std::to_string(facts.count));
+  setContent(*words_, countWords(facts));
+  for (std::size_t i = 0; i < facts.rows.size(); ++i) {
+    setContent(*rows_[i].first, facts.rows[i].first);
+    setContent(*rows_[i].second, facts.rows[i].second);
+  }
+  if (goLine_) setContent(*goLine_, drawing.goLine);
+  drawn_ = std::move(drawing);
+}
+
+void NewCategoryPanel::build(const Drawing& drawing) {
+  if (go_) detach(*go_);
+  go_ = drawing.go;
+  rows_.clear();
+  foot_ = nullptr;
+  goLine_ = nullptr;
+  parts_.clear();
+
+  const NewCategoryFacts& facts = drawing.facts;
+  auto& position = parts_.make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
+  position.get_style_context()->add_class(css::NEWCAT_DIM);
+  position.pack_start(parts_.make<ui::Icon>(ui::Glyph::ArrowRight, 18), false, false);
+  position_ = &text(parts_, facts.position, ui::TextVariant::Eyebrow, ui::TextTone::Ink,
+                    css::NEWCAT_POSITION);
+  position.pack_start(*position_, false, false);
+  content_.pack_start(position, false, false);
+
+  name_ = &text(parts_, facts.name, ui::TextVariant::Name, ui::TextTone::Ink, css::NEWCAT_NAME);
+  name_->setLeading(0.98);
+  name_->set_line_wrap(true);
+  name_->setElement(ui::TextElement::Heading, 2);
+  content_.pack_start(*name_, false, false);
+
+  auto& count = parts_.make<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3);
+  figure_ = &text(parts_, std::to_string(facts.count), ui::TextVariant::Num, ui::TextTone::Ink,
+                  css::NEWCAT_COUNT);
+  figure_->set_valign(Gtk::ALIGN_BASELINE);
+  count.pack_start(*figure_, false, false);
+  words_ = &text(parts_, countWords(facts), ui::TextVariant::Label, ui::TextTone::Ink,
+                 css::NEWCAT_COUNT_WORD);
+  words_->set_valign(Gtk::ALIGN_BASELINE);
+  count.pack_start(*words_, false, false);
   count.set_baseline_position(Gtk::BASELINE_POSITION_CENTER);
   content_.pack_start(count, false, false);
 
@@ -300,20 +494,22 @@ void NewCategoryPanel::show(const shared::FlowStep& step, const shared::FlowView
     v.set_hexpand(true);
     rows.attach(l, 0, r);
     rows.attach(v, 1, r);
+    rows_.emplace_back(&l, &v);
     ++r;
   }
   content_.pack_start(rows, false, false);
 
-  if (go) {
-    auto& foot = parts_.make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
-    foot.set_valign(Gtk::ALIGN_END);
-    detach(*go);
-    foot.pack_start(*go, false, false);
-    auto& line = text(parts_, goLine, ui::TextVariant::Body, ui::TextTone::Ink, css::NEWCAT_DIM);
-    line.setSize(ui::TextSize::Sm);
-    line.set_line_wrap(true);
-    foot.pack_start(line, false, false);
-    content_.pack_end(foot, true, true);
+  if (drawing.go) {
+    foot_ = &parts_.make<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
+    foot_->set_valign(Gtk::ALIGN_END);
+    detach(*drawing.go);
+    foot_->pack_start(*drawing.go, false, false);
+    goLine_ =
+        &text(parts_, drawing.goLine, ui::TextVariant::Body, ui::TextTone::Ink, css::NEWCAT_DIM);
+    goLine_->setSize(ui::TextSize::Sm);
+    goLine_->set_line_wrap(true);
+    foot_->pack_start(*goLine_, false, false);
+    content_.pack_end(*foot_, true, true);
   }
   content_.show_all_children();
 }

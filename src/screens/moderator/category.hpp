@@ -17,6 +17,8 @@ namespace velto::screens::moderator {
 
 // A row of squares, one per start, that scrolls sideways without a scroll
 // bar and keeps the start on the floor (or else next) a third of the way in.
+// A call or a mark changes a square or two: while the starts and the
+// category boundaries stay, the squares are repainted where they stand.
 class Strip : public Gtk::ScrolledWindow {
  public:
   Strip();
@@ -25,17 +27,30 @@ class Strip : public Gtk::ScrolledWindow {
   const std::vector<Gtk::Box*>& squares() const { return squares_; }
 
  private:
+  struct Square {
+    Gtk::Box* box = nullptr;
+    ui::Text* number = nullptr;
+    ui::Text* note = nullptr;   // made when first needed
+    ui::Icon* check = nullptr;  // made when first needed
+  };
+  void build(const std::vector<StripItem>& items);
+  void repaint(Square& square, const StripItem& was, const StripItem& item);
+  void showNote(Square& square, const StripItem& item);
   void keepInSight();
 
   Gtk::Box row_;
   std::vector<StripItem> items_;
   std::vector<Gtk::Box*> squares_;
+  std::vector<Square> drawn_;
   std::optional<std::string> followed_;
   bool pending_ = false;
+  sigc::connection placed_;
   Parts parts_;
 };
 
 // "Celá kategorie": the category start by start, with each start's state.
+// Drawn again only when what it shows changed; while the category keeps its
+// starts, the rows are repainted where they stand.
 class CategoryList : public Gtk::Box {
  public:
   CategoryList();
@@ -43,6 +58,35 @@ class CategoryList : public Gtk::Box {
   const std::vector<Gtk::Box*>& rows() const { return rows_; }
 
  private:
+  struct Drawing {
+    bool portrait = false;
+    ListHead head;
+    std::vector<ListRow> rows;
+    std::optional<std::string> boundary;
+    friend bool operator==(const Drawing&, const Drawing&) = default;
+  };
+  struct Row {
+    Gtk::Box* box = nullptr;
+    ui::Bib* bib = nullptr;
+    Gtk::Box* who = nullptr;
+    ui::Text* title = nullptr;
+    // Made when first needed.
+    ui::Text* team = nullptr;
+    ui::Chip* chip = nullptr;
+    ui::Text* note = nullptr;
+  };
+  void build(const Drawing& drawing);
+  void paintRow(Row& row, const ListRow* was, const ListRow& r);
+  void paintBoundary(const std::optional<std::string>& boundary);
+
+  std::optional<Drawing> drawn_;
+  Gtk::Box* head_ = nullptr;
+  ui::Text* name_ = nullptr;
+  ui::Text* facts_ = nullptr;
+  Gtk::Box* body_ = nullptr;
+  Gtk::Box* boundary_ = nullptr;
+  ui::Text* boundaryWords_ = nullptr;
+  std::vector<Row> drawnRows_;
   std::vector<Gtk::Box*> rows_;
   Parts parts_;
 };
@@ -54,15 +98,35 @@ class NewCategoryPanel : public Gtk::Box {
  public:
   NewCategoryPanel();
   ~NewCategoryPanel() override;
+  // Draws again only what changed; the same facts rows and button keep
+  // their widgets.
   void show(const shared::FlowStep& step, const shared::FlowView& view, bool portrait, bool phone,
             ui::Button* go, const std::string& goLine);
   // Lets go of the handed-in button, before its owner goes.
   void release();
 
  private:
+  struct Drawing {
+    NewCategoryFacts facts;
+    bool portrait = false;
+    bool phone = false;
+    ui::Button* go = nullptr;
+    std::string goLine;
+    friend bool operator==(const Drawing&, const Drawing&) = default;
+  };
+  void build(const Drawing& drawing);
+
   Gtk::ScrolledWindow scroll_;
   Gtk::Box content_;
   ui::Button* go_ = nullptr;
+  std::optional<Drawing> drawn_;
+  ui::Text* position_ = nullptr;
+  ui::Text* name_ = nullptr;
+  ui::Text* figure_ = nullptr;
+  ui::Text* words_ = nullptr;
+  std::vector<std::pair<ui::Text*, ui::Text*>> rows_;
+  Gtk::Box* foot_ = nullptr;
+  ui::Text* goLine_ = nullptr;
   Parts parts_;
 };
 
