@@ -395,6 +395,7 @@ TEST_F(ModeratorScreenTest, TheStripKeepsTheStartOnTheFloorAThirdOfTheWayIn) {
     return std::abs(x - strip.get_allocated_width() / 3) <= 1;
   })) << "the square stands at "
       << x << " of " << strip.get_allocated_width();
+  shot(window_, "strip-long-before-1280x800");
 
   // Another start on the floor (an earlier one called again out of turn)
   // moves it along.
@@ -407,6 +408,7 @@ TEST_F(ModeratorScreenTest, TheStripKeepsTheStartOnTheFloorAThirdOfTheWayIn) {
     return std::abs(x - strip.get_allocated_width() / 3) <= 1;
   })) << "the square stands at "
       << x << " of " << strip.get_allocated_width();
+  shot(window_, "strip-long-after-1280x800");
 }
 
 TEST_F(ModeratorScreenTest, ANewStartOnTheFloorGlowsOnceAndTheSameViewReadAgainPlaysNothing) {
@@ -737,14 +739,20 @@ shared::FlowView againView() {
 }
 
 TEST_F(ModeratorScreenTest, AChangedViewRepaintsTheStripAndTheListWhereTheyStand) {
-  const std::vector<std::pair<const char*, shared::FlowView>> cases = {
-      {"a call moves the floor", afterCall()},
-      {"a mark on the floor", markedView()},
-      {"a done start called again", againView()},
+  struct Case {
+    const char* what;
+    const char* shot;
+    shared::FlowView view;
+  };
+  const std::vector<Case> cases = {
+      {"a call moves the floor", "call", afterCall()},
+      {"a mark on the floor", "mark", markedView()},
+      {"a done start called again", "again", againView()},
   };
   for (const bool listView : {false, true}) {
-    for (const auto& [what, view] : cases) {
+    for (const auto& [what, name, view] : cases) {
       SCOPED_TRACE(std::string(what) + (listView ? ", in the list" : ""));
+      const std::string shotName = std::string(listView ? "list-" : "floor-") + name;
       if (listView) prefs_.values[std::string(VIEW_MODE_KEY)] = "category";
       view_ = floorView();
       open(1280, 800);
@@ -754,8 +762,10 @@ TEST_F(ModeratorScreenTest, AChangedViewRepaintsTheStripAndTheListWhereTheyStand
       const auto rows = list.rows();
       const Goings stripGoings(strip);
       const Goings listGoings(list);
+      shot(window_, shotName + "-before-1280x800");
       serve(view);
       ASSERT_EQ(*screen_->view(), view);
+      shot(window_, shotName + "-after-1280x800");
       const auto items = *stripOf(view);
       EXPECT_EQ(stripGoings.gone(), 0) << "the strip let widgets go";
       EXPECT_EQ(strip.squares(), squares) << "squares made anew";
