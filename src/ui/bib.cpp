@@ -57,28 +57,34 @@ Bib::Bib(const Glib::ustring& number, BibSize size)
 
 Bib::Bib(int number, BibSize size) : Bib(Glib::ustring(std::to_string(number)), size) {}
 
+// Setting what is already there draws and lays out nothing.
 void Bib::setNumber(const Glib::ustring& number) {
+  if (number == number_) return;
   number_ = number;
   refresh();
   queue_resize();
 }
 
 void Bib::setSize(BibSize size) {
+  if (size == size_) return;
   size_ = size;
   queue_resize();
 }
 
 void Bib::setLive(bool live) {
+  if (live == live_) return;
   live_ = live;
   refresh();
 }
 
 void Bib::setMuted(bool muted) {
+  if (muted == muted_) return;
   muted_ = muted;
   refresh();
 }
 
 void Bib::setStruck(bool struck) {
+  if (struck == struck_) return;
   struck_ = struck;
   refresh();
 }

@@ -27,6 +27,7 @@ using velto::testing::drain;
 using velto::testing::itDevice;
 using velto::testing::pumpUntil;
 using velto::testing::showAndWait;
+using velto::testing::widgetsUnder;
 using Reply = fakes::ScriptedHttp::Reply;
 
 namespace {
@@ -46,19 +47,9 @@ shared::ItEvent logEvent(std::int64_t seq, std::string type, bool ok = true) {
   return e;
 }
 
-// Every widget drawn under `widget`, itself included.
-void widgetsUnder(Gtk::Widget& widget, std::vector<Gtk::Widget*>& out) {
-  out.push_back(&widget);
-  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-    for (Gtk::Widget* child : container->get_children()) widgetsUnder(*child, out);
-  }
-}
-
 std::vector<std::string> labelsUnder(Gtk::Widget& widget) {
-  std::vector<Gtk::Widget*> all;
-  widgetsUnder(widget, all);
   std::vector<std::string> out;
-  for (auto* w : all) {
+  for (auto* w : widgetsUnder(widget)) {
     auto* label = dynamic_cast<Gtk::Label*>(w);
     if (label && label->is_visible()) out.push_back(label->get_text());
   }
@@ -153,8 +144,7 @@ class ItScreenTest : public ::testing::Test {
   // that it outlives the screen.
   int destroyed_ = 0;
   std::vector<Gtk::Widget*> watch() {
-    std::vector<Gtk::Widget*> all;
-    widgetsUnder(*screen_, all);
+    const std::vector<Gtk::Widget*> all = widgetsUnder(*screen_);
     for (auto* w : all) {
       g_signal_connect(w->gobj(), "destroy",
                        G_CALLBACK(+[](GtkWidget*, gpointer n) { ++*static_cast<int*>(n); }),
@@ -453,9 +443,7 @@ TEST_F(ItScreenTest, AReadOfTheSameViewsLeavesTheOpenSectionsWidgetsAlone) {
     settle();
     ASSERT_GT(itReads(), reads) << "nothing was read again";
     EXPECT_EQ(destroyed_, 0) << "widgets went";
-    std::vector<Gtk::Widget*> after;
-    widgetsUnder(*screen_, after);
-    EXPECT_EQ(after, before) << "widgets came, went or moved";
+    EXPECT_EQ(widgetsUnder(*screen_), before) << "widgets came, went or moved";
     ASSERT_EQ(screen_->moreButtons().size(), more);
     if (more) EXPECT_EQ(screen_->moreButtons()[0].get(), firstMore);
   }

@@ -425,29 +425,25 @@ TEST_F(ModeratorScreenTest, ANewStartOnTheFloorGlowsOnceAndTheSameViewReadAgainP
   EXPECT_FALSE(screen_->floor().glow().playing());
 }
 
-// Whether a widget is still alive, without keeping it alive.
-class Watch {
- public:
-  explicit Watch(Gtk::Widget* widget) : object_(widget ? widget->gobj() : nullptr) {
-    if (object_) g_object_add_weak_pointer(G_OBJECT(object_), &object_);
+std::string visibleWords(Gtk::Widget& root) {
+  std::string out;
+  for (Gtk::Widget* w : widgetsUnder(root)) {
+    auto* label = dynamic_cast<Gtk::Label*>(w);
+    if (label && label->get_mapped()) out += label->get_text() + "|";
   }
-  ~Watch() {
-    if (object_) g_object_remove_weak_pointer(G_OBJECT(object_), &object_);
-  }
-  Watch(const Watch&) = delete;
-  Watch& operator=(const Watch&) = delete;
-  bool alive() const { return object_ != nullptr; }
+  return out;
+}
 
- private:
-  gpointer object_;
-};
-
-TEST_F(ModeratorScreenTest, AZoneIsRebuiltOnlyWhenWhatItShowsChanges) {
+// A change that keeps a zone's shape sets its words and looks again in the
+// widgets it has; a change of shape builds it anew.
+TEST_F(ModeratorScreenTest, AZoneKeepsItsWidgetsWhileItsShapeStays) {
   struct Case {
     const char* what;
     std::function<void(shared::FlowView&)> change;
-    bool floorRebuilt;
-    bool nextRebuilt;
+    std::vector<std::string> floorWords;  // shown afterwards, in order
+    std::vector<std::string> nextWords;
+    bool floorBuilt;
+    bool nextBuilt;
   };
   const std::vector<Case> cases = {
       {"the next start waits for its panel",
@@ -455,38 +451,80 @@ TEST_F(ModeratorScreenTest, AZoneIsRebuiltOnlyWhenWhatItShowsChanges) {
          v.next[0].ready = false;
          v.next[0].blocked = "panel_waiting";
        },
-       false, true},
-      {"a delay", [](shared::FlowView& v) { v.delay_seconds = 420; }, false, true},
+       {},
+       {"Porota A ještě hodnotí"},
+       false,
+       false},
+      {"a delay", [](shared::FlowView& v) { v.delay_seconds = 420; }, {}, {"Skluz"}, false, false},
       {"the start on the floor is judged",
        [](shared::FlowView& v) {
          v.last[0].waiting_on.clear();
          v.panels[0].waiting_on.clear();
        },
-       true, false},
-      {"a reason of a start set aside",
-       [](shared::FlowView& v) { v.set_aside[0].set_aside_reason = "Zranění"; }, false, false},
-      {"a start called", [](shared::FlowView& v) { v = afterCall(); }, true, true},
+       {"Ohodnoceno"},
+       {},
+       false,
+       false},
+      {"a start called",
+       [](shared::FlowView& v) { v = afterCall(); },
+       {"Hvězdy"},
+       {"Plameny"},
+       false,
+       false},
+      {"two lanes on the floor",
+       [](shared::FlowView& v) { v = lanesView(); },
+       {"DRÁHA 1", "Hvězdy", "DRÁHA 2", "Jiskry"},
+       {"NOVÁ KATEGORIE", "Senioři"},
+       true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     view_ = floorView();
     open(1280, 800);
-    const Watch floor(screen_->floor().body());
-    const Watch next(screen_->next().body());
-    ASSERT_TRUE(floor.alive());
-    ASSERT_TRUE(next.alive());
+    const Departures floorGone(screen_->floor());
+    const Departures nextGone(screen_->next());
     shared::FlowView changed = floorView();
     c.change(changed);
     serve(changed);
     ASSERT_EQ(*screen_->view(), changed);
-    EXPECT_EQ(floor.alive(), !c.floorRebuilt);
-    EXPECT_EQ(next.alive(), !c.nextRebuilt);
-    // A zone left as it was still stands in the window, drawn.
+    drain();
+    EXPECT_EQ(floorGone.count() > 0, c.floorBuilt) << floorGone.count() << " widgets went";
+    EXPECT_EQ(nextGone.count() > 0, c.nextBuilt) << nextGone.count() << " widgets went";
+    const std::string floor = visibleWords(screen_->floor());
+    const std::string next = visibleWords(screen_->next());
+    std::size_t at = 0;
+    for (const std::string& word : c.floorWords) {
+      at = floor.find(word, at);
+      EXPECT_NE(at, std::string::npos) << word << " in " << floor;
+    }
+    at = 0;
+    for (const std::string& word : c.nextWords) {
+      at = next.find(word, at);
+      EXPECT_NE(at, std::string::npos) << word << " in " << next;
+    }
     EXPECT_TRUE(screen_->floor().get_mapped());
     EXPECT_TRUE(screen_->next().get_mapped());
     EXPECT_TRUE(screen_->callButton().get_mapped());
     screen_.reset();
   }
+}
+
+// What the start before showed and the called one lacks is gone from sight.
+TEST_F(ModeratorScreenTest, ACalledStartLeavesNothingOfTheStartBefore) {
+  open(1280, 800);
+  const std::string before = visibleWords(screen_->floor());
+  ASSERT_NE(before.find("Vlnky"), std::string::npos) << before;
+  ASSERT_NE(before.find("TJ Sokol Brno"), std::string::npos) << "č. 12 has a team: " << before;
+  shared::FlowView next = afterCall();
+  next.last[0].called_at_ms.reset();
+  serve(next);
+  drain();
+  const std::string after = visibleWords(screen_->floor());
+  EXPECT_NE(after.find("Hvězdy"), std::string::npos) << after;
+  EXPECT_EQ(after.find("Vlnky"), std::string::npos) << after;
+  EXPECT_EQ(after.find("TJ Sokol Brno"), std::string::npos) << "č. 13 has no team: " << after;
+  EXPECT_EQ(after.find("Na ploše od"), std::string::npos) << "no call time: " << after;
 }
 
 TEST_F(ModeratorScreenTest, ASplitRowLaysItsColumnsOutOnceAtTheWidthsOfItsRule) {

@@ -252,4 +252,24 @@ std::vector<AtkObject*> relationTargets(Gtk::Widget& widget, AtkRelationType typ
   return out;
 }
 
+std::vector<Gtk::Widget*> widgetsUnder(Gtk::Widget& widget) {
+  std::vector<Gtk::Widget*> out{&widget};
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) {
+      for (Gtk::Widget* w : widgetsUnder(*child)) out.push_back(w);
+    }
+  }
+  return out;
+}
+
+Departures::Departures(Gtk::Widget& root) {
+  using Count = std::shared_ptr<int>;
+  for (Gtk::Widget* w : widgetsUnder(root)) {
+    g_signal_connect_data(
+        w->gobj(), "destroy",
+        G_CALLBACK(+[](GtkWidget*, gpointer n) { ++**static_cast<Count*>(n); }), new Count(count_),
+        +[](gpointer n, GClosure*) { delete static_cast<Count*>(n); }, GConnectFlags(0));
+  }
+}
+
 }  // namespace velto::testing

@@ -10,6 +10,7 @@
 #include <pangomm/fontdescription.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,5 +56,20 @@ bool accessibleState(Gtk::Widget& widget, AtkStateType state);
 std::string accessibleAttribute(Gtk::Widget& widget, const std::string& name);
 // The widgets the relation of this type points at.
 std::vector<AtkObject*> relationTargets(Gtk::Widget& widget, AtkRelationType type);
+
+// Every widget drawn under `widget`, itself included, depth first.
+std::vector<Gtk::Widget*> widgetsUnder(Gtk::Widget& widget);
+
+// Counts the widgets under a root, as they stand when it is made, that are
+// destroyed from then on.
+class Departures {
+ public:
+  explicit Departures(Gtk::Widget& root);
+  int count() const { return *count_; }
+
+ private:
+  // Shared with the widgets' handlers, which may outlive the counter.
+  std::shared_ptr<int> count_ = std::make_shared<int>(0);
+};
 
 }  // namespace velto::testing

@@ -907,7 +907,9 @@ void ModeratorScreen::fillAsideSheet() {
     moderator::HeadLook head;
     head.size = moderator::HeadSize::Md;
     head.muted = true;
-    card.pack_start(moderator::startHead(parts, step, *view_, head), false, false);
+    auto& start = parts.make<moderator::StartHead>();
+    start.set(step, *view_, head);
+    card.pack_start(start, false, false);
     auto& reason = parts.make<ui::Text>(asideReasonLine(step), ui::TextVariant::Label);
     reason.set_xalign(0);
     reason.set_line_wrap(true);

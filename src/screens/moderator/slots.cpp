@@ -1,5 +1,6 @@
 #include "screens/moderator/slots.hpp"
 
+#include <gtkmm/overlay.h>
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/viewport.h>
 
@@ -23,12 +24,16 @@ Gtk::Box& box(Parts& parts, Gtk::Orientation orientation, int spacing, const cha
   return b;
 }
 
-ui::Text& text(Parts& parts, const std::string& content, ui::TextVariant variant,
-               ui::TextTone tone = ui::TextTone::Ink, const char* cls = nullptr) {
-  auto& t = parts.make<ui::Text>(content, variant);
+void dress(ui::Text& t, ui::TextTone tone, const char* cls = nullptr) {
   t.setTone(tone);
   t.set_xalign(0);
   if (cls) t.get_style_context()->add_class(cls);
+}
+
+ui::Text& text(Parts& parts, const std::string& content, ui::TextVariant variant,
+               ui::TextTone tone = ui::TextTone::Ink, const char* cls = nullptr) {
+  auto& t = parts.make<ui::Text>(content, variant);
+  dress(t, tone, cls);
   return t;
 }
 
@@ -37,9 +42,42 @@ void wrap(ui::Text& t, bool anywhere = false) {
   t.set_line_wrap_mode(anywhere ? Pango::WRAP_WORD_CHAR : Pango::WRAP_WORD);
 }
 
-void oneLine(ui::Text& t) {
-  t.set_ellipsize(Pango::ELLIPSIZE_END);
-  t.set_tooltip_text(t.content());
+// Setting the words a label already shows would lay the window out again.
+void say(ui::Text& t, const std::string& words) {
+  if (t.content() != words) t.setContent(words);
+}
+
+// Words that show only when there are any.
+void sayOrHide(ui::Text& t, const std::string& words) {
+  if (!words.empty()) say(t, words);
+  t.set_visible(!words.empty());
+}
+
+// Shows a widget kept out of show_all, with all it holds, or hides it.
+void showWhole(Gtk::Widget& widget, bool shown) {
+  if (shown && !widget.get_visible()) {
+    widget.set_no_show_all(false);
+    widget.show_all();
+    widget.set_no_show_all(true);
+  } else if (!shown) {
+    widget.hide();
+  }
+}
+
+void toggleClass(Gtk::Widget& widget, const char* cls, bool on) {
+  auto style = widget.get_style_context();
+  if (style->has_class(cls) == on) return;
+  if (on) {
+    style->add_class(cls);
+  } else {
+    style->remove_class(cls);
+  }
+}
+
+void noShadow(Gtk::ScrolledWindow& scroll) {
+  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scroll.get_child())) {
+    viewport->set_shadow_type(Gtk::SHADOW_NONE);
+  }
 }
 
 const shared::FlowEntryName* nameOf(const shared::FlowView& view, const std::string& entry) {
@@ -52,68 +90,329 @@ std::string bibNumber(const shared::FlowView& view, const std::string& entry) {
   return name && name->number > 0 ? std::to_string(name->number) : "?";
 }
 
-// The time facts row of a start.
-void timeRow(Parts& parts, Gtk::Box& into, const shared::FlowEntry& e,
-             const shared::FlowView& view) {
-  const auto facts = timeFacts(e, view);
-  if (!facts) return;
-  auto& row = box(parts, Gtk::ORIENTATION_HORIZONTAL, ui::space::S_4 + 2, css::TIME_FACTS);
-  if (!facts->panel.empty())
-    row.pack_start(text(parts, facts->panel, ui::TextVariant::Body), false, false);
-  if (!facts->plan.empty()) {
-    row.pack_start(text(parts, facts->plan, ui::TextVariant::Num, ui::TextTone::Ink2), false,
-                   false);
-  }
-  into.pack_start(row, false, false);
+std::string titleOf(const shared::FlowView& view, const std::string& entry) {
+  const auto* name = nameOf(view, entry);
+  return name ? name->title : "Start";
 }
 
-// The state line and the check-in signal of a next start.
-void stateRow(Parts& parts, Gtk::Box& into, const shared::FlowStep& step,
-              const shared::FlowView& view) {
-  auto& row = box(parts, Gtk::ORIENTATION_VERTICAL, ui::space::S_1);
-  row.pack_start(plainChip(parts, stepLook(step, view)), false, false);
-  if (const auto signal = checkInLook(step.entry, view)) {
-    row.pack_start(plainChip(parts, *signal), false, false);
-  }
-  into.pack_start(row, false, false);
+constexpr int LANE_COLUMN_MIN = 220;
+
+// ------------------------------------------------------------- pieces ---
+
+ui::Chip& chipOf(Parts& parts, const ChipLook& look) {
+  auto& chip = parts.make<ui::Chip>(look.tone, look.words, glyphOf(look.icon), true);
+  chip.set_halign(Gtk::ALIGN_START);
+  return chip;
 }
 
-void laneHead(Parts& parts, Gtk::Box& into, std::optional<std::int64_t> lane) {
-  if (!lane) return;
-  auto& head =
-      text(parts, laneLabel(lane), ui::TextVariant::Eyebrow, ui::TextTone::Ink3, css::LANE_HEAD);
-  into.pack_start(head, false, false);
+// A chip and the look it shows, set again only where the look changes.
+struct ShownChip {
+  ui::Chip* chip = nullptr;
+  ChipLook look;
+  void set(const ChipLook& next) {
+    if (next.tone != look.tone) chip->setTone(next.tone);
+    if (next.words != look.words) chip->setWord(next.words);
+    if (next.icon != look.icon) chip->setIcon(glyphOf(next.icon));
+    look = next;
+  }
+};
+
+ShownChip shownChip(Parts& parts, const ChipLook& look) {
+  return {&chipOf(parts, look), look};
+}
+
+// A zone's eyebrow title after its dot.
+class ZoneHead : public Gtk::Box {
+ public:
+  explicit ZoneHead(const Glib::ustring& label)
+      : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3),
+        mark_(Gtk::ORIENTATION_HORIZONTAL, ATK_ROLE_PANEL),
+        title_(label, ui::TextVariant::Eyebrow) {
+    get_style_context()->add_class(css::ZONE_HEAD);
+    mark_.get_style_context()->add_class(css::DOT);
+    mark_.set_valign(Gtk::ALIGN_CENTER);
+    mark_.set_size_request(10, 10);
+    mark_.set_no_show_all(true);
+    ui::a11y::setHidden(mark_);
+    pack_start(mark_, false, false);
+    dress(title_, ui::TextTone::Ink2);
+    title_.setElement(ui::TextElement::Heading, 2);
+    title_.set_valign(Gtk::ALIGN_CENTER);
+    pack_start(title_, false, false);
+  }
+  void set(ZoneDot dot) {
+    if (dot == dot_) return;
+    dot_ = dot;
+    mark_.set_visible(dot != ZoneDot::None);
+    toggleClass(mark_, css::DOT_LIVE, dot == ZoneDot::Live);
+    toggleClass(mark_, css::DOT_OK, dot == ZoneDot::Ok);
+    toggleClass(mark_, css::DOT_EMPTY, dot == ZoneDot::Empty);
+    toggleClass(title_, css::INK_LIVE, dot == ZoneDot::Live);
+    toggleClass(title_, css::INK_OK, dot == ZoneDot::Ok);
+    title_.setTone(dot == ZoneDot::Empty ? ui::TextTone::Ink3 : ui::TextTone::Ink2);
+  }
+
+ private:
+  ui::KitBox mark_;
+  ui::Text title_;
+  std::optional<ZoneDot> dot_;
+};
+
+// One judge's place: its code, its state's glyph and word, and a badge when
+// its device is away or missing.
+class SeatCell : public Gtk::Overlay {
+ public:
+  SeatCell()
+      : face_(Gtk::ORIENTATION_VERTICAL, ATK_ROLE_PANEL),
+        code_({}, ui::TextVariant::Num),
+        word_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_1),
+        icon_(ui::Glyph::CircleCheck, 16),
+        said_({}, ui::TextVariant::Label),
+        badge_(Gtk::ORIENTATION_HORIZONTAL, ATK_ROLE_PANEL),
+        badgeIcon_(ui::Glyph::WifiOff, 15) {
+    set_can_focus(false);
+    face_.set_spacing(2);
+    face_.get_style_context()->add_class(css::SEAT);
+    dress(code_, ui::TextTone::Ink, css::SEAT_CODE);
+    face_.pack_start(code_, false, false);
+    word_.get_style_context()->add_class(css::SEAT_WORD);
+    icon_.get_style_context()->add_class(css::SEAT_ICON);
+    word_.pack_start(icon_, false, false);
+    dress(said_, ui::TextTone::Ink);
+    said_.set_ellipsize(Pango::ELLIPSIZE_END);
+    word_.pack_start(said_, true, true);
+    face_.pack_start(word_, false, false);
+    add(face_);
+    badge_.get_style_context()->add_class(css::SEAT_BADGE);
+    badge_.set_size_request(22, 22);
+    badge_.set_halign(Gtk::ALIGN_END);
+    badge_.set_valign(Gtk::ALIGN_START);
+    badge_.set_margin_top(6);
+    badge_.set_margin_end(6);
+    badgeIcon_.set_halign(Gtk::ALIGN_CENTER);
+    badge_.pack_start(badgeIcon_, true, true);
+    badge_.set_no_show_all(true);
+    badgeIcon_.show();
+    ui::a11y::setHidden(badge_);
+    add_overlay(badge_);
+    ui::a11y::setRole(*this, ATK_ROLE_LIST_ITEM);
+    ui::a11y::setHidden(face_);
+  }
+
+  void set(const SeatSquare& square, bool compact, bool phone) {
+    if (shown_ && shown_->square == square && shown_->compact == compact &&
+        shown_->phone == phone) {
+      return;
+    }
+    const std::string state =
+        std::string(css::SEAT) + "-" + std::string(seatStateText(square.state));
+    if (state != stateClass_) {
+      if (!stateClass_.empty()) face_.get_style_context()->remove_class(stateClass_);
+      face_.get_style_context()->add_class(state);
+      stateClass_ = state;
+    }
+    const bool none = square.device == "none";
+    toggleClass(face_, css::SEAT_NO_DEVICE, none);
+    toggleClass(face_, css::SEAT_COMPACT, compact);
+    toggleClass(face_, css::SEAT_PHONE, phone);
+    say(code_, square.code);
+    ui::Glyph glyph = ui::Glyph::CircleCheck;
+    switch (square.state) {
+      case SeatState::Done:
+        break;
+      case SeatState::Wait:
+        glyph = ui::Glyph::Hourglass;
+        break;
+      case SeatState::Unconf:
+        glyph = ui::Glyph::TriangleAlert;
+        break;
+      case SeatState::Free:
+        glyph = square.device == "online" ? ui::Glyph::CircleCheck : ui::Glyph::WifiOff;
+        break;
+    }
+    icon_.setGlyph(glyph);
+    say(said_, square.word);
+    const bool away = square.device != "online";
+    badge_.set_visible(away);
+    if (away) {
+      toggleClass(badge_, css::SEAT_BADGE_ERR, none);
+      toggleClass(badge_, css::SEAT_BADGE_WARN, !none);
+      badgeIcon_.setGlyph(none ? ui::Glyph::Unplug : ui::Glyph::WifiOff);
+      badge_.set_tooltip_text(none ? "Bez zařízení" : "Nepřipojeno");
+    }
+    std::string spoken = square.label + ": " + square.word;
+    if (square.device == "offline") spoken += ", nepřipojeno";
+    if (none) spoken += ", bez zařízení";
+    ui::a11y::setName(*this, spoken);
+    set_size_request(-1, phone ? 56 : compact ? 60 : 88);
+    shown_ = Shown{square, compact, phone};
+  }
+
+ private:
+  struct Shown {
+    SeatSquare square;
+    bool compact;
+    bool phone;
+  };
+  ui::KitBox face_;
+  ui::Text code_;
+  Gtk::Box word_;
+  ui::Icon icon_;
+  ui::Text said_;
+  ui::KitBox badge_;
+  ui::Icon badgeIcon_;
+  std::string stateClass_;
+  std::optional<Shown> shown_;
+};
+
+// The judges' places of a panel, as squares, kept while their number stays.
+class SeatRow : public Gtk::Box {
+ public:
+  SeatRow() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL) {
+    get_style_context()->add_class(css::SEATS);
+    ui::a11y::setRole(*this, ATK_ROLE_LIST);
+    ui::a11y::setName(*this, "Místa poroty");
+  }
+  ~SeatRow() override {
+    while (!cells_.empty()) cells_.pop_back();
+  }
+
+  void set(const std::vector<SeatSquare>& squares, bool compact, bool phone) {
+    set_spacing(phone ? 6 : 10);
+    while (cells_.size() > squares.size()) cells_.pop_back();
+    while (cells_.size() < squares.size()) {
+      cells_.push_back(std::make_unique<SeatCell>());
+      pack_start(*cells_.back(), true, true);
+      cells_.back()->show_all();
+    }
+    for (std::size_t i = 0; i < squares.size(); ++i) cells_[i]->set(squares[i], compact, phone);
+  }
+
+ private:
+  std::vector<std::unique_ptr<SeatCell>> cells_;
+};
+
+// A lane's eyebrow over its start, hidden without a lane.
+ui::Text& laneHead(Parts& parts) {
+  auto& head = text(parts, {}, ui::TextVariant::Eyebrow, ui::TextTone::Ink3, css::LANE_HEAD);
+  head.set_no_show_all(true);
+  return head;
+}
+
+void setLane(ui::Text& head, std::optional<std::int64_t> lane) {
+  if (lane) say(head, laneLabel(lane));
+  head.set_visible(lane.has_value());
 }
 
 // One compact row per lane, from three lanes on.
-Gtk::Box& laneRow(Parts& parts, const shared::FlowEntry& e, const shared::FlowView& view, bool live,
-                  const ChipLook& state, bool opens) {
-  auto& row = box(parts, Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3, css::LANE_ROW);
-  auto& lane = text(parts, laneLabel(e.lane), ui::TextVariant::Eyebrow, ui::TextTone::Ink3,
-                    css::LANE_ROW_LANE);
-  row.pack_start(lane, false, false);
-  auto& bib = parts.make<ui::Bib>(bibNumber(view, e.entry), ui::BibSize::Md);
-  bib.setLive(live);
-  bib.set_valign(Gtk::ALIGN_CENTER);
-  row.pack_start(bib, false, false);
-  auto& column = box(parts, Gtk::ORIENTATION_VERTICAL, 2);
-  column.set_valign(Gtk::ALIGN_CENTER);
-  if (opens) {
-    column.pack_start(text(parts, "Nová kategorie: " + newCategoryName(e, view),
-                           ui::TextVariant::Label, ui::TextTone::Ink, css::NEWCAT_INLINE),
-                      false, false);
+class LaneRow : public Gtk::Box {
+ public:
+  explicit LaneRow(const ChipLook& state)
+      : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3),
+        lane_({}, ui::TextVariant::Eyebrow),
+        bib_("?", ui::BibSize::Md),
+        column_(Gtk::ORIENTATION_VERTICAL, 2),
+        opens_({}, ui::TextVariant::Label),
+        title_({}, ui::TextVariant::Name),
+        chipWidget_(state.tone, state.words, glyphOf(state.icon), true),
+        chip_{&chipWidget_, state} {
+    get_style_context()->add_class(css::LANE_ROW);
+    dress(lane_, ui::TextTone::Ink3, css::LANE_ROW_LANE);
+    pack_start(lane_, false, false);
+    bib_.set_valign(Gtk::ALIGN_CENTER);
+    pack_start(bib_, false, false);
+    column_.set_valign(Gtk::ALIGN_CENTER);
+    dress(opens_, ui::TextTone::Ink, css::NEWCAT_INLINE);
+    opens_.set_no_show_all(true);
+    column_.pack_start(opens_, false, false);
+    dress(title_, ui::TextTone::Ink, css::LANE_ROW_TITLE);
+    title_.set_ellipsize(Pango::ELLIPSIZE_END);
+    column_.pack_start(title_, false, false);
+    chipWidget_.set_halign(Gtk::ALIGN_START);
+    chipWidget_.get_style_context()->add_class(css::SMALL_CHIP);
+    column_.pack_start(chipWidget_, false, false);
+    pack_start(column_, true, true);
   }
-  const auto* name = nameOf(view, e.entry);
-  auto& title = text(parts, name ? name->title : "Start", ui::TextVariant::Name, ui::TextTone::Ink,
-                     css::LANE_ROW_TITLE);
-  oneLine(title);
-  column.pack_start(title, false, false);
-  auto& chip = plainChip(parts, state);
-  chip.get_style_context()->add_class(css::SMALL_CHIP);
-  column.pack_start(chip, false, false);
-  row.pack_start(column, true, true);
-  return row;
-}
+
+  void set(const shared::FlowEntry& e, const shared::FlowView& view, bool live,
+           const ChipLook& state, bool opens) {
+    say(lane_, laneLabel(e.lane));
+    bib_.setNumber(bibNumber(view, e.entry));
+    bib_.setLive(live);
+    sayOrHide(opens_, opens ? "Nová kategorie: " + newCategoryName(e, view) : std::string());
+    const std::string title = titleOf(view, e.entry);
+    if (title_.content() != title) {
+      title_.setContent(title);
+      title_.set_tooltip_text(title);
+    }
+    chip_.set(state);
+  }
+
+ private:
+  ui::Text lane_;
+  ui::Bib bib_;
+  Gtk::Box column_;
+  ui::Text opens_;
+  ui::Text title_;
+  ui::Chip chipWidget_;
+  ShownChip chip_;
+};
+
+// The time facts row of a start: its panel and its plan.
+class TimeRow : public Gtk::Box {
+ public:
+  TimeRow()
+      : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_4 + 2),
+        panel_({}, ui::TextVariant::Body),
+        plan_({}, ui::TextVariant::Num) {
+    get_style_context()->add_class(css::TIME_FACTS);
+    dress(panel_, ui::TextTone::Ink);
+    dress(plan_, ui::TextTone::Ink2);
+    for (ui::Text* t : {&panel_, &plan_}) {
+      t->set_no_show_all(true);
+      pack_start(*t, false, false);
+    }
+    set_no_show_all(true);
+  }
+  void set(const std::optional<TimeFacts>& facts) {
+    set_visible(facts.has_value());
+    sayOrHide(panel_, facts ? facts->panel : std::string());
+    sayOrHide(plan_, facts ? facts->plan : std::string());
+  }
+
+ private:
+  ui::Text panel_;
+  ui::Text plan_;
+};
+
+// The state line and the check-in signal of a next start.
+class StateRow : public Gtk::Box {
+ public:
+  explicit StateRow(const ChipLook& state)
+      : Gtk::Box(Gtk::ORIENTATION_VERTICAL, ui::space::S_1),
+        stateChip_(state.tone, state.words, glyphOf(state.icon), true),
+        checkInChip_(state.tone, state.words, glyphOf(state.icon), true),
+        state_{&stateChip_, state},
+        checkIn_{&checkInChip_, state} {
+    for (ui::Chip* chip : {&stateChip_, &checkInChip_}) {
+      chip->set_halign(Gtk::ALIGN_START);
+      pack_start(*chip, false, false);
+    }
+    checkInChip_.set_no_show_all(true);
+  }
+  void set(const shared::FlowStep& step, const shared::FlowView& view) {
+    state_.set(stepLook(step, view));
+    const auto signal = checkInLook(step.entry, view);
+    if (signal) checkIn_.set(*signal);
+    checkInChip_.set_visible(signal.has_value());
+  }
+
+ private:
+  ui::Chip stateChip_;
+  ui::Chip checkInChip_;
+  ShownChip state_;
+  ShownChip checkIn_;
+};
 
 // Lanes side by side, sharing the width, 16 px apart; on a phone, whose zone
 // holds one lane at 220 px or more, one under the other.
@@ -124,7 +423,14 @@ Gtk::Box& columns(Parts& parts, bool phone) {
   return row;
 }
 
-constexpr int LANE_COLUMN_MIN = 220;
+// A zone's scrolling body holding its content box.
+SlotScroll& scrollOf(Parts& parts, const Glib::ustring& name, const ui::Rgba& face,
+                     Gtk::Box& content) {
+  auto& scroll = parts.make<SlotScroll>(name, face);
+  scroll.add(content);
+  noShadow(scroll);
+  return scroll;
+}
 
 }  // namespace
 
@@ -137,6 +443,63 @@ ui::Glyph glyphOf(std::string_view name) {
 
 void detach(Gtk::Widget& widget) {
   if (auto* parent = widget.get_parent()) parent->remove(widget);
+}
+
+ui::Chip& plainChip(Parts& parts, const ChipLook& look) {
+  return chipOf(parts, look);
+}
+
+StartHead::StartHead()
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL),
+      bib_("?"),
+      column_(Gtk::ORIENTATION_VERTICAL, 6),
+      title_({}, ui::TextVariant::Name),
+      team_({}, ui::TextVariant::Body),
+      line_({}, ui::TextVariant::Body) {
+  get_style_context()->add_class(css::START_HEAD);
+  bib_.set_valign(Gtk::ALIGN_START);
+  pack_start(bib_, false, false);
+  column_.set_valign(Gtk::ALIGN_CENTER);
+  dress(title_, ui::TextTone::Ink, css::HEAD_TITLE);
+  wrap(title_, true);
+  dress(team_, ui::TextTone::Ink2, css::HEAD_TEAM);
+  wrap(team_);
+  dress(line_, ui::TextTone::Ink2, css::HEAD_LINE);
+  wrap(line_);
+  for (ui::Text* t : {&title_, &team_, &line_}) column_.pack_start(*t, false, false);
+  team_.set_no_show_all(true);
+  line_.set_no_show_all(true);
+  pack_start(column_, true, true);
+}
+
+void StartHead::set(const shared::FlowEntry& e, const shared::FlowView& view,
+                    const HeadLook& look) {
+  toggleClass(*this, css::HEAD_XL, look.size == HeadSize::Xl);
+  toggleClass(*this, css::HEAD_LG, look.size == HeadSize::Lg);
+  toggleClass(*this, css::HEAD_MD, look.size == HeadSize::Md);
+  set_spacing(look.phone || look.size == HeadSize::Md     ? ui::space::S_3
+              : look.compact && look.size == HeadSize::Xl ? ui::space::S_4
+                                                          : 22);
+  bib_.setSize(look.size == HeadSize::Xl   ? ui::BibSize::Xl
+               : look.size == HeadSize::Lg ? ui::BibSize::Lg
+                                           : ui::BibSize::Md);
+  bib_.setNumber(bibNumber(view, e.entry));
+  bib_.setLive(look.live);
+  bib_.setMuted(look.muted);
+  if (look.phone && look.size != HeadSize::Md) {
+    bib_.set_size_request(72, 64);
+  } else if (look.compact && look.size == HeadSize::Xl) {
+    bib_.set_size_request(96, 88);
+  } else if (look.compact && look.size == HeadSize::Lg) {
+    bib_.set_size_request(66, 60);
+  } else {
+    bib_.set_size_request(-1, -1);
+  }
+  const auto* name = nameOf(view, e.entry);
+  say(title_, titleOf(view, e.entry));
+  sayOrHide(team_, name && name->team != name->title ? name->team : std::string());
+  const std::string line = look.line ? *look.line : startHeadLine(e, view);
+  sayOrHide(line_, look.compact ? std::string() : line);
 }
 
 // ---------------------------------------------------------- SlotScroll ---
@@ -161,156 +524,6 @@ void SlotScroll::follow() {
   set_can_focus(over);
   ui::a11y::setRole(*this, over ? ATK_ROLE_LANDMARK : ATK_ROLE_PANEL);
   ui::a11y::setName(*this, over ? name_ : Glib::ustring());
-}
-
-// ------------------------------------------------------- drawing pieces ---
-
-Gtk::Box& zoneHead(Parts& parts, const Glib::ustring& label, ZoneDot dot) {
-  auto& head = box(parts, Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3, css::ZONE_HEAD);
-  if (dot != ZoneDot::None) {
-    auto& mark = parts.make<ui::KitBox>(Gtk::ORIENTATION_HORIZONTAL, ATK_ROLE_PANEL);
-    mark.get_style_context()->add_class(css::DOT);
-    mark.get_style_context()->add_class(dot == ZoneDot::Live ? css::DOT_LIVE
-                                        : dot == ZoneDot::Ok ? css::DOT_OK
-                                                             : css::DOT_EMPTY);
-    mark.set_valign(Gtk::ALIGN_CENTER);
-    mark.set_size_request(10, 10);
-    ui::a11y::setHidden(mark);
-    head.pack_start(mark, false, false);
-  }
-  auto& title = text(parts, label, ui::TextVariant::Eyebrow, ui::TextTone::Ink2);
-  if (dot == ZoneDot::Live) title.get_style_context()->add_class(css::INK_LIVE);
-  if (dot == ZoneDot::Ok) title.get_style_context()->add_class(css::INK_OK);
-  if (dot == ZoneDot::Empty) title.setTone(ui::TextTone::Ink3);
-  title.setElement(ui::TextElement::Heading, 2);
-  title.set_valign(Gtk::ALIGN_CENTER);
-  head.pack_start(title, false, false);
-  return head;
-}
-
-ui::Chip& plainChip(Parts& parts, const ChipLook& look) {
-  auto& chip = parts.make<ui::Chip>(look.tone, look.words, glyphOf(look.icon), true);
-  chip.set_halign(Gtk::ALIGN_START);
-  return chip;
-}
-
-Gtk::Box& startHead(Parts& parts, const shared::FlowEntry& e, const shared::FlowView& view,
-                    const HeadLook& look, ui::Bib** bibOut) {
-  const char* sizeClass = look.size == HeadSize::Xl   ? css::HEAD_XL
-                          : look.size == HeadSize::Lg ? css::HEAD_LG
-                                                      : css::HEAD_MD;
-  const int gap = look.phone || look.size == HeadSize::Md     ? ui::space::S_3
-                  : look.compact && look.size == HeadSize::Xl ? ui::space::S_4
-                                                              : 22;
-  auto& head = box(parts, Gtk::ORIENTATION_HORIZONTAL, gap, css::START_HEAD);
-  head.get_style_context()->add_class(sizeClass);
-  const ui::BibSize bibSize = look.size == HeadSize::Xl   ? ui::BibSize::Xl
-                              : look.size == HeadSize::Lg ? ui::BibSize::Lg
-                                                          : ui::BibSize::Md;
-  auto& bib = parts.make<ui::Bib>(bibNumber(view, e.entry), bibSize);
-  bib.setLive(look.live);
-  bib.setMuted(look.muted);
-  bib.set_valign(Gtk::ALIGN_START);
-  if (look.phone && look.size != HeadSize::Md) {
-    bib.set_size_request(72, 64);
-  } else if (look.compact && look.size == HeadSize::Xl) {
-    bib.set_size_request(96, 88);
-  } else if (look.compact && look.size == HeadSize::Lg) {
-    bib.set_size_request(66, 60);
-  }
-  if (bibOut) *bibOut = &bib;
-  head.pack_start(bib, false, false);
-
-  auto& column = box(parts, Gtk::ORIENTATION_VERTICAL, 6);
-  column.set_valign(Gtk::ALIGN_CENTER);
-  const auto* name = nameOf(view, e.entry);
-  auto& title = text(parts, name ? name->title : "Start", ui::TextVariant::Name, ui::TextTone::Ink,
-                     css::HEAD_TITLE);
-  wrap(title, true);
-  column.pack_start(title, false, false);
-  if (name && !name->team.empty() && name->team != name->title) {
-    auto& team = text(parts, name->team, ui::TextVariant::Body, ui::TextTone::Ink2, css::HEAD_TEAM);
-    wrap(team);
-    column.pack_start(team, false, false);
-  }
-  const std::string line = look.line ? *look.line : startHeadLine(e, view);
-  if (!line.empty() && !look.compact) {
-    auto& l = text(parts, line, ui::TextVariant::Body, ui::TextTone::Ink2, css::HEAD_LINE);
-    wrap(l);
-    column.pack_start(l, false, false);
-  }
-  head.pack_start(column, true, true);
-  return head;
-}
-
-Gtk::Box& seatRow(Parts& parts, const shared::FlowView& view, const std::string& panel,
-                  const shared::FlowCalled* floor, bool compact, bool phone) {
-  auto& row = box(parts, Gtk::ORIENTATION_HORIZONTAL, phone ? 6 : 10, css::SEATS);
-  ui::a11y::setRole(row, ATK_ROLE_LIST);
-  ui::a11y::setName(row, "Místa poroty");
-  for (const SeatSquare& square : seatSquares(view, panel, floor)) {
-    auto& cell = parts.make<Gtk::Overlay>();
-    cell.set_can_focus(false);
-    auto& face = parts.make<ui::KitBox>(Gtk::ORIENTATION_VERTICAL, ATK_ROLE_PANEL);
-    face.set_spacing(2);
-    face.get_style_context()->add_class(css::SEAT);
-    face.get_style_context()->add_class(std::string(css::SEAT) + "-" +
-                                        std::string(seatStateText(square.state)));
-    if (square.device == "none") face.get_style_context()->add_class(css::SEAT_NO_DEVICE);
-    if (compact) face.get_style_context()->add_class(css::SEAT_COMPACT);
-    if (phone) face.get_style_context()->add_class(css::SEAT_PHONE);
-    auto& code = text(parts, square.code, ui::TextVariant::Num, ui::TextTone::Ink, css::SEAT_CODE);
-    face.pack_start(code, false, false);
-    auto& word = box(parts, Gtk::ORIENTATION_HORIZONTAL, ui::space::S_1, css::SEAT_WORD);
-    ui::Glyph glyph = ui::Glyph::CircleCheck;
-    switch (square.state) {
-      case SeatState::Done:
-        break;
-      case SeatState::Wait:
-        glyph = ui::Glyph::Hourglass;
-        break;
-      case SeatState::Unconf:
-        glyph = ui::Glyph::TriangleAlert;
-        break;
-      case SeatState::Free:
-        glyph = square.device == "online" ? ui::Glyph::CircleCheck : ui::Glyph::WifiOff;
-        break;
-    }
-    auto& icon = parts.make<ui::Icon>(glyph, 16);
-    icon.get_style_context()->add_class(css::SEAT_ICON);
-    word.pack_start(icon, false, false);
-    auto& w = text(parts, square.word, ui::TextVariant::Label);
-    w.set_ellipsize(Pango::ELLIPSIZE_END);
-    word.pack_start(w, true, true);
-    face.pack_start(word, false, false);
-    cell.add(face);
-    if (square.device != "online") {
-      const bool none = square.device == "none";
-      auto& badge = parts.make<ui::KitBox>(Gtk::ORIENTATION_HORIZONTAL, ATK_ROLE_PANEL);
-      badge.get_style_context()->add_class(css::SEAT_BADGE);
-      badge.get_style_context()->add_class(none ? css::SEAT_BADGE_ERR : css::SEAT_BADGE_WARN);
-      badge.set_size_request(22, 22);
-      badge.set_halign(Gtk::ALIGN_END);
-      badge.set_valign(Gtk::ALIGN_START);
-      badge.set_margin_top(6);
-      badge.set_margin_end(6);
-      auto& glyphIcon = parts.make<ui::Icon>(none ? ui::Glyph::Unplug : ui::Glyph::WifiOff, 15);
-      glyphIcon.set_halign(Gtk::ALIGN_CENTER);
-      badge.pack_start(glyphIcon, true, true);
-      badge.set_tooltip_text(none ? "Bez zařízení" : "Nepřipojeno");
-      ui::a11y::setHidden(badge);
-      cell.add_overlay(badge);
-    }
-    std::string said = square.label + ": " + square.word;
-    if (square.device == "offline") said += ", nepřipojeno";
-    if (square.device == "none") said += ", bez zařízení";
-    ui::a11y::setName(cell, said);
-    ui::a11y::setRole(cell, ATK_ROLE_LIST_ITEM);
-    ui::a11y::setHidden(face);
-    cell.set_size_request(-1, phone ? 56 : compact ? 60 : 88);
-    row.pack_start(cell, true, true);
-  }
-  return row;
 }
 
 // ------------------------------------------------------------ drawings ---
@@ -354,6 +567,13 @@ struct FloorDrawing {
     blockTitle = panelBlockTitle(view, panel);
     if (panel) seats = seatSquares(view, *panel, last.size() == 1 ? &last.front() : nullptr);
   }
+
+  // What needs other widgets, not other words.
+  bool sameShape(const FloorDrawing& o) const {
+    return options == o.options && panels == o.panels && last.size() == o.last.size() &&
+           chips.size() == o.chips.size() && places() == o.places();
+  }
+  bool places() const { return panel && (!last.empty() || !options.compact); }
 };
 
 struct NextDrawing {
@@ -391,9 +611,42 @@ struct NextDrawing {
       checkIns.push_back(checkInLook(step.entry, view));
     }
   }
+
+  bool opens(std::size_t i) const { return next[i].opens_category.value_or(false); }
+  bool sameShape(const NextDrawing& o) const {
+    if (options != o.options || call != o.call || teaser.has_value() != o.teaser.has_value() ||
+        line.has_value() != o.line.has_value() || message.has_value() != o.message.has_value() ||
+        next.size() != o.next.size()) {
+      return false;
+    }
+    for (std::size_t i = 0; i < next.size(); ++i) {
+      if (opens(i) != o.opens(i)) return false;
+    }
+    return true;
+  }
 };
 
 // ----------------------------------------------------------- FloorZone ---
+
+// A lane of two: its eyebrow, its start and how its judging stands.
+struct FloorLane {
+  ui::Text* head = nullptr;
+  StartHead* start = nullptr;
+  ShownChip judged;
+};
+
+struct FloorPieces {
+  ZoneHead* head = nullptr;
+  std::vector<ShownChip> chips;
+  ui::Text* since = nullptr;
+  ui::Text* emptyLine = nullptr;
+  SlotScroll* scroll = nullptr;
+  StartHead* start = nullptr;
+  std::vector<LaneRow*> rows;
+  std::vector<FloorLane> lanes;
+  ui::Text* blockTitle = nullptr;
+  SeatRow* seats = nullptr;
+};
 
 FloorZone::FloorZone(platform::Executor& clock)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
@@ -409,6 +662,10 @@ FloorZone::~FloorZone() {
   release();
 }
 
+SlotScroll* FloorZone::body() {
+  return pieces_ ? pieces_->scroll : nullptr;
+}
+
 void FloorZone::release() {
   if (panels_) detach(*panels_);
   panels_ = nullptr;
@@ -419,20 +676,22 @@ void FloorZone::show(const shared::FlowView& view, const ZoneOptions& o, ui::But
   // Rebuilding costs the frame its time: a zone showing the same as before
   // stays as it is, while the button it places still stands in it.
   auto drawing = std::make_unique<FloorDrawing>(view, o, panels);
-  if (drawn_ && *drawn_ == *drawing && (!panels || panels->is_ancestor(*this))) return;
+  const bool placed = !panels || panels->is_ancestor(*this);
+  if (drawn_ && *drawn_ == *drawing && placed) return;
+  if (!drawn_ || !drawn_->sameShape(*drawing) || !placed) build(view, o, panels);
   drawn_ = std::move(drawing);
+  fill(view, o);
+}
+
+void FloorZone::build(const shared::FlowView& view, const ZoneOptions& o, ui::Button* panels) {
   pop_.reset();
   if (panels_) detach(*panels_);
   panels_ = panels;
-  body_ = nullptr;
+  pieces_.reset();
   parts_.clear();
+  auto pieces = std::make_unique<FloorPieces>();
 
   auto style = get_style_context();
-  const ZoneDot dot = floorDot(view);
-  style->remove_class(css::FACE_LIVE);
-  style->remove_class(css::FACE_OK);
-  if (dot == ZoneDot::Live) style->add_class(css::FACE_LIVE);
-  if (dot == ZoneDot::Ok) style->add_class(css::FACE_OK);
   for (const char* c : {css::ZONE_COMPACT, css::ZONE_PORTRAIT, css::ZONE_PHONE}) {
     style->remove_class(c);
   }
@@ -440,13 +699,10 @@ void FloorZone::show(const shared::FlowView& view, const ZoneOptions& o, ui::But
   if (o.portrait) style->add_class(css::ZONE_PORTRAIT);
   if (o.phone) style->add_class(css::ZONE_PHONE);
   set_spacing(o.phone ? 12 : o.compact ? (o.portrait ? 10 : 12) : o.portrait ? 14 : 18);
-  const ui::Rgba face = dot == ZoneDot::Live ? ui::color::LIVE_TINT
-                        : dot == ZoneDot::Ok ? ui::tone::OK.tint
-                                             : ui::color::SHEET;
 
-  auto& head = zoneHead(parts_, "Na ploše", dot);
+  auto& head = parts_.make<ZoneHead>("Na ploše");
+  pieces->head = &head;
   pack_start(head, false, false);
-  ui::Bib* firstBib = nullptr;
 
   if (view.last.empty()) {
     auto& emptyBox = box(parts_, Gtk::ORIENTATION_VERTICAL, ui::space::S_2, css::FLOOR_EMPTY);
@@ -455,84 +711,68 @@ void FloorZone::show(const shared::FlowView& view, const ZoneOptions& o, ui::But
     title.set_xalign(0.5);
     wrap(title);
     emptyBox.pack_start(title, false, false);
-    if (const auto line = emptyFloorLine(view)) {
-      auto& l = text(parts_, *line, ui::TextVariant::Body, ui::TextTone::Ink2);
-      l.set_xalign(0.5);
-      l.set_justify(Gtk::JUSTIFY_CENTER);
-      wrap(l);
-      emptyBox.pack_start(l, false, false);
-    }
+    auto& line = text(parts_, {}, ui::TextVariant::Body, ui::TextTone::Ink2);
+    line.set_xalign(0.5);
+    line.set_justify(Gtk::JUSTIFY_CENTER);
+    wrap(line);
+    line.set_no_show_all(true);
+    pieces->emptyLine = &line;
+    emptyBox.pack_start(line, false, false);
     emptyBox.set_valign(Gtk::ALIGN_FILL);
     pack_start(emptyBox, true, true);
   } else {
     for (const ChipLook& look : floorChips(view)) {
-      auto& chip = plainChip(parts_, look);
-      chip.set_valign(Gtk::ALIGN_CENTER);
-      head.pack_start(chip, true, true);
+      const ShownChip chip = shownChip(parts_, look);
+      chip.chip->set_valign(Gtk::ALIGN_CENTER);
+      pieces->chips.push_back(chip);
+      head.pack_start(*chip.chip, true, true);
     }
-    if (view.last.size() == 1) {
-      const std::string since = floorSince(view.last.front());
-      if (!since.empty()) {
-        auto& s = text(parts_, since, ui::TextVariant::Num, ui::TextTone::Ink2, css::ZONE_HEAD_END);
-        head.pack_end(s, false, false);
-      }
-    }
-    auto& scroll =
-        parts_.make<SlotScroll>(view.last.size() == 1 ? "Start na ploše" : "Starty na ploše", face);
-    body_ = &scroll;
+    auto& since = text(parts_, {}, ui::TextVariant::Num, ui::TextTone::Ink2, css::ZONE_HEAD_END);
+    since.set_no_show_all(true);
+    pieces->since = &since;
+    head.pack_end(since, false, false);
+
     auto& content = box(parts_, Gtk::ORIENTATION_VERTICAL, ui::space::S_3);
+    pieces->scroll = &scrollOf(parts_, view.last.size() == 1 ? "Start na ploše" : "Starty na ploše",
+                               ui::color::SHEET, content);
     if (view.last.size() == 1) {
-      const auto& called = view.last.front();
-      HeadLook look;
-      look.size = HeadSize::Xl;
-      look.live = true;
-      look.compact = o.compact;
-      look.phone = o.phone;
-      look.line = floorStartLine(called, view);
-      content.pack_start(startHead(parts_, called, view, look, &firstBib), false, false);
+      pieces->start = &parts_.make<StartHead>();
+      content.pack_start(*pieces->start, false, false);
     } else if (compactLanes(static_cast<std::int64_t>(view.last.size()))) {
       for (const auto& called : view.last) {
-        content.pack_start(laneRow(parts_, called, view, true, judgedLook(called), false), false,
-                           false);
+        auto& row = parts_.make<LaneRow>(judgedLook(called));
+        pieces->rows.push_back(&row);
+        content.pack_start(row, false, false);
       }
     } else {
       auto& row = columns(parts_, o.phone);
       for (const auto& called : view.last) {
         auto& column = box(parts_, Gtk::ORIENTATION_VERTICAL, ui::space::S_2);
-        laneHead(parts_, column, called.lane);
-        HeadLook look;
-        look.size = HeadSize::Lg;
-        look.live = true;
-        look.compact = o.compact;
-        look.phone = o.phone;
-        look.line =
-            newCategoryName(called, view) == "Kategorie" ? "" : newCategoryName(called, view);
-        ui::Bib* bib = nullptr;
-        column.pack_start(startHead(parts_, called, view, look, &bib), false, false);
-        if (!firstBib) firstBib = bib;
-        column.pack_start(plainChip(parts_, judgedLook(called)), false, false);
+        FloorLane lane;
+        lane.head = &laneHead(parts_);
+        column.pack_start(*lane.head, false, false);
+        lane.start = &parts_.make<StartHead>();
+        column.pack_start(*lane.start, false, false);
+        lane.judged = shownChip(parts_, judgedLook(called));
+        column.pack_start(*lane.judged.chip, false, false);
         column.set_size_request(LANE_COLUMN_MIN, -1);
         row.pack_start(column, true, true);
+        pieces->lanes.push_back(lane);
       }
       content.pack_start(row, false, false);
     }
-    scroll.add(content);
-    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scroll.get_child())) {
-      viewport->set_shadow_type(Gtk::SHADOW_NONE);
-    }
-    pack_start(scroll, true, true);
+    pack_start(*pieces->scroll, true, true);
   }
 
   // The panel block, at the bottom.
   auto& block = box(parts_, Gtk::ORIENTATION_VERTICAL, o.compact ? 6 : 10, css::PANEL_BLOCK);
   block.set_valign(Gtk::ALIGN_END);
-  const auto panel = floorPanel(view);
   if (!o.phone) {
     auto& blockHead = box(parts_, Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3);
-    auto& title =
-        text(parts_, panelBlockTitle(view, panel), ui::TextVariant::Eyebrow, ui::TextTone::Ink2);
+    auto& title = text(parts_, {}, ui::TextVariant::Eyebrow, ui::TextTone::Ink2);
     title.set_ellipsize(Pango::ELLIPSIZE_END);
     title.set_valign(Gtk::ALIGN_CENTER);
+    pieces->blockTitle = &title;
     blockHead.pack_start(title, true, true);
     if (panels) {
       detach(*panels);
@@ -540,13 +780,74 @@ void FloorZone::show(const shared::FlowView& view, const ZoneOptions& o, ui::But
     }
     block.pack_start(blockHead, false, false);
   }
-  const bool places = panel && (!view.last.empty() || !o.compact);
-  if (places) {
-    const shared::FlowCalled* floor = view.last.size() == 1 ? &view.last.front() : nullptr;
-    block.pack_start(seatRow(parts_, view, *panel, floor, o.compact, o.phone), false, false);
+  const auto panel = floorPanel(view);
+  if (panel && (!view.last.empty() || !o.compact)) {
+    pieces->seats = &parts_.make<SeatRow>();
+    block.pack_start(*pieces->seats, false, false);
   }
   pack_end(block, false, false);
   show_all_children();
+  pieces_ = std::move(pieces);
+  // A new drawing's first bib pops when a new set of starts comes on.
+  ui::Bib* firstBib = pieces_->start           ? &pieces_->start->bib()
+                      : pieces_->lanes.empty() ? nullptr
+                                               : &pieces_->lanes.front().start->bib();
+  if (firstBib) {
+    pop_ = std::make_unique<ui::Attention>(*firstBib, ui::AttentionKind::Live,
+                                           ui::AttentionShape::Pop, clock_);
+  }
+}
+
+void FloorZone::fill(const shared::FlowView& view, const ZoneOptions& o) {
+  FloorPieces& p = *pieces_;
+  const ZoneDot dot = floorDot(view);
+  toggleClass(*this, css::FACE_LIVE, dot == ZoneDot::Live);
+  toggleClass(*this, css::FACE_OK, dot == ZoneDot::Ok);
+  p.head->set(dot);
+
+  if (view.last.empty()) {
+    sayOrHide(*p.emptyLine, emptyFloorLine(view).value_or(""));
+  } else {
+    const auto chips = floorChips(view);
+    for (std::size_t i = 0; i < chips.size() && i < p.chips.size(); ++i) p.chips[i].set(chips[i]);
+    sayOrHide(*p.since, view.last.size() == 1 ? floorSince(view.last.front()) : std::string());
+    p.scroll->setFace(dot == ZoneDot::Live ? ui::color::LIVE_TINT
+                      : dot == ZoneDot::Ok ? ui::tone::OK.tint
+                                           : ui::color::SHEET);
+    if (p.start) {
+      const auto& called = view.last.front();
+      HeadLook look;
+      look.size = HeadSize::Xl;
+      look.live = true;
+      look.compact = o.compact;
+      look.phone = o.phone;
+      look.line = floorStartLine(called, view);
+      p.start->set(called, view, look);
+    }
+    for (std::size_t i = 0; i < p.rows.size(); ++i) {
+      const auto& called = view.last[i];
+      p.rows[i]->set(called, view, true, judgedLook(called), false);
+    }
+    for (std::size_t i = 0; i < p.lanes.size(); ++i) {
+      const auto& called = view.last[i];
+      HeadLook look;
+      look.size = HeadSize::Lg;
+      look.live = true;
+      look.compact = o.compact;
+      look.phone = o.phone;
+      const std::string category = newCategoryName(called, view);
+      look.line = category == "Kategorie" ? "" : category;
+      setLane(*p.lanes[i].head, called.lane);
+      p.lanes[i].start->set(called, view, look);
+      p.lanes[i].judged.set(judgedLook(called));
+    }
+  }
+  const auto panel = floorPanel(view);
+  if (p.blockTitle) say(*p.blockTitle, panelBlockTitle(view, panel));
+  if (p.seats && panel) {
+    const shared::FlowCalled* floor = view.last.size() == 1 ? &view.last.front() : nullptr;
+    p.seats->set(seatSquares(view, *panel, floor), o.compact, o.phone);
+  }
 
   // A new set of starts on the floor glows and pops its first bib; the same
   // set read again plays nothing.
@@ -555,14 +856,39 @@ void FloorZone::show(const shared::FlowView& view, const ZoneOptions& o, ui::But
   const bool changed = shownFloor_ && *shownFloor_ != floorSet;
   shownFloor_ = floorSet;
   glow_.setTrigger(floorSet);
-  if (firstBib) {
-    pop_ = std::make_unique<ui::Attention>(*firstBib, ui::AttentionKind::Live,
-                                           ui::AttentionShape::Pop, clock_);
-    if (changed) pop_->play();
-  }
+  if (pop_ && changed) pop_->play();
 }
 
 // ------------------------------------------------------------ NextZone ---
+
+// A lane of two: its eyebrow, the new category it opens, its start, its
+// times and its state.
+struct NextLane {
+  ui::Text* head = nullptr;
+  ui::Text* category = nullptr;
+  StartHead* start = nullptr;
+  TimeRow* times = nullptr;
+  StateRow* state = nullptr;
+};
+
+struct NextPieces {
+  ui::Text* teaserName = nullptr;
+  ui::Text* teaserLine = nullptr;
+  ui::Text* categoryName = nullptr;
+  ui::Text* categoryCount = nullptr;
+  ShownChip delay;
+  SlotScroll* scroll = nullptr;
+  ui::Text* message = nullptr;
+  ui::Banner* resumes = nullptr;
+  StartHead* start = nullptr;
+  TimeRow* times = nullptr;
+  StateRow* state = nullptr;
+  std::vector<LaneRow*> rows;
+  std::vector<NextLane> lanes;
+  // Each lane's panel, as last shown, for its switch button.
+  std::vector<std::string> panels;
+  std::vector<ui::Button*> switches;
+};
 
 NextZone::NextZone() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   get_style_context()->add_class(css::NEXT);
@@ -572,6 +898,10 @@ NextZone::NextZone() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
 
 NextZone::~NextZone() {
   release();
+}
+
+SlotScroll* NextZone::body() {
+  return pieces_ ? pieces_->scroll : nullptr;
 }
 
 void NextZone::release() {
@@ -585,50 +915,57 @@ void NextZone::release() {
 
 void NextZone::show(const shared::FlowView& view, const ZoneOptions& o, Gtk::Widget* call) {
   auto drawing = std::make_unique<NextDrawing>(view, o, call);
-  if (drawn_ && *drawn_ == *drawing && (!call || call->get_parent() == this)) return;
-  release();
+  const bool placed = !call || call->get_parent() == this;
+  if (drawn_ && *drawn_ == *drawing && placed) return;
+  if (!drawn_ || !drawn_->sameShape(*drawing) || !placed) build(view, o, call);
   drawn_ = std::move(drawing);
+  fill(view, o);
+}
+
+void NextZone::build(const shared::FlowView& view, const ZoneOptions& o, Gtk::Widget* call) {
+  release();
   call_ = call;
   switches_.clear();
-  body_ = nullptr;
+  pieces_.reset();
   parts_.clear();
+  auto pieces = std::make_unique<NextPieces>();
 
   // 1. The teaser of a new category, the rest of the zone dimmed under it.
-  const auto teaser = categoryTeaser(view);
+  const bool teaser = categoryTeaser(view).has_value();
   if (teaser) {
     auto& band = box(parts_, Gtk::ORIENTATION_VERTICAL, ui::space::S_1, css::TEASER);
     if (o.phone) band.get_style_context()->add_class(css::ZONE_PHONE);
     band.pack_start(text(parts_, "Další start otevírá novou kategorii", ui::TextVariant::Eyebrow,
                          ui::TextTone::Ink, css::NEWCAT_DIM),
                     false, false);
-    auto& name =
-        text(parts_, teaser->name, ui::TextVariant::Name, ui::TextTone::Ink, css::TEASER_NAME);
+    auto& name = text(parts_, {}, ui::TextVariant::Name, ui::TextTone::Ink, css::TEASER_NAME);
     wrap(name);
     name.setLeading(1.05);
+    pieces->teaserName = &name;
     band.pack_start(name, false, false);
-    if (!teaser->line.empty()) {
-      band.pack_start(
-          text(parts_, teaser->line, ui::TextVariant::Body, ui::TextTone::Ink, css::NEWCAT_DIM),
-          false, false);
-    }
+    auto& line = text(parts_, {}, ui::TextVariant::Body, ui::TextTone::Ink, css::NEWCAT_DIM);
+    line.set_no_show_all(true);
+    pieces->teaserLine = &line;
+    band.pack_start(line, false, false);
     pack_start(band, false, false);
   }
   // 2. The category line right after a switch.
-  if (const auto line = categoryLine(view)) {
+  if (categoryLine(view)) {
     auto& band = box(parts_, Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3, css::CATEGORY_LINE);
     auto& left = box(parts_, Gtk::ORIENTATION_VERTICAL, 2);
     left.pack_start(
         text(parts_, "Kategorie", ui::TextVariant::Eyebrow, ui::TextTone::Ink, css::INK_NEWCAT),
         false, false);
-    auto& name =
-        text(parts_, line->name, ui::TextVariant::Name, ui::TextTone::Ink, css::INK_NEWCAT);
+    auto& name = text(parts_, {}, ui::TextVariant::Name, ui::TextTone::Ink, css::INK_NEWCAT);
     name.setSize(ui::TextSize::Lg);
     wrap(name);
+    pieces->categoryName = &name;
     left.pack_start(name, false, false);
     band.pack_start(left, true, true);
-    auto& count = text(parts_, line->line, ui::TextVariant::Body, ui::TextTone::Ink2);
+    auto& count = text(parts_, {}, ui::TextVariant::Body, ui::TextTone::Ink2);
     count.setSize(ui::TextSize::Sm);
     count.set_valign(Gtk::ALIGN_END);
+    pieces->categoryCount = &count;
     band.pack_end(count, false, false);
     pack_start(band, false, false);
   }
@@ -641,90 +978,90 @@ void NextZone::show(const shared::FlowView& view, const ZoneOptions& o, Gtk::Wid
   if (o.phone) bodyStyle->add_class(css::ZONE_PHONE);
   bodyBox.set_spacing(o.compact ? (o.portrait ? 6 : 8) : o.portrait ? 10 : 14);
   if (teaser) bodyBox.set_opacity(0.5);
-  auto& head = zoneHead(parts_, "Na řadě", ZoneDot::None);
-  if (const auto delay = delayChip(view)) {
-    head.pack_end(plainChip(parts_, {shared::Tone::Warn, "clock", *delay}), false, false);
-  }
+  auto& head = parts_.make<ZoneHead>("Na řadě");
+  head.set(ZoneDot::None);
+  pieces->delay = shownChip(parts_, {shared::Tone::Warn, "clock", {}});
+  pieces->delay.chip->set_no_show_all(true);
+  head.pack_end(*pieces->delay.chip, false, false);
   bodyBox.pack_start(head, false, false);
 
-  auto& scroll = parts_.make<SlotScroll>("Starty na řadě", ui::color::SHEET);
-  body_ = &scroll;
   auto& content = box(parts_, Gtk::ORIENTATION_VERTICAL, ui::space::S_3);
-  if (const auto message = nextMessage(view)) {
-    auto& m = text(parts_, *message, ui::TextVariant::Body, ui::TextTone::Ink2);
+  pieces->scroll = &scrollOf(parts_, "Starty na řadě", ui::color::SHEET, content);
+  if (nextMessage(view)) {
+    auto& m = text(parts_, {}, ui::TextVariant::Body, ui::TextTone::Ink2);
     m.setSize(ui::TextSize::Lg);
     wrap(m);
+    pieces->message = &m;
     content.pack_start(m, false, false);
   } else {
-    if (const auto resumes = resumesLine(view)) {
-      auto& banner = parts_.make<ui::Banner>(shared::Tone::Info, *resumes);
-      banner.setIcon(ui::Glyph::Repeat2);
-      content.pack_start(banner, false, false);
-    }
+    auto& banner = parts_.make<ui::Banner>(shared::Tone::Info, "");
+    banner.setIcon(ui::Glyph::Repeat2);
+    banner.set_no_show_all(true);
+    pieces->resumes = &banner;
+    content.pack_start(banner, false, false);
     if (view.next.size() == 1) {
       const auto& step = view.next.front();
-      HeadLook look;
-      look.size = HeadSize::Lg;
-      look.compact = o.compact;
-      look.phone = o.phone;
-      look.line = nextStartLine(step, view);
-      content.pack_start(startHead(parts_, step, view, look), false, false);
-      timeRow(parts_, content, step, view);
-      stateRow(parts_, content, step, view);
+      pieces->start = &parts_.make<StartHead>();
+      content.pack_start(*pieces->start, false, false);
+      pieces->times = &parts_.make<TimeRow>();
+      content.pack_start(*pieces->times, false, false);
+      pieces->state = &parts_.make<StateRow>(stepLook(step, view));
+      content.pack_start(*pieces->state, false, false);
     } else if (compactLanes(static_cast<std::int64_t>(view.next.size()))) {
       for (const auto& step : view.next) {
-        content.pack_start(laneRow(parts_, step, view, false, stepLook(step, view),
-                                   step.opens_category.value_or(false)),
-                           false, false);
+        auto& row = parts_.make<LaneRow>(stepLook(step, view));
+        pieces->rows.push_back(&row);
+        content.pack_start(row, false, false);
       }
     } else {
       auto& row = columns(parts_, o.phone);
-      for (const auto& step : view.next) {
+      for (std::size_t i = 0; i < view.next.size(); ++i) {
+        const auto& step = view.next[i];
         auto& column = box(parts_, Gtk::ORIENTATION_VERTICAL, ui::space::S_2);
-        laneHead(parts_, column, step.lane);
-        const bool opens = step.opens_category.value_or(false);
-        if (opens) {
+        NextLane lane;
+        lane.head = &laneHead(parts_);
+        column.pack_start(*lane.head, false, false);
+        if (step.opens_category.value_or(false)) {
           auto& band = box(parts_, Gtk::ORIENTATION_VERTICAL, 2, css::NEWCAT_HEAD);
           band.pack_start(text(parts_, "Nová kategorie", ui::TextVariant::Eyebrow,
                                ui::TextTone::Ink, css::INK_NEWCAT),
                           false, false);
-          auto& name = text(parts_, newCategoryName(step, view), ui::TextVariant::Name,
-                            ui::TextTone::Ink, css::INK_NEWCAT);
+          auto& name = text(parts_, {}, ui::TextVariant::Name, ui::TextTone::Ink, css::INK_NEWCAT);
           name.setSize(ui::TextSize::Lg);
           wrap(name);
+          lane.category = &name;
           band.pack_start(name, false, false);
           column.pack_start(band, false, false);
           if (!o.phone) {
             auto& button = parts_.make<ui::Button>(
                 "Přejít na novou kategorii", ui::ButtonVariant::Secondary, ui::ButtonSize::Sm);
             button.setBlock(true);
-            const std::string panel = step.panel;
-            button.signalPress().connect([this, panel] {
-              if (onLaneSwitch_) onLaneSwitch_(panel);
+            NextPieces* shown = pieces.get();
+            button.signalPress().connect([this, shown, i] {
+              if (onLaneSwitch_ && i < shown->panels.size()) onLaneSwitch_(shown->panels[i]);
             });
-            switches_[panel] = &button;
+            pieces->switches.push_back(&button);
             column.pack_start(button, false, false);
+          } else {
+            pieces->switches.push_back(nullptr);
           }
+        } else {
+          pieces->switches.push_back(nullptr);
         }
-        HeadLook look;
-        look.size = HeadSize::Md;
-        look.compact = o.compact;
-        look.phone = o.phone;
-        look.line = opens ? "" : newCategoryName(step, view);
-        column.pack_start(startHead(parts_, step, view, look), false, false);
-        timeRow(parts_, column, step, view);
-        stateRow(parts_, column, step, view);
+        lane.start = &parts_.make<StartHead>();
+        column.pack_start(*lane.start, false, false);
+        lane.times = &parts_.make<TimeRow>();
+        column.pack_start(*lane.times, false, false);
+        lane.state = &parts_.make<StateRow>(stepLook(step, view));
+        column.pack_start(*lane.state, false, false);
         column.set_size_request(LANE_COLUMN_MIN, -1);
         row.pack_start(column, true, true);
+        pieces->lanes.push_back(lane);
       }
       content.pack_start(row, false, false);
     }
   }
-  scroll.add(content);
-  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scroll.get_child())) {
-    viewport->set_shadow_type(Gtk::SHADOW_NONE);
-  }
-  bodyBox.pack_start(scroll, true, true);
+  bodyBox.pack_start(*pieces->scroll, true, true);
   pack_start(bodyBox, true, true);
 
   // 4. The call button at the foot, when it stands here.
@@ -734,6 +1071,66 @@ void NextZone::show(const shared::FlowView& view, const ZoneOptions& o, Gtk::Wid
     pack_end(*call, false, false);
   }
   show_all_children();
+  pieces_ = std::move(pieces);
+}
+
+void NextZone::fill(const shared::FlowView& view, const ZoneOptions& o) {
+  NextPieces& p = *pieces_;
+  if (const auto teaser = categoryTeaser(view); teaser && p.teaserName) {
+    say(*p.teaserName, teaser->name);
+    sayOrHide(*p.teaserLine, teaser->line);
+  }
+  if (const auto line = categoryLine(view); line && p.categoryName) {
+    say(*p.categoryName, line->name);
+    say(*p.categoryCount, line->line);
+  }
+  const auto delay = delayChip(view);
+  if (delay) p.delay.set({shared::Tone::Warn, "clock", *delay});
+  p.delay.chip->set_visible(delay.has_value());
+
+  if (const auto message = nextMessage(view); message && p.message) {
+    say(*p.message, *message);
+    return;
+  }
+  if (p.resumes) {
+    const auto resumes = resumesLine(view);
+    if (resumes) p.resumes->setTitle(*resumes);
+    showWhole(*p.resumes, resumes.has_value());
+  }
+  if (p.start) {
+    const auto& step = view.next.front();
+    HeadLook look;
+    look.size = HeadSize::Lg;
+    look.compact = o.compact;
+    look.phone = o.phone;
+    look.line = nextStartLine(step, view);
+    p.start->set(step, view, look);
+    p.times->set(timeFacts(step, view));
+    p.state->set(step, view);
+  }
+  for (std::size_t i = 0; i < p.rows.size(); ++i) {
+    const auto& step = view.next[i];
+    p.rows[i]->set(step, view, false, stepLook(step, view), step.opens_category.value_or(false));
+  }
+  p.panels.clear();
+  switches_.clear();
+  for (std::size_t i = 0; i < p.lanes.size(); ++i) {
+    const auto& step = view.next[i];
+    const NextLane& lane = p.lanes[i];
+    setLane(*lane.head, step.lane);
+    const bool opens = step.opens_category.value_or(false);
+    if (lane.category) say(*lane.category, newCategoryName(step, view));
+    HeadLook look;
+    look.size = HeadSize::Md;
+    look.compact = o.compact;
+    look.phone = o.phone;
+    look.line = opens ? "" : newCategoryName(step, view);
+    lane.start->set(step, view, look);
+    lane.times->set(timeFacts(step, view));
+    lane.state->set(step, view);
+    p.panels.push_back(step.panel);
+    if (p.switches[i]) switches_[step.panel] = p.switches[i];
+  }
 }
 
 }  // namespace velto::screens::moderator

@@ -2,9 +2,11 @@
 
 // The moderator's two zones: "Na ploše" (who is on the floor, how the judging
 // stands, the panel's places) and "Na řadě" (who goes next and why they
-// wait). Each is redrawn whole from a flow view, and only when what it shows
-// of the view changed; the buttons the screen owns (the call button, the
-// panels button) are handed in and only placed here.
+// wait). A zone keeps its widgets while what it shows keeps its shape (as many
+// starts, the same parts) and only sets their words and looks again, so a
+// call redraws words instead of building the zone anew; the buttons the
+// screen owns (the call button, the panels button) are handed in and only
+// placed here.
 
 #include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
@@ -69,6 +71,8 @@ class SlotScroll : public Gtk::ScrolledWindow {
   SlotScroll(const Glib::ustring& name, const ui::Rgba& face);
   ~SlotScroll() override;
   bool overflowing() const { return watch_.overflows(); }
+  // The face the end fades into.
+  void setFace(const ui::Rgba& face) { fade_.setFace(face); }
 
  private:
   void follow();
@@ -79,8 +83,7 @@ class SlotScroll : public Gtk::ScrolledWindow {
   sigc::connection changed_;
 };
 
-// The zones' shared drawing pieces.
-Gtk::Box& zoneHead(Parts& parts, const Glib::ustring& label, ZoneDot dot);
+// A chip in the look the logic names, shared with the category list.
 ui::Chip& plainChip(Parts& parts, const ChipLook& look);
 
 enum class HeadSize { Xl, Lg, Md };
@@ -92,12 +95,21 @@ struct HeadLook {
   bool phone = false;
   std::optional<std::string> line;  // none: the category and panel; "": no line
 };
-// A start's bib beside its title, team and line; `bib` gets the plate.
-Gtk::Box& startHead(Parts& parts, const shared::FlowEntry& e, const shared::FlowView& view,
-                    const HeadLook& look, ui::Bib** bib = nullptr);
-// The judges' places of a panel, as squares.
-Gtk::Box& seatRow(Parts& parts, const shared::FlowView& view, const std::string& panel,
-                  const shared::FlowCalled* floor, bool compact, bool phone);
+
+// A start's bib beside its title, team and line, set again in place.
+class StartHead : public Gtk::Box {
+ public:
+  StartHead();
+  void set(const shared::FlowEntry& e, const shared::FlowView& view, const HeadLook& look);
+  ui::Bib& bib() { return bib_; }
+
+ private:
+  ui::Bib bib_;
+  Gtk::Box column_;
+  ui::Text title_;
+  ui::Text team_;
+  ui::Text line_;
+};
 
 struct ZoneOptions {
   bool compact = false;
@@ -106,9 +118,12 @@ struct ZoneOptions {
   friend bool operator==(const ZoneOptions&, const ZoneOptions&) = default;
 };
 
-// What a zone shows of a view, whole: equal drawings draw the same widgets.
+// What a zone shows of a view, whole: equal drawings show the same.
 struct FloorDrawing;
 struct NextDrawing;
+// The widgets a zone's shape is built of, kept to be set again.
+struct FloorPieces;
+struct NextPieces;
 
 // "Na ploše".
 class FloorZone : public Gtk::Box {
@@ -122,17 +137,20 @@ class FloorZone : public Gtk::Box {
   // Lets go of the handed-in button, before its owner goes.
   void release();
   const ui::Attention& glow() const { return glow_; }
-  SlotScroll* body() { return body_; }
+  SlotScroll* body();
 
  private:
+  void build(const shared::FlowView& view, const ZoneOptions& options, ui::Button* panels);
+  void fill(const shared::FlowView& view, const ZoneOptions& options);
+
   platform::Executor& clock_;
   ui::Attention glow_;
   std::unique_ptr<ui::Attention> pop_;
   std::optional<std::set<std::string>> shownFloor_;
   std::unique_ptr<FloorDrawing> drawn_;
   ui::Button* panels_ = nullptr;
-  SlotScroll* body_ = nullptr;
   Parts parts_;
+  std::unique_ptr<FloorPieces> pieces_;
 };
 
 // "Na řadě". The lanes' switch buttons are made here, one per lane that
@@ -151,15 +169,18 @@ class NextZone : public Gtk::Box {
   }
   // By panel.
   const std::map<std::string, ui::Button*>& laneSwitches() const { return switches_; }
-  SlotScroll* body() { return body_; }
+  SlotScroll* body();
 
  private:
+  void build(const shared::FlowView& view, const ZoneOptions& options, Gtk::Widget* call);
+  void fill(const shared::FlowView& view, const ZoneOptions& options);
+
   Gtk::Widget* call_ = nullptr;
   std::function<void(const std::string&)> onLaneSwitch_;
   std::map<std::string, ui::Button*> switches_;
   std::unique_ptr<NextDrawing> drawn_;
-  SlotScroll* body_ = nullptr;
   Parts parts_;
+  std::unique_ptr<NextPieces> pieces_;
 };
 
 }  // namespace velto::screens::moderator
