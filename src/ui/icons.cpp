@@ -9,10 +9,12 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/a11y.hpp"
 #include "ui/tokens.hpp"
@@ -32,9 +34,10 @@ class GlyphReader {
  public:
   explicit GlyphReader(std::string_view svg) : svg_(svg) {}
 
-  // Adds each shape to `cr`'s path and strokes it (filling first where the
-  // shape says fill="currentColor"); returns the side of the view box.
-  void draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  // Puts each shape on `cr`'s path in turn and hands it to `shape`, with
+  // whether the shape says fill="currentColor".
+  template <class OnShape>
+  void read(const Cairo::RefPtr<Cairo::Context>& cr, OnShape shape) {
     std::size_t at = 0;
     while ((at = svg_.find('<', at)) != std::string_view::npos) {
       if (svg_.substr(at, 4) == "<!--") {
@@ -74,8 +77,7 @@ class GlyphReader {
       } else {
         bad("an element <" + std::string(name) + ">");
       }
-      if (attribute(element, "fill") == "currentColor") cr->fill_preserve();
-      cr->stroke();
+      shape(attribute(element, "fill") == "currentColor");
     }
   }
 
@@ -447,8 +449,19 @@ std::string glyphResource(Glyph glyph) {
   return GLYPHS_RESOURCE + std::string(glyphFileName(glyph)) + ".svg";
 }
 
-void drawGlyph(const Cairo::RefPtr<Cairo::Context>& cr, Glyph glyph, double x, double y,
-               double side, const Gdk::RGBA& ink) {
+namespace {
+
+// A glyph read once: each shape's path in view-box units.
+struct ReadGlyph {
+  struct Shape {
+    std::unique_ptr<cairo_path_t, decltype(&cairo_path_destroy)> path;
+    bool fill;
+  };
+  double side = 0;
+  std::vector<Shape> shapes;
+};
+
+ReadGlyph readGlyph(Glyph glyph) {
   GError* error = nullptr;
   GBytes* bytes =
       g_resources_lookup_data(glyphResource(glyph).c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
@@ -457,23 +470,46 @@ void drawGlyph(const Cairo::RefPtr<Cairo::Context>& cr, Glyph glyph, double x, d
   gsize length = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &length));
   GlyphReader reader(std::string_view(data, length));
-  const double box = reader.readSide();
-  if (box <= 0) return;
+  ReadGlyph out;
+  out.side = reader.readSide();
+  if (out.side <= 0) return out;
+  // Arcs become curves as fine as this scale asks; the paths keep view-box units.
+  auto scratch = Cairo::Context::create(Cairo::ImageSurface::create(Cairo::FORMAT_A8, 1, 1));
+  scratch->scale(16, 16);
+  reader.read(scratch, [&](bool fill) {
+    out.shapes.push_back({{cairo_copy_path(scratch->cobj()), &cairo_path_destroy}, fill});
+  });
+  return out;
+}
 
+// Each glyph is read from its file once; glyphs are drawn on the UI thread only.
+const ReadGlyph& readOnce(Glyph glyph) {
+  static std::map<Glyph, ReadGlyph> read;
+  auto it = read.find(glyph);
+  if (it == read.end()) it = read.emplace(glyph, readGlyph(glyph)).first;
+  return it->second;
+}
+
+}  // namespace
+
+void drawGlyph(const Cairo::RefPtr<Cairo::Context>& cr, Glyph glyph, double x, double y,
+               double side, const Gdk::RGBA& ink) {
+  const ReadGlyph& read = readOnce(glyph);
+  if (read.side <= 0) return;
   cr->save();
   cr->translate(x, y);
-  cr->scale(side / box, side / box);
+  cr->scale(side / read.side, side / read.side);
   // The glyphs say `currentColor` and a stroke width of 2: the context's ink
   // and the hall's stroke take their place.
   Gdk::Cairo::set_source_rgba(cr, ink);
   cr->set_line_width(kit::icon::STROKE);
   cr->set_line_cap(Cairo::LINE_CAP_ROUND);
   cr->set_line_join(Cairo::LINE_JOIN_ROUND);
-  try {
-    reader.draw(cr);
-  } catch (...) {
-    cr->restore();
-    throw;
+  for (const ReadGlyph::Shape& shape : read.shapes) {
+    cr->begin_new_path();
+    cairo_append_path(cr->cobj(), shape.path.get());
+    if (shape.fill) cr->fill_preserve();
+    cr->stroke();
   }
   cr->restore();
 }
