@@ -231,6 +231,7 @@ class Hall {
 struct Sample {
   double frameMs;   // request start to the frame that shows it
   double answerMs;  // request start to the server's answer (the event is written by then)
+  std::string type;
 };
 
 double percentile(std::vector<double> v, int p) {
@@ -299,17 +300,23 @@ int measure(int wanted, const std::string& function, const char* appBinary) {
     ++count.second;
     if (!shown) continue;
     ++count.first;
-    samples.push_back({msBetween(start, *shown), msBetween(start, answered)});
+    samples.push_back({msBetween(start, *shown), msBetween(start, answered), action->type});
   }
 
   std::vector<double> frames, answers;
+  std::map<std::string, std::vector<double>> framesByType;
   for (const Sample& s : samples) {
     frames.push_back(s.frameMs);
     answers.push_back(s.answerMs);
+    framesByType[s.type].push_back(s.frameMs);
   }
   std::printf("commands sent by type (shown on the %s's screen / sent):", function.c_str());
   for (const auto& [type, count] : byType) {
     std::printf(" %s %d/%d", type.c_str(), count.first, count.second);
+  }
+  std::printf("\nto the frame by type (p50/p95 ms):");
+  for (const auto& [type, ms] : framesByType) {
+    std::printf(" %s %.0f/%.0f", type.c_str(), percentile(ms, 50), percentile(ms, 95));
   }
   std::printf("\nthe server's answer (event written) after p50 %.1f ms, p95 %.1f ms\n",
               percentile(answers, 50), percentile(answers, 95));
