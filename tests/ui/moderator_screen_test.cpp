@@ -425,12 +425,28 @@ TEST_F(ModeratorScreenTest, ANewStartOnTheFloorGlowsOnceAndTheSameViewReadAgainP
   EXPECT_FALSE(screen_->floor().glow().playing());
 }
 
+// The words a widget shows: its labels set visible, under parents set
+// visible up to it, in the tree's order (whether the root itself is in sight
+// or not).
+void wordsUnder(Gtk::Widget& widget, std::vector<std::string>& out) {
+  if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) out.push_back(label->get_text());
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) {
+      if (child->get_visible()) wordsUnder(*child, out);
+    }
+  }
+}
+
+std::vector<std::string> wordsUnder(Gtk::Widget& widget) {
+  std::vector<std::string> out;
+  wordsUnder(widget, out);
+  return out;
+}
+
+// The words a widget shows, one after another.
 std::string visibleWords(Gtk::Widget& root) {
   std::string out;
-  for (Gtk::Widget* w : widgetsUnder(root)) {
-    auto* label = dynamic_cast<Gtk::Label*>(w);
-    if (label && label->get_mapped()) out += label->get_text() + "|";
-  }
+  for (const std::string& word : wordsUnder(root)) out += word + "|";
   return out;
 }
 
@@ -491,6 +507,10 @@ TEST_F(ModeratorScreenTest, AZoneKeepsItsWidgetsWhileItsShapeStays) {
     drain();
     EXPECT_EQ(floorGone.count() > 0, c.floorBuilt) << floorGone.count() << " widgets went";
     EXPECT_EQ(nextGone.count() > 0, c.nextBuilt) << nextGone.count() << " widgets went";
+    // The floor's head chips stand in the middle of its line, also when set again.
+    for (Gtk::Widget* w : widgetsUnder(*screen_->floor().get_children().front())) {
+      if (dynamic_cast<ui::Chip*>(w)) EXPECT_EQ(w->get_valign(), Gtk::ALIGN_CENTER);
+    }
     const std::string floor = visibleWords(screen_->floor());
     const std::string next = visibleWords(screen_->next());
     std::size_t at = 0;
@@ -620,60 +640,6 @@ TEST_F(ModeratorScreenTest, OnAPhoneTheLanesSwitchFromFurtherActions) {
 
 namespace {
 
-// Every widget drawn under `widget`, itself included, in the tree's order.
-void widgetsUnder(Gtk::Widget& widget, std::vector<Gtk::Widget*>& out) {
-  out.push_back(&widget);
-  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-    for (Gtk::Widget* child : container->get_children()) widgetsUnder(*child, out);
-  }
-}
-
-std::vector<Gtk::Widget*> widgetsUnder(Gtk::Widget& widget) {
-  std::vector<Gtk::Widget*> out;
-  widgetsUnder(widget, out);
-  return out;
-}
-
-// The words a widget shows: its labels set visible, under parents set
-// visible up to it, in the tree's order (whether the root itself is in sight
-// or not).
-void wordsUnder(Gtk::Widget& widget, std::vector<std::string>& out) {
-  if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) out.push_back(label->get_text());
-  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-    for (Gtk::Widget* child : container->get_children()) {
-      if (child->get_visible()) wordsUnder(*child, out);
-    }
-  }
-}
-
-std::vector<std::string> wordsUnder(Gtk::Widget& widget) {
-  std::vector<std::string> out;
-  wordsUnder(widget, out);
-  return out;
-}
-
-// Counts the widgets under a root that go from now on; the count lives as
-// long as the last widget that may still report.
-class Goings {
- public:
-  explicit Goings(Gtk::Widget& root) : before_(widgetsUnder(root)) {
-    for (Gtk::Widget* w : before_) {
-      g_signal_connect_data(
-          w->gobj(), "destroy",
-          G_CALLBACK(+[](GtkWidget*, gpointer n) { ++**static_cast<std::shared_ptr<int>*>(n); }),
-          new std::shared_ptr<int>(gone_),
-          +[](gpointer n, GClosure*) { delete static_cast<std::shared_ptr<int>*>(n); },
-          GConnectFlags(0));
-    }
-  }
-  int gone() const { return *gone_; }
-  const std::vector<Gtk::Widget*>& before() const { return before_; }
-
- private:
-  std::shared_ptr<int> gone_ = std::make_shared<int>(0);
-  std::vector<Gtk::Widget*> before_;
-};
-
 // The strip shows `items`: in order, a bar before the first start of a new
 // category, then one square per start with its state, number, short word
 // (a check when done) and what a reader hears.
@@ -798,18 +764,18 @@ TEST_F(ModeratorScreenTest, AChangedViewRepaintsTheStripAndTheListWhereTheyStand
       auto& list = screen_->list();
       const auto squares = strip.squares();
       const auto rows = list.rows();
-      const Goings stripGoings(strip);
-      const Goings listGoings(list);
+      const Departures stripGoings(strip);
+      const Departures listGoings(list);
       shot(window_, shotName + "-before-1280x800");
       serve(view);
       ASSERT_EQ(*screen_->view(), view);
       shot(window_, shotName + "-after-1280x800");
       const auto items = *stripOf(view);
-      EXPECT_EQ(stripGoings.gone(), 0) << "the strip let widgets go";
+      EXPECT_EQ(stripGoings.count(), 0) << "the strip let widgets go";
       EXPECT_EQ(strip.squares(), squares) << "squares made anew";
       expectStripShows(strip, items);
       if (listView) {
-        EXPECT_EQ(listGoings.gone(), 0) << "the list let widgets go";
+        EXPECT_EQ(listGoings.count(), 0) << "the list let widgets go";
         EXPECT_EQ(list.rows(), rows) << "rows made anew";
         expectListShows(list, categoryListRows(view, items), boundaryLine(view, items));
       }
@@ -837,15 +803,15 @@ TEST_F(ModeratorScreenTest, AViewThatChangesNothingTheStripOrListShowsLeavesThei
     ASSERT_EQ(screen_->layout(), ModeratorLayout::LandscapeList);
     auto& strip = screen_->strip();
     auto& list = screen_->list();
-    const Goings stripGoings(strip);
-    const Goings listGoings(list);
+    const Departures stripGoings(strip);
+    const Departures listGoings(list);
     shared::FlowView changed = floorView();
     change(changed);
     serve(changed);
     ASSERT_EQ(*screen_->view(), changed);
-    EXPECT_EQ(stripGoings.gone(), 0);
+    EXPECT_EQ(stripGoings.count(), 0);
     EXPECT_EQ(widgetsUnder(strip), stripGoings.before()) << "the strip's widgets came or moved";
-    EXPECT_EQ(listGoings.gone(), 0);
+    EXPECT_EQ(listGoings.count(), 0);
     EXPECT_EQ(widgetsUnder(list), listGoings.before()) << "the list's widgets came or moved";
     screen_.reset();
   }
@@ -858,21 +824,21 @@ TEST_F(ModeratorScreenTest, TheNewCategoryPanelKeepsItsWidgetsAndShowsWhatChange
   auto& panel = screen_->preview();
   ASSERT_TRUE(panel.get_mapped());
   const auto words = wordsUnder(panel);
-  const Goings goings(panel);
+  const Departures goings(panel);
 
   // Nothing the panel shows changes.
   shared::FlowView v = switchView();
   v.delay_seconds = 420;
   serve(v);
   ASSERT_EQ(*screen_->view(), v);
-  EXPECT_EQ(goings.gone(), 0);
+  EXPECT_EQ(goings.count(), 0);
   EXPECT_EQ(widgetsUnder(panel), goings.before()) << "the panel's widgets came or moved";
 
   // A judge's device goes offline: the panel's line says so, in place.
   v.panels[0].places[0].online = false;
   serve(v);
   ASSERT_TRUE(panel.get_mapped());
-  EXPECT_EQ(goings.gone(), 0);
+  EXPECT_EQ(goings.count(), 0);
   EXPECT_EQ(widgetsUnder(panel), goings.before());
   const auto now = wordsUnder(panel);
   EXPECT_NE(now, words);

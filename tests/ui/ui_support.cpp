@@ -262,9 +262,9 @@ std::vector<Gtk::Widget*> widgetsUnder(Gtk::Widget& widget) {
   return out;
 }
 
-Departures::Departures(Gtk::Widget& root) {
+Departures::Departures(Gtk::Widget& root) : before_(widgetsUnder(root)) {
   using Count = std::shared_ptr<int>;
-  for (Gtk::Widget* w : widgetsUnder(root)) {
+  for (Gtk::Widget* w : before_) {
     g_signal_connect_data(
         w->gobj(), "destroy",
         G_CALLBACK(+[](GtkWidget*, gpointer n) { ++**static_cast<Count*>(n); }), new Count(count_),

@@ -66,10 +66,13 @@ class Departures {
  public:
   explicit Departures(Gtk::Widget& root);
   int count() const { return *count_; }
+  // The widgets under the root when it was made, depth first.
+  const std::vector<Gtk::Widget*>& before() const { return before_; }
 
  private:
   // Shared with the widgets' handlers, which may outlive the counter.
   std::shared_ptr<int> count_ = std::make_shared<int>(0);
+  std::vector<Gtk::Widget*> before_;
 };
 
 }  // namespace velto::testing

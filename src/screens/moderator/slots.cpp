@@ -109,10 +109,14 @@ ui::Chip& chipOf(Parts& parts, const ChipLook& look) {
 struct ShownChip {
   ui::Chip* chip = nullptr;
   ChipLook look;
+  // A plain chip stands at the top again whenever it is set.
+  Gtk::Align valign = Gtk::ALIGN_START;
   void set(const ChipLook& next) {
+    if (next == look) return;
     if (next.tone != look.tone) chip->setTone(next.tone);
     if (next.words != look.words) chip->setWord(next.words);
     if (next.icon != look.icon) chip->setIcon(glyphOf(next.icon));
+    chip->set_valign(valign);
     look = next;
   }
 };
@@ -722,8 +726,9 @@ void FloorZone::build(const shared::FlowView& view, const ZoneOptions& o, ui::Bu
     pack_start(emptyBox, true, true);
   } else {
     for (const ChipLook& look : floorChips(view)) {
-      const ShownChip chip = shownChip(parts_, look);
-      chip.chip->set_valign(Gtk::ALIGN_CENTER);
+      ShownChip chip = shownChip(parts_, look);
+      chip.valign = Gtk::ALIGN_CENTER;
+      chip.chip->set_valign(chip.valign);
       pieces->chips.push_back(chip);
       head.pack_start(*chip.chip, true, true);
     }
