@@ -93,6 +93,7 @@ struct ResultCells {
   std::optional<std::string> deductions;  // none without technical seats
   std::string result;                     // "Nehodnoceno" while not judged; empty for DNF
   bool judged = false;                    // result_cp present
+  friend bool operator==(const ResultCells&, const ResultCells&) = default;
 };
 
 std::vector<ResultCells> resultCells(const shared::ResultsCategory& category,

@@ -303,6 +303,73 @@ TEST_F(ResultsScreenTest, PhoneScrollsTheMarksUnderAResultThatStays) {
   EXPECT_EQ(x(result), resultAt);
 }
 
+// The widgets of a row of the table, cell by cell.
+std::vector<Gtk::Widget*> rowCells(screens::ResultsScreen& s, int row) {
+  std::vector<Gtk::Widget*> out;
+  for (int column = 0; column < s.tableColumns(); ++column) out.push_back(s.cell(row, column));
+  return out;
+}
+
+// A new reading writes what changed into the rows it shows: a mark arriving
+// or a rank moving keeps every widget, a start that stops draws only its own
+// row anew, and the same reading again makes and drops nothing.
+TEST_F(ResultsScreenTest, ANewReadingChangesOnlyTheRowsItMoves) {
+  openAt(1280, 800);
+  auto& s = screen();
+  ASSERT_EQ(s.open(), "c1");
+  ASSERT_EQ(s.tableRows(), 6);
+  std::vector<std::vector<Gtk::Widget*>> cells;
+  for (int row = 0; row < s.tableRows(); ++row) cells.push_back(rowCells(s, row));
+  {
+    Departures departures(s);
+    serverMoves();
+    EXPECT_EQ(departures.count(), 0) << "the same reading made widgets anew";
+    EXPECT_EQ(widgetsUnder(s), departures.before()) << "widgets came, went or moved";
+  }
+
+  // The second mark of 14 arrives again, higher: 14 moves up past the tie.
+  auto& juniors = view_.categories[0];
+  juniors.rows = {row("e11", {1800, 1750}, 20, 1765, 1), row("e14", {1500, 1950}, 50, 1725, 2),
+                  row("e12", {1700, 1700}, 0, 1700, 3), row("e13", {1710, 1690}, 0, 1700, 3),
+                  juniors.rows[4]};
+  {
+    Departures departures(s);
+    serverMoves();
+    EXPECT_EQ(departures.count(), 0) << "a mark arriving drew rows anew";
+  }
+  for (int row = 0; row < s.tableRows(); ++row) EXPECT_EQ(rowCells(s, row), cells[row]);
+  EXPECT_EQ(s.cellText(2, 0), "2.");
+  EXPECT_EQ(s.cellText(2, 1), "14 Jiskry DDM Praha");
+  EXPECT_EQ(s.cellText(2, 3), "19,50");
+  EXPECT_EQ(s.cellText(2, 5), "17,3");
+  EXPECT_EQ(s.cellText(3, 1), "12 Vlnky");
+  const auto quiet = [&](int row) {
+    auto* cell = dynamic_cast<Gtk::Box*>(s.cell(row, 0));
+    return cell && cell->get_children()[0]->get_style_context()->has_class("velto-res-quiet");
+  };
+  EXPECT_EQ(s.cellText(3, 0), "3.");
+  EXPECT_FALSE(quiet(3));
+  EXPECT_EQ(s.cellText(4, 0), "3.");
+  EXPECT_TRUE(quiet(4));
+
+  // 15 was not finished: its row is drawn anew, with marks, and only it.
+  std::size_t dnfRow = 0;
+  std::vector<Gtk::Widget*> cellsSeen;
+  for (auto* cell : rowCells(s, 5)) {
+    if (std::find(cellsSeen.begin(), cellsSeen.end(), cell) != cellsSeen.end()) continue;
+    cellsSeen.push_back(cell);
+    dnfRow += widgetsUnder(*cell).size();
+  }
+  Departures departures(s);
+  juniors.rows[4] = row("e15", {1200, 1300}, 0, 1250, 5);
+  serverMoves();
+  EXPECT_EQ(departures.count(), static_cast<int>(dnfRow));
+  for (int row = 0; row < 5; ++row) EXPECT_EQ(rowCells(s, row), cells[row]);
+  EXPECT_EQ(s.cellText(5, 0), "5.");
+  EXPECT_EQ(s.cellText(5, 3), "13,00");
+  EXPECT_NE(s.cell(5, 2), s.cell(5, 3));
+}
+
 TEST_F(ResultsScreenTest, States) {
   failReads_ = true;
   openAt(1280, 800);

@@ -445,143 +445,208 @@ void ResultsScreen::fillDetail(const shared::ResultsCategory& category) {
   fillTable(category);
 }
 
-void ResultsScreen::fillTable(const shared::ResultsCategory& category) {
-  const bool phone = phone_.matches();
-  for (auto& cell : cells_) {
+namespace {
+
+// The widths of the table's columns.
+struct ColumnWidths {
+  int place;
+  int mark;
+  int result;
+};
+
+ColumnWidths columnWidths(bool phone) {
+  return phone ? ColumnWidths{44, 60, 72} : ColumnWidths{64, 76, 110};
+}
+
+Gtk::Label& cellLabel(Gtk::Box& box, const std::string& text, float xalign) {
+  auto* l = Gtk::make_managed<Gtk::Label>(text);
+  l->set_xalign(xalign);
+  l->set_valign(Gtk::ALIGN_CENTER);
+  box.pack_start(*l, true, true);
+  return *l;
+}
+
+// Whether a row drawn for `drawn` takes the words of `now` in place: the
+// same cells, the same parts in them.
+bool sameParts(const judge::ResultCells& drawn, const judge::ResultCells& now) {
+  return drawn.dnf == now.dnf && drawn.bib.empty() == now.bib.empty();
+}
+
+void writeLabel(Gtk::Label* label, const std::string& text) {
+  if (label && label->get_text() != text) label->set_text(text);
+}
+
+}  // namespace
+
+Gtk::Box& ResultsScreen::tableCell(TableLine& line, int column, int row, int span,
+                                   const char* kind) {
+  auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  box->set_valign(Gtk::ALIGN_FILL);
+  addClass(*box, kind);
+  Gtk::Box& out = *box;
+  // A row's result sits in the other grid: one height keeps them level.
+  if (!line.height) line.height = Gtk::SizeGroup::create(Gtk::SIZE_GROUP_VERTICAL);
+  line.height->add_widget(out);
+  if (column == tableColumns_ - 1) {
+    addClass(out, css::RESULT);
+    resultColumn_.attach(out, 0, row, 1, 1);
+  } else {
+    table_.attach(out, column, row, span, 1);
+  }
+  line.cells.push_back(std::move(box));
+  return out;
+}
+
+void ResultsScreen::dropLine(TableLine& line) {
+  for (auto& cell : line.cells) {
+    if (line.height) line.height->remove_widget(*cell);
     if (auto* parent = cell->get_parent()) parent->remove(*cell);
   }
-  cells_.clear();
-  rowHeights_.clear();
+  line.cells.clear();
+}
+
+ResultsScreen::TableLine ResultsScreen::tableHeader() {
+  const TableShape& shape = *tableShape_;
+  const ColumnWidths widths = columnWidths(shape.phone);
+  TableLine line;
+  Gtk::Box& place = tableCell(line, 0, 0, 1, css::HEAD);
+  place.set_size_request(widths.place, 46);
+  cellLabel(place, "Pořadí", 0);
+  Gtk::Box& start = tableCell(line, 1, 0, 1, css::HEAD);
+  start.set_size_request(shape.phone ? 9.5 * ui::ROOT_UNIT : 220, 46);
+  start.set_hexpand(true);
+  cellLabel(start, "Start", 0);
+  for (int n = 1; n <= shape.plus; ++n) {
+    Gtk::Box& head = tableCell(line, 1 + n, 0, 1, css::HEAD);
+    head.set_size_request(widths.mark, 46);
+    Gtk::Label& l = cellLabel(head, "PP" + std::to_string(n), 1);
+    head.set_tooltip_text("Plusový porotce " + std::to_string(n));
+    ui::a11y::setName(l, "Plusový porotce " + std::to_string(n));
+  }
+  if (shape.tech) {
+    Gtk::Box& head = tableCell(line, 2 + shape.plus, 0, 1, css::HEAD);
+    head.set_size_request(widths.mark, 46);
+    cellLabel(head, "Srážky", 1);
+  }
+  Gtk::Box& result = tableCell(line, tableColumns_ - 1, 0, 1, css::HEAD);
+  result.set_size_request(widths.result, 46);
+  cellLabel(result, "Výsledek", 1);
+  for (auto& box : line.cells) box->show_all();
+  return line;
+}
+
+ResultsScreen::TableLine ResultsScreen::tableLine(int row, const judge::ResultCells& r) {
+  const TableShape& shape = *tableShape_;
+  TableLine line;
+  line.shows = r;
+  const auto cell = [&](int column, int span) -> Gtk::Box& {
+    Gtk::Box& box = tableCell(line, column, row, span, css::CELL);
+    if (r.dnf) addClass(box, css::DNF);
+    box.set_size_request(-1, 54);
+    return box;
+  };
+  line.place = &cellLabel(cell(0, 1), r.place, 0);
+  addClass(*line.place, css::FIGURE);
+  toggleClass(*line.place, css::QUIET, r.tiedWithAbove);
+
+  Gtk::Box& start = cell(1, 1);
+  auto* words = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
+  words->set_valign(Gtk::ALIGN_CENTER);
+  if (!r.bib.empty()) {
+    line.bib = Gtk::make_managed<ui::Bib>(r.bib, ui::BibSize::Sm);
+    line.bib->setMuted(r.dnf);
+    line.bib->set_valign(Gtk::ALIGN_CENTER);
+    words->pack_start(*line.bib, false, false);
+  }
+  auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  text->set_valign(Gtk::ALIGN_CENTER);
+  line.title = Gtk::make_managed<Gtk::Label>(r.title);
+  line.title->set_xalign(0);
+  line.title->set_ellipsize(Pango::ELLIPSIZE_END);
+  line.title->set_max_width_chars(shape.phone ? 12 : 40);
+  text->pack_start(*line.title, false, false);
+  // Shown under the title whenever the team differs from it.
+  line.team = Gtk::make_managed<Gtk::Label>(r.team);
+  line.team->set_xalign(0);
+  line.team->set_ellipsize(Pango::ELLIPSIZE_END);
+  line.team->set_max_width_chars(shape.phone ? 12 : 40);
+  line.team->set_no_show_all(true);
+  line.team->set_visible(!r.team.empty());
+  addClass(*line.team, css::TEAM);
+  text->pack_start(*line.team, false, false);
+  words->pack_start(*text, true, true);
+  start.pack_start(*words, true, true);
+
+  if (r.dnf) {
+    cellLabel(cell(2, shape.plus + (shape.tech ? 1 : 0)), "Nedokončeno (DNF)", 0.5);
+  } else {
+    for (int n = 0; n < shape.plus; ++n) {
+      Gtk::Label& mark = cellLabel(cell(2 + n, 1), r.plus[static_cast<std::size_t>(n)], 1);
+      addClass(mark, css::MARK);
+      line.marks.push_back(&mark);
+    }
+    if (shape.tech) {
+      Gtk::Label& mark = cellLabel(cell(2 + shape.plus, 1), r.deductions.value_or(""), 1);
+      addClass(mark, css::MARK);
+      line.marks.push_back(&mark);
+    }
+  }
+  line.result = &cellLabel(cell(tableColumns_ - 1, 1), r.dnf ? "" : r.result, 1);
+  addClass(*line.result, r.judged ? css::FIGURE : css::QUIET);
+  for (auto& box : line.cells) box->show_all();
+  return line;
+}
+
+void ResultsScreen::fillTable(const shared::ResultsCategory& category) {
   ui::a11y::setName(tableBox_,
                     "Výsledky: " + (category.name.empty() ? "kategorie" : category.name));
-
-  const int plus = static_cast<int>(std::max<std::int64_t>(category.plus_judges, 0));
-  const bool tech = category.tech_judges > 0;
-  const int columns = 2 + plus + (tech ? 1 : 0) + 1;
-  const int resultCol = columns - 1;
-  tableColumns_ = columns;
-  tableRows_ = static_cast<int>(category.rows.size()) + 1;
-
-  const auto cellBox = [&](int column, int row, int span, const char* kind) -> Gtk::Box& {
-    auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-    box->set_valign(Gtk::ALIGN_FILL);
-    addClass(*box, kind);
-    Gtk::Box& out = *box;
-    // A row's result sits in the other grid: one height keeps them level.
-    if (static_cast<int>(rowHeights_.size()) <= row) {
-      rowHeights_.push_back(Gtk::SizeGroup::create(Gtk::SIZE_GROUP_VERTICAL));
-    }
-    rowHeights_[static_cast<std::size_t>(row)]->add_widget(out);
-    if (column == resultCol) {
-      addClass(out, css::RESULT);
-      resultColumn_.attach(out, 0, row, 1, 1);
-    } else {
-      table_.attach(out, column, row, span, 1);
-    }
-    cells_.push_back(std::move(box));
-    return out;
-  };
-  const auto label = [](Gtk::Box& box, const std::string& text, float xalign) -> Gtk::Label& {
-    auto* l = Gtk::make_managed<Gtk::Label>(text);
-    l->set_xalign(xalign);
-    l->set_valign(Gtk::ALIGN_CENTER);
-    box.pack_start(*l, true, true);
-    return *l;
-  };
-  const int placeW = phone ? 44 : 64;
-  const int markW = phone ? 60 : 76;
-  const int resultW = phone ? 72 : 110;
-
-  // The header.
-  {
-    Gtk::Box& place = cellBox(0, 0, 1, css::HEAD);
-    place.set_size_request(placeW, 46);
-    label(place, "Pořadí", 0);
-    Gtk::Box& start = cellBox(1, 0, 1, css::HEAD);
-    start.set_size_request(phone ? 9.5 * ui::ROOT_UNIT : 220, 46);
-    start.set_hexpand(true);
-    label(start, "Start", 0);
-    for (int n = 1; n <= plus; ++n) {
-      Gtk::Box& head = cellBox(1 + n, 0, 1, css::HEAD);
-      head.set_size_request(markW, 46);
-      Gtk::Label& l = label(head, "PP" + std::to_string(n), 1);
-      head.set_tooltip_text("Plusový porotce " + std::to_string(n));
-      ui::a11y::setName(l, "Plusový porotce " + std::to_string(n));
-    }
-    if (tech) {
-      Gtk::Box& head = cellBox(2 + plus, 0, 1, css::HEAD);
-      head.set_size_request(markW, 46);
-      label(head, "Srážky", 1);
-    }
-    Gtk::Box& result = cellBox(resultCol, 0, 1, css::HEAD);
-    result.set_size_request(resultW, 46);
-    label(result, "Výsledek", 1);
+  const TableShape shape{static_cast<int>(std::max<std::int64_t>(category.plus_judges, 0)),
+                         category.tech_judges > 0, phone_.matches()};
+  if (shape != tableShape_) {
+    for (auto& line : lines_) dropLine(line);
+    lines_.clear();
+    tableShape_ = shape;
+    tableColumns_ = 2 + shape.plus + (shape.tech ? 1 : 0) + 1;
+    lines_.push_back(tableHeader());
   }
-
+  // A new reading writes its words into the rows already drawn: a mark that
+  // arrives or a rank that moves leaves the other rows, and whatever the
+  // head judge scrolled to, where they were.
   const std::vector<judge::ResultCells> rows = judge::resultCells(category, *view_);
+  while (lines_.size() > rows.size() + 1) {
+    dropLine(lines_.back());
+    lines_.pop_back();
+  }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const judge::ResultCells& r = rows[i];
     const int row = static_cast<int>(i) + 1;
-    const auto mark = [&](Gtk::Box& box) {
-      if (r.dnf) addClass(box, css::DNF);
-      box.set_size_request(-1, 54);
-    };
-    Gtk::Box& place = cellBox(0, row, 1, css::CELL);
-    mark(place);
-    Gtk::Label& placeText = label(place, r.place, 0);
-    addClass(placeText, css::FIGURE);
-    if (r.tiedWithAbove) addClass(placeText, css::QUIET);
-
-    Gtk::Box& start = cellBox(1, row, 1, css::CELL);
-    mark(start);
-    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2);
-    line->set_valign(Gtk::ALIGN_CENTER);
-    if (!r.bib.empty()) {
-      auto* bib = Gtk::make_managed<ui::Bib>(r.bib, ui::BibSize::Sm);
-      bib->setMuted(r.dnf);
-      bib->set_valign(Gtk::ALIGN_CENTER);
-      line->pack_start(*bib, false, false);
+    if (static_cast<std::size_t>(row) >= lines_.size()) {
+      lines_.push_back(tableLine(row, r));
+      continue;
     }
-    auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-    text->set_valign(Gtk::ALIGN_CENTER);
-    auto* title = Gtk::make_managed<Gtk::Label>(r.title);
-    title->set_xalign(0);
-    title->set_ellipsize(Pango::ELLIPSIZE_END);
-    title->set_max_width_chars(phone ? 12 : 40);
-    text->pack_start(*title, false, false);
-    if (!r.team.empty()) {
-      auto* team = Gtk::make_managed<Gtk::Label>(r.team);
-      team->set_xalign(0);
-      team->set_ellipsize(Pango::ELLIPSIZE_END);
-      team->set_max_width_chars(phone ? 12 : 40);
-      addClass(*team, css::TEAM);
-      text->pack_start(*team, false, false);
+    TableLine& line = lines_[static_cast<std::size_t>(row)];
+    if (line.shows == r) continue;
+    if (!sameParts(*line.shows, r)) {
+      dropLine(line);
+      line = tableLine(row, r);
+      continue;
     }
-    line->pack_start(*text, true, true);
-    start.pack_start(*line, true, true);
-
-    if (r.dnf) {
-      Gtk::Box& span = cellBox(2, row, plus + (tech ? 1 : 0), css::CELL);
-      mark(span);
-      label(span, "Nedokončeno (DNF)", 0.5);
-    } else {
-      for (int n = 0; n < plus; ++n) {
-        Gtk::Box& cell = cellBox(2 + n, row, 1, css::CELL);
-        mark(cell);
-        addClass(label(cell, r.plus[static_cast<std::size_t>(n)], 1), css::MARK);
-      }
-      if (tech) {
-        Gtk::Box& cell = cellBox(2 + plus, row, 1, css::CELL);
-        mark(cell);
-        addClass(label(cell, r.deductions.value_or(""), 1), css::MARK);
-      }
+    line.shows = r;
+    writeLabel(line.place, r.place);
+    toggleClass(*line.place, css::QUIET, r.tiedWithAbove);
+    if (line.bib && line.bib->number() != r.bib) line.bib->setNumber(r.bib);
+    writeLabel(line.title, r.title);
+    writeLabel(line.team, r.team);
+    line.team->set_visible(!r.team.empty());
+    for (std::size_t n = 0; n < line.marks.size(); ++n) {
+      const bool plus = n < static_cast<std::size_t>(shape.plus);
+      writeLabel(line.marks[n], plus ? r.plus[n] : r.deductions.value_or(""));
     }
-    Gtk::Box& result = cellBox(resultCol, row, 1, css::CELL);
-    mark(result);
-    Gtk::Label& resultText = label(result, r.dnf ? "" : r.result, 1);
-    addClass(resultText, r.judged ? css::FIGURE : css::QUIET);
+    writeLabel(line.result, r.dnf ? "" : r.result);
+    toggleClass(*line.result, css::FIGURE, r.judged);
+    toggleClass(*line.result, css::QUIET, !r.judged);
   }
-  tableBox_.show_all();
+  tableRows_ = static_cast<int>(rows.size()) + 1;
 }
 
 Gtk::Widget* ResultsScreen::cell(int row, int column) {

@@ -114,6 +114,30 @@ class ResultsScreen : public Gtk::Box {
   void fillList(const std::optional<std::string>& open);
   void fillDetail(const shared::ResultsCategory& category);
   void fillTable(const shared::ResultsCategory& category);
+  // The columns the table is drawn with: another set draws it anew.
+  struct TableShape {
+    int plus = 0;
+    bool tech = false;
+    bool phone = false;
+    friend bool operator==(const TableShape&, const TableShape&) = default;
+  };
+  // One row of the table (row 0 the header): its cells, and the words a new
+  // reading of the same shape writes in place.
+  struct TableLine {
+    std::optional<judge::ResultCells> shows;
+    Glib::RefPtr<Gtk::SizeGroup> height;
+    std::vector<std::unique_ptr<Gtk::Box>> cells;
+    Gtk::Label* place = nullptr;
+    ui::Bib* bib = nullptr;
+    Gtk::Label* title = nullptr;
+    Gtk::Label* team = nullptr;
+    std::vector<Gtk::Label*> marks;
+    Gtk::Label* result = nullptr;
+  };
+  Gtk::Box& tableCell(TableLine& line, int column, int row, int span, const char* kind);
+  TableLine tableHeader();
+  TableLine tableLine(int row, const judge::ResultCells& cells);
+  void dropLine(TableLine& line);
   void tap(const std::optional<std::string>& category);
   void approveOpen();
   platform::Task<void> submit(std::string category, std::string hash);
@@ -158,8 +182,8 @@ class ResultsScreen : public Gtk::Box {
   Gtk::ScrolledWindow marksScroll_;
   Gtk::Grid table_;
   Gtk::Grid resultColumn_;
-  std::vector<Glib::RefPtr<Gtk::SizeGroup>> rowHeights_;
-  std::vector<std::unique_ptr<Gtk::Widget>> cells_;
+  std::optional<TableShape> tableShape_;
+  std::vector<TableLine> lines_;
   int tableRows_ = 0;
   int tableColumns_ = 0;
   Gtk::Box dock_;
