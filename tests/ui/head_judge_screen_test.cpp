@@ -106,8 +106,9 @@ TEST_F(HeadJudgeScreenTest, OpensOnTheFlowWithTheCountToApproveOnTheTab) {
   EXPECT_NE(dynamic_cast<screens::ModeratorScreen*>(s.content()), nullptr);
   ASSERT_EQ(s.tabs().tabButtons().size(), 4u);
   EXPECT_EQ(accessibleName(*s.tabs().tabButtons()[2]), "Výsledky, ke schválení 2");
-  EXPECT_EQ(s.badge().get_text(), "2");
-  EXPECT_TRUE(s.badge().get_visible());
+  EXPECT_EQ(s.tabs().badgeOf(2).get_text(), "2");
+  EXPECT_TRUE(s.tabs().badgeOf(2).get_visible());
+  EXPECT_TRUE(s.tabs().badgeOf(2).get_style_context()->has_class(ui::toneClass(ui::Tone::Warn)));
   // One changed after its approval counts too.
   results_.categories[2].changed = true;
   serverMoves();
@@ -119,7 +120,7 @@ TEST_F(HeadJudgeScreenTest, OpensOnTheFlowWithTheCountToApproveOnTheTab) {
   EXPECT_NE(dynamic_cast<screens::ResultsScreen*>(s.content()), nullptr);
   results_ = resultsView(0);
   serverMoves();
-  EXPECT_FALSE(s.badge().get_visible());
+  EXPECT_FALSE(s.tabs().badgeOf(2).get_visible());
   EXPECT_EQ(accessibleName(*s.tabs().tabButtons()[2]), "Výsledky");
 }
 

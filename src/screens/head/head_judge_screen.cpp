@@ -29,7 +29,6 @@ constexpr const char* CODE = "velto-head-code";
 constexpr const char* TABLE = "velto-head-table";
 constexpr const char* DOING = "velto-head-doing";
 constexpr const char* SWATCH = "velto-head-swatch";
-constexpr const char* BADGE = "velto-head-badge";
 constexpr const char* MAP = "velto-head-map";
 constexpr const char* TABS = "velto-head-tabs";
 }  // namespace css
@@ -73,9 +72,6 @@ std::string headCss(int ru) {
               face(tone::WARN.tint) + "border-color: " + tone::WARN.line.css() + ";");
   out += rule(c(css::SWATCH) + "." + tintClass("nodevice"),
               face(color::SHEET) + "border-color: " + tone::ERR.line.css() + ";");
-  out += rule(c(css::BADGE), face(tone::WARN.tint) + ink(tone::WARN.ink) +
-                                 "min-width: 22px; min-height: 22px; border-radius: 11px;" +
-                                 "font-weight: 700;" + pad(0, 0));
   out += rule(c(css::TABS), "padding-left: 16px; padding-right: 16px;");
   // On a phone the four tabs only fit with less space at the sides; the
   // first word then stands as far in as the section's own 16 px.
@@ -423,15 +419,13 @@ HeadJudgeScreen::HeadJudgeScreen(platform::Executor& executor, live::LiveClient&
       phone_(*this) {
   set_vexpand(true);
   addClass(tabs_.list(), css::TABS);
-  addClass(badge_, css::BADGE);
-  badge_.set_valign(Gtk::ALIGN_CENTER);
   relabel();
   tabs_.signalChanged().connect([this](const std::string& id) { open(id); });
   pack_start(tabs_, true, true);
   stateSub_ =
       client_.subscribe([this](const live::ClientState& s) { position_.setPosition(s.position); });
   positionSub_ = position_.subscribe([this] { results_.setPosition(position_.position()); });
-  resultsSub_ = results_.subscribe([this] { showBadge(); });
+  resultsSub_ = results_.subscribe([this] { relabel(); });
   phone_.signalChanged().connect([this](bool) { relabel(); });
   show_all_children();
   build();
@@ -484,31 +478,22 @@ void HeadJudgeScreen::build() {
 }
 
 void HeadJudgeScreen::relabel() {
-  const bool phone = phone_.matches();
-  std::vector<ui::TabItem> items;
-  for (const auto& s : HEAD_SECTIONS) {
-    items.push_back({std::string(s.id), std::string(phone ? s.phoneLabel : s.label), std::nullopt});
-  }
-  if (badge_.get_parent()) badge_.get_parent()->remove(badge_);
-  tabs_.setItems(items);
-  tabs_.setValue(section_);
-  showBadge();
-}
-
-void HeadJudgeScreen::showBadge() {
   const std::int64_t n = waiting();
   if (auto* seat = dynamic_cast<SeatSection*>(content_.get())) seat->setWaiting(n);
-  const auto buttons = tabs_.tabButtons();
-  ui::GroupOption* tab = buttons.size() > 2 ? buttons[2] : nullptr;
-  if (!tab) return;
-  if (!badge_.get_parent()) {
-    if (auto* content = dynamic_cast<Gtk::Box*>(tab->get_child())) {
-      content->pack_start(badge_, false, false);
-    }
+  const Labels labels{phone_.matches(), n};
+  // A read that brings the same count leaves the tabs as they are.
+  if (labels == labelled_) return;
+  labelled_ = labels;
+  std::vector<ui::TabItem> items;
+  for (const auto& s : HEAD_SECTIONS) {
+    items.emplace_back(std::string(s.id), std::string(labels.phone ? s.phoneLabel : s.label));
   }
-  badge_.set_text(std::to_string(n));
-  badge_.set_visible(n > 0);
-  ui::a11y::setName(*tab, std::string(HEAD_SECTIONS[2].label) + badgeSpoken(n));
+  ui::TabItem& results = items[2];
+  results.badge = n;
+  results.badgeTone = ui::Tone::Warn;
+  results.spoken = std::string(HEAD_SECTIONS[2].label) + badgeSpoken(n);
+  tabs_.setItems(std::move(items));
+  tabs_.setValue(section_);
 }
 
 }  // namespace velto::screens::head

@@ -152,12 +152,17 @@ class HeadJudgeScreen : public Gtk::Box {
   Gtk::Widget* content() { return content_.get(); }
   judge::ActFor& actFor() { return actFor_; }
   std::int64_t waiting() const;
-  const Gtk::Label& badge() const { return badge_; }
 
  private:
+  // What the tabs say: the phone's short labels, the count to approve.
+  struct Labels {
+    bool phone = false;
+    std::int64_t waiting = 0;
+    friend bool operator==(const Labels&, const Labels&) = default;
+  };
+
   void build();
   void relabel();
-  void showBadge();
 
   platform::Executor& executor_;
   live::LiveClient& client_;
@@ -168,7 +173,7 @@ class HeadJudgeScreen : public Gtk::Box {
   live::ThrottledPosition position_;
   ResultsRead results_;
   ui::Tabs tabs_;
-  Gtk::Label badge_;
+  std::optional<Labels> labelled_;
   std::unique_ptr<Gtk::Widget> content_;
   ui::PhoneWatch phone_;
   live::Subscription stateSub_;
