@@ -124,6 +124,31 @@ TEST_F(HeadJudgeScreenTest, OpensOnTheFlowWithTheCountToApproveOnTheTab) {
   EXPECT_EQ(accessibleName(*s.tabs().tabButtons()[2]), "Výsledky");
 }
 
+// A place whose state changes is written into its card: the map keeps every
+// widget, and the card in focus keeps the focus.
+TEST_F(HeadJudgeScreenTest, TheMapWritesAPlacesChangeIntoItsCard) {
+  openAt(1280, 800);
+  screen().open("seat");
+  settle();
+  auto* seat = dynamic_cast<screens::head::SeatSection*>(screen().content());
+  ASSERT_NE(seat, nullptr);
+  const auto cards = seat->map().cards();
+  ASSERT_EQ(cards.size(), 3u);
+  cards[1]->grab_focus();
+  settle();
+  ASSERT_TRUE(cards[1]->has_focus());
+  EXPECT_EQ(accessibleName(*cards[1]).find("Nepřipojeno"), std::string::npos);
+  Departures departures(seat->map());
+
+  flow_.panels[0].places[1].online = false;
+  serverMoves();
+  EXPECT_EQ(departures.count(), 0) << "the map drew its cards anew";
+  EXPECT_EQ(widgetsUnder(seat->map()), departures.before()) << "widgets came, went or moved";
+  EXPECT_TRUE(cards[1]->has_focus());
+  EXPECT_NE(accessibleName(*cards[1]).find("Nepřipojeno"), std::string::npos)
+      << accessibleName(*cards[1]);
+}
+
 TEST_F(HeadJudgeScreenTest, ActingForAPlaceOutlivesAVisitToTheResults) {
   openAt(1280, 800);
   auto& s = screen();

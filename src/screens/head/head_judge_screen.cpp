@@ -97,14 +97,11 @@ ui::Glyph glyphNamed(std::string_view name) {
 
 PlaceCard::PlaceCard(const MapPlace& place)
     : Glib::ObjectBase("VeltoButtonControl"),
-      actAs_(place.actAs),
       row_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3),
       text_(Gtk::ORIENTATION_VERTICAL, ui::space::S_1),
-      code_(place.code),
-      label_(place.label),
-      work_(place.work.tone, place.work.word, glyphNamed(workGlyph(place.work.kind)), true) {
+      work_(place.work.tone, place.work.word, glyphNamed(workGlyph(place.work.kind)), true),
+      device_(ui::Tone::Mute, "", std::nullopt, true) {
   addClass(*this, css::CARD);
-  addClass(*this, tintClass(cardTint(place)));
   set_size_request(-1, CARD_MIN_PX);
   set_relief(Gtk::RELIEF_NONE);
   code_.set_xalign(0);
@@ -117,22 +114,44 @@ PlaceCard::PlaceCard(const MapPlace& place)
   label_.set_xalign(0);
   label_.set_line_wrap(true);
   work_.set_halign(Gtk::ALIGN_START);
+  device_.set_halign(Gtk::ALIGN_START);
+  // Shown while the place has a device to name.
+  device_.set_no_show_all(true);
   text_.pack_start(code_, false, false);
   text_.pack_start(label_, false, false);
   text_.pack_start(work_, false, false);
-  if (place.device) {
-    const DeviceSaid& said = deviceSaid(*place.device);
-    device_ =
-        std::make_unique<ui::Chip>(said.tone, std::string(said.word), glyphNamed(said.icon), true);
-    device_->set_halign(Gtk::ALIGN_START);
-    text_.pack_start(*device_, false, false);
-  }
+  text_.pack_start(device_, false, false);
   chevron_.set_valign(Gtk::ALIGN_CENTER);
   row_.pack_start(text_, true, true);
   row_.pack_start(chevron_, false, false);
   add(row_);
-  ui::a11y::setName(*this, placeCardName(place));
+  fill(place);
   show_all_children();
+}
+
+void PlaceCard::fill(const MapPlace& place) {
+  if (shows_ == place) return;
+  actAs_ = place.actAs;
+  const std::string tint = tintClass(cardTint(place));
+  if (tint != tint_) {
+    if (!tint_.empty()) get_style_context()->remove_class(tint_);
+    addClass(*this, tint);
+    tint_ = tint;
+  }
+  if (code_.get_text() != place.code) code_.set_text(place.code);
+  label_.setContent(place.label);
+  work_.setTone(place.work.tone);
+  work_.setWord(place.work.word);
+  work_.setIcon(glyphNamed(workGlyph(place.work.kind)));
+  if (place.device) {
+    const DeviceSaid& said = deviceSaid(*place.device);
+    device_.setTone(said.tone);
+    device_.setWord(std::string(said.word));
+    device_.setIcon(glyphNamed(said.icon));
+  }
+  device_.set_visible(place.device.has_value());
+  ui::a11y::setName(*this, placeCardName(place));
+  shows_ = place;
 }
 
 void PlaceCard::setPicked(bool picked) {
@@ -240,49 +259,70 @@ void PlaceMap::setView(const shared::FlowView& view, const std::string& picked) 
   hint_.set_visible(!panel_ && picked.empty());
   const auto tables = seatMap(&view);
   if (tables == drawn_ && picked == drawnPicked_) return;
+  // The same tables with as many places each take the new words in place:
+  // the card in focus keeps it, the map its scroll.
+  const bool sameShape =
+      tables.size() == parts_.size() &&
+      std::equal(tables.begin(), tables.end(), drawn_.begin(),
+                 [](const auto& a, const auto& b) { return a.places.size() == b.places.size(); });
   drawn_ = tables;
   drawnPicked_ = picked;
-  for (auto& part : parts_) {
-    if (auto* parent = part->get_parent()) parent->remove(*part);
+  if (!sameShape) {
+    for (auto& part : parts_) tables_.remove(*part.box);
+    cards_.clear();
+    parts_.clear();
+    for (const auto& table : tables) addTable(table);
   }
-  cards_.clear();
-  parts_.clear();
-  for (const auto& table : tables) {
-    auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_2);
-    auto* title = Gtk::make_managed<ui::Text>(tableTitle(table));
-    title->set_xalign(0);
-    title->setElement(ui::TextElement::Heading, 3);
-    addClass(*title, css::TABLE);
-    auto* doing = Gtk::make_managed<ui::Text>(table.doing);
-    doing->set_xalign(0);
-    doing->set_line_wrap(true);
-    addClass(*doing, css::DOING);
-    auto* grid = Gtk::make_managed<Gtk::FlowBox>();
-    grid->set_selection_mode(Gtk::SELECTION_NONE);
-    grid->set_homogeneous(true);
-    grid->set_min_children_per_line(1);
-    grid->set_max_children_per_line(4);
-    grid->set_row_spacing(10);
-    grid->set_column_spacing(10);
-    ui::a11y::setRole(*grid, ATK_ROLE_LIST);
-    ui::a11y::setName(*grid, "Stůl " + std::to_string(table.table));
+  std::size_t card = 0;
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    const MapTable& table = tables[t];
+    TablePart& part = parts_[t];
+    part.title->setContent(tableTitle(table));
+    part.doing->setContent(table.doing);
+    ui::a11y::setName(*part.grid, "Stůl " + std::to_string(table.table));
     for (const auto& place : table.places) {
-      auto card = std::make_unique<PlaceCard>(place);
-      card->set_size_request(CARD_COLUMN_PX, CARD_MIN_PX);
-      card->setPicked(place.actAs == picked);
-      const std::string actAs = place.actAs;
-      card->signal_clicked().connect([this, actAs] { pick_(actAs); });
-      grid->add(*card);
-      if (auto* child = card->get_parent()) child->set_can_focus(false);
-      cards_.push_back(std::move(card));
+      PlaceCard& shown = *cards_[card++];
+      shown.fill(place);
+      shown.setPicked(place.actAs == picked);
     }
-    box->pack_start(*title, false, false);
-    box->pack_start(*doing, false, false);
-    box->pack_start(*grid, false, false);
-    tables_.pack_start(*box, true, true);
-    box->show_all();
-    parts_.push_back(std::move(box));
   }
+}
+
+void PlaceMap::addTable(const MapTable& table) {
+  TablePart part;
+  part.box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, ui::space::S_2);
+  part.title = Gtk::make_managed<ui::Text>(tableTitle(table));
+  part.title->set_xalign(0);
+  part.title->setElement(ui::TextElement::Heading, 3);
+  addClass(*part.title, css::TABLE);
+  part.doing = Gtk::make_managed<ui::Text>(table.doing);
+  part.doing->set_xalign(0);
+  part.doing->set_line_wrap(true);
+  addClass(*part.doing, css::DOING);
+  part.grid = Gtk::make_managed<Gtk::FlowBox>();
+  Gtk::FlowBox& grid = *part.grid;
+  grid.set_selection_mode(Gtk::SELECTION_NONE);
+  grid.set_homogeneous(true);
+  grid.set_min_children_per_line(1);
+  grid.set_max_children_per_line(4);
+  grid.set_row_spacing(10);
+  grid.set_column_spacing(10);
+  ui::a11y::setRole(grid, ATK_ROLE_LIST);
+  for (const auto& place : table.places) {
+    auto card = std::make_unique<PlaceCard>(place);
+    card->set_size_request(CARD_COLUMN_PX, CARD_MIN_PX);
+    PlaceCard* raw = card.get();
+    card->signal_clicked().connect([this, raw] { pick_(raw->actAs()); });
+    grid.add(*card);
+    if (auto* child = card->get_parent()) child->set_can_focus(false);
+    cards_.push_back(std::move(card));
+  }
+  part.box->pack_start(*part.title, false, false);
+  part.box->pack_start(*part.doing, false, false);
+  part.box->pack_start(grid, false, false);
+  tables_.pack_start(*part.box, true, true);
+  part.box->show_all();
+  parts_.push_back(std::move(part));
 }
 
 bool PlaceMap::onKey(GdkEventKey* event) {

@@ -44,17 +44,21 @@ namespace velto::screens::head {
 class PlaceCard : public ui::ButtonControl {
  public:
   explicit PlaceCard(const MapPlace& place);
+  // What the card says, written into the same widgets.
+  void fill(const MapPlace& place);
   void setPicked(bool picked);
   const std::string& actAs() const { return actAs_; }
 
  private:
+  std::optional<MapPlace> shows_;
   std::string actAs_;
+  std::string tint_;
   Gtk::Box row_;
   Gtk::Box text_;
   Gtk::Label code_;
   ui::Text label_;
   ui::Chip work_;
-  std::unique_ptr<ui::Chip> device_;
+  ui::Chip device_;
   ui::Icon chevron_{ui::Glyph::ChevronRight};
 };
 
@@ -75,6 +79,15 @@ class PlaceMap : public Gtk::ScrolledWindow {
   void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
+  // A table's title, what it does, and the grid of its places' cards.
+  struct TablePart {
+    std::unique_ptr<Gtk::Box> box;
+    ui::Text* title = nullptr;
+    ui::Text* doing = nullptr;
+    Gtk::FlowBox* grid = nullptr;
+  };
+
+  void addTable(const MapTable& table);
   bool onKey(GdkEventKey* event);
   int sideBySidePx() const;
 
@@ -85,7 +98,7 @@ class PlaceMap : public Gtk::ScrolledWindow {
   ui::Text hint_;
   Gtk::Box tables_;
   Gtk::FlowBox legend_;
-  std::vector<std::unique_ptr<Gtk::Widget>> parts_;
+  std::vector<TablePart> parts_;
   std::vector<std::unique_ptr<PlaceCard>> cards_;
   std::vector<MapTable> drawn_;
   std::string drawnPicked_;
