@@ -149,6 +149,42 @@ TEST_F(HeadJudgeScreenTest, TheMapWritesAPlacesChangeIntoItsCard) {
       << accessibleName(*cards[1]);
 }
 
+// On a phone too: the row and the count on its table's option take the
+// change; the rows, the options, and the row in focus stay.
+TEST_F(HeadJudgeScreenTest, ThePhoneMapWritesAPlacesChangeIntoItsRow) {
+  flow_.panels.push_back(panel("p2", "Porota B", 2, {"c1"}, "c1", 2, 1, 0));
+  openAt(390, 844);
+  resize(390, 844);
+  screen().open("seat");
+  settle();
+  auto* seat = dynamic_cast<screens::head::SeatSection*>(screen().content());
+  ASSERT_NE(seat, nullptr);
+  auto& phone = seat->phoneMap();
+  const auto rows = phone.rows();
+  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_TRUE(pumpUntil([&] {
+    settle();
+    return rows[2]->get_allocated_height() > 1;
+  }));
+  rows[2]->grab_focus();
+  settle();
+  ASSERT_TRUE(rows[2]->is_focus());
+  ASSERT_EQ(phone.counts().size(), 2u);
+  EXPECT_FALSE(phone.counts()[0]->get_visible());
+  Departures departures(phone);
+
+  flow_.panels[0].places[1].online = false;  // PP2 at table 1
+  serverMoves();
+  EXPECT_EQ(departures.count(), 0) << "the phone map drew its rows anew";
+  EXPECT_EQ(widgetsUnder(phone), departures.before()) << "widgets came, went or moved";
+  EXPECT_TRUE(rows[2]->is_focus());
+  EXPECT_EQ(rows[1]->line().content(), "Nepřipojeno · hotovo");
+  EXPECT_TRUE(rows[1]->get_style_context()->has_class("velto-head-ptint-warn"));
+  EXPECT_EQ(phone.counts()[0]->get_text(), "1");
+  EXPECT_TRUE(phone.counts()[0]->get_visible());
+  EXPECT_EQ(accessibleName(*phone.choice().optionButtons()[0]), "Stůl 1, k řešení 1");
+}
+
 TEST_F(HeadJudgeScreenTest, ActingForAPlaceOutlivesAVisitToTheResults) {
   openAt(1280, 800);
   auto& s = screen();

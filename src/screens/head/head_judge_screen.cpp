@@ -4,6 +4,8 @@
 #include <glibmm/main.h>
 #include <gtkmm/stylecontext.h>
 
+#include <algorithm>
+
 #include "screens/css_rules.hpp"
 #include "screens/head/advancer_settings.hpp"
 #include "screens/moderator/moderator_screen.hpp"

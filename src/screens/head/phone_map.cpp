@@ -2,6 +2,8 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <algorithm>
+
 #include "screens/css_rules.hpp"
 #include "shared/live/labels.hpp"
 #include "ui/a11y.hpp"
@@ -91,23 +93,15 @@ std::string phoneMapCss(int ru) {
 
 PhoneRow::PhoneRow(const MapPlace& place, bool picked)
     : Glib::ObjectBase("VeltoButtonControl"),
-      actAs_(place.actAs),
       row_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3),
       codeBox_(Gtk::ORIENTATION_VERTICAL),
-      code_(place.code),
       text_(Gtk::ORIENTATION_VERTICAL, 2),
-      label_(place.label),
       lineBox_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_2),
-      icon_(glyphNamed(phoneRowGlyph(place)), 16),
-      line_(phoneLine(place)) {
+      icon_(glyphNamed(phoneRowGlyph(place)), 16) {
   addClass(*this, css::ROW);
-  const std::string_view rowTint = phoneRowTint(place);
-  if (!rowTint.empty()) addClass(*this, tint(rowTint));
-  toggleClass(*this, css::PICKED, picked);
   set_relief(Gtk::RELIEF_NONE);
   set_size_request(-1, ROW_PX);
   addClass(codeBox_, css::CODE);
-  addClass(codeBox_, tint(cardTint(place)));
   codeBox_.set_size_request(CODE_W, CODE_H);
   codeBox_.set_valign(Gtk::ALIGN_CENTER);
   // The figure face: the num role at its strong weight.
@@ -123,7 +117,6 @@ PhoneRow::PhoneRow(const MapPlace& place, bool picked)
   line_.set_xalign(0);
   line_.set_ellipsize(Pango::ELLIPSIZE_END);
   addClass(lineBox_, css::LINE);
-  if (!rowTint.empty()) addClass(lineBox_, tint(rowTint));
   icon_.set_valign(Gtk::ALIGN_CENTER);
   lineBox_.pack_start(icon_, false, false);
   lineBox_.pack_start(line_, true, true);
@@ -135,9 +128,38 @@ PhoneRow::PhoneRow(const MapPlace& place, bool picked)
   row_.pack_start(text_, true, true);
   row_.pack_start(chevron_, false, false);
   add(row_);
-  ui::a11y::setName(*this, placeCardName(place));
-  ui::a11y::setState(*this, ATK_STATE_SELECTED, picked);
+  fill(place, picked);
   show_all_children();
+}
+
+void PhoneRow::fill(const MapPlace& place, bool picked) {
+  if (shows_ != place) {
+    actAs_ = place.actAs;
+    const std::string_view rowTint = phoneRowTint(place);
+    const std::string rowClass = rowTint.empty() ? std::string() : tint(rowTint);
+    if (rowClass != rowTint_) {
+      for (Gtk::Widget* w :
+           {static_cast<Gtk::Widget*>(this), static_cast<Gtk::Widget*>(&lineBox_)}) {
+        if (!rowTint_.empty()) w->get_style_context()->remove_class(rowTint_);
+        if (!rowClass.empty()) addClass(*w, rowClass);
+      }
+      rowTint_ = rowClass;
+    }
+    const std::string codeClass = tint(cardTint(place));
+    if (codeClass != codeTint_) {
+      if (!codeTint_.empty()) codeBox_.get_style_context()->remove_class(codeTint_);
+      addClass(codeBox_, codeClass);
+      codeTint_ = codeClass;
+    }
+    if (code_.get_text() != place.code) code_.set_text(place.code);
+    label_.setContent(place.label);
+    icon_.setGlyph(glyphNamed(phoneRowGlyph(place)));
+    line_.setContent(phoneLine(place));
+    ui::a11y::setName(*this, placeCardName(place));
+    shows_ = place;
+  }
+  toggleClass(*this, css::PICKED, picked);
+  ui::a11y::setState(*this, ATK_STATE_SELECTED, picked);
 }
 
 // ------------------------------------------------------------- PhoneMap ---
@@ -237,6 +259,28 @@ void PhoneMap::draw() {
   title_.setContent(shown_.title);
   doing_.setContent(shown_.doing);
 
+  // The same places in the same groups take the new words in place: the row
+  // in focus keeps it, the list its scroll.
+  std::vector<std::size_t> shape{shown_.places.size()};
+  for (const auto& group : shown_.others) shape.push_back(group.places.size());
+  if (shape == drawnShape_) {
+    std::size_t row = 0;
+    const auto fillRows = [&](const std::vector<MapPlace>& places) {
+      for (const auto& place : places) rows_[row++]->fill(place, place.actAs == picked_);
+    };
+    fillRows(shown_.places);
+    for (std::size_t g = 0; g < shown_.others.size(); ++g) {
+      parts_[g]->setContent(shown_.others[g].title);
+      fillRows(shown_.others[g].places);
+    }
+  } else {
+    drawRows();
+    drawnShape_ = std::move(shape);
+  }
+  drawChoice();
+}
+
+void PhoneMap::drawRows() {
   for (auto& part : parts_) list_.remove(*part);
   for (auto& row : rows_) list_.remove(*row);
   parts_.clear();
@@ -244,8 +288,8 @@ void PhoneMap::draw() {
   const auto addRows = [this](const std::vector<MapPlace>& places) {
     for (const auto& place : places) {
       auto row = std::make_unique<PhoneRow>(place, place.actAs == picked_);
-      const std::string actAs = place.actAs;
-      row->signal_clicked().connect([this, actAs] { pick_(actAs); });
+      PhoneRow* raw = row.get();
+      row->signal_clicked().connect([this, raw] { pick_(raw->actAs()); });
       list_.pack_start(*row, false, false);
       row->show();
       rows_.push_back(std::move(row));
@@ -263,29 +307,42 @@ void PhoneMap::draw() {
     parts_.push_back(std::move(title));
     addRows(group.places);
   }
+}
 
-  if (shown_.choice != drawnChoice_) {
-    drawnChoice_ = shown_.choice;
+void PhoneMap::drawChoice() {
+  const auto sameTable = [](const PhoneTableOption& a, const PhoneTableOption& b) {
+    return a.table == b.table && a.label == b.label;
+  };
+  // The same tables keep their options; only the counts on them change.
+  if (shown_.choice.size() != drawnChoice_.size() ||
+      !std::equal(shown_.choice.begin(), shown_.choice.end(), drawnChoice_.begin(), sameTable)) {
     std::vector<ui::SegmentedOption> options;
     for (const auto& option : shown_.choice) {
       options.push_back({std::to_string(option.table), option.label, std::nullopt});
     }
     counts_.clear();
     choice_.setOptions(options);
-    const auto buttons = choice_.optionButtons();
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-      const PhoneTableOption& option = shown_.choice[i];
-      auto count = std::make_unique<Gtk::Label>(std::to_string(option.attention));
+    for (auto* button : choice_.optionButtons()) {
+      auto count = std::make_unique<Gtk::Label>();
       addClass(*count, css::COUNT);
       count->set_valign(Gtk::ALIGN_CENTER);
       count->set_no_show_all(true);
-      count->set_visible(option.attention > 0);
-      if (auto* content = dynamic_cast<Gtk::Box*>(buttons[i]->get_child())) {
+      if (auto* content = dynamic_cast<Gtk::Box*>(button->get_child())) {
         content->pack_start(*count, false, false);
       }
-      ui::a11y::setName(*buttons[i], option.name);
       counts_.push_back(std::move(count));
     }
+    drawnChoice_.clear();
+  }
+  if (shown_.choice != drawnChoice_) {
+    const auto buttons = choice_.optionButtons();
+    for (std::size_t i = 0; i < buttons.size() && i < counts_.size(); ++i) {
+      const PhoneTableOption& option = shown_.choice[i];
+      counts_[i]->set_text(std::to_string(option.attention));
+      counts_[i]->set_visible(option.attention > 0);
+      ui::a11y::setName(*buttons[i], option.name);
+    }
+    drawnChoice_ = shown_.choice;
   }
   choiceScroll_.set_visible(!shown_.choice.empty());
   if (shown_.table) choice_.setValue(std::to_string(*shown_.table));

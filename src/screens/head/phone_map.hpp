@@ -31,11 +31,16 @@ std::string phoneMapCss(int rootUnit);
 class PhoneRow : public ui::ButtonControl {
  public:
   explicit PhoneRow(const MapPlace& place, bool picked);
+  // What the row says, written into the same widgets.
+  void fill(const MapPlace& place, bool picked);
   const std::string& actAs() const { return actAs_; }
   const ui::Text& line() const { return line_; }
 
  private:
+  std::optional<MapPlace> shows_;
   std::string actAs_;
+  std::string rowTint_;
+  std::string codeTint_;
   Gtk::Box row_;
   Gtk::Box codeBox_;
   Gtk::Label code_;
@@ -68,6 +73,8 @@ class PhoneMap : public Gtk::Box {
 
  private:
   void draw();
+  void drawRows();
+  void drawChoice();
   bool onKey(GdkEventKey* event);
 
   std::function<void(const std::string&)> pick_;
@@ -83,8 +90,10 @@ class PhoneMap : public Gtk::Box {
   Gtk::ScrolledWindow scroll_;
   Gtk::Box list_;
   ui::Text heading_;
-  std::vector<std::unique_ptr<Gtk::Widget>> parts_;
+  // The other tables' titles, one per group.
+  std::vector<std::unique_ptr<ui::Text>> parts_;
   std::vector<std::unique_ptr<PhoneRow>> rows_;
+  std::optional<std::vector<std::size_t>> drawnShape_;
   Gtk::Box dock_;
   Gtk::ScrolledWindow choiceScroll_;
   ui::Segmented choice_;
