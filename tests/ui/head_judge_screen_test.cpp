@@ -166,6 +166,12 @@ TEST_F(HeadJudgeScreenTest, ThePhoneMapWritesAPlacesChangeIntoItsRow) {
     settle();
     return rows[2]->get_allocated_height() > 1;
   }));
+  // However few, the rows stand one under another.
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    int x = 0, y = 0;
+    rows[i]->translate_coordinates(*rows[i - 1], 0, 0, x, y);
+    EXPECT_EQ(y, rows[i - 1]->get_allocated_height()) << "a gap over row " << i;
+  }
   rows[2]->grab_focus();
   settle();
   ASSERT_TRUE(rows[2]->is_focus());

@@ -101,6 +101,9 @@ PhoneRow::PhoneRow(const MapPlace& place, bool picked)
   addClass(*this, css::ROW);
   set_relief(Gtk::RELIEF_NONE);
   set_size_request(-1, ROW_PX);
+  // The code fills its box's height; the row stays at its own and the list
+  // keeps its rows together.
+  set_vexpand(false);
   addClass(codeBox_, css::CODE);
   codeBox_.set_size_request(CODE_W, CODE_H);
   codeBox_.set_valign(Gtk::ALIGN_CENTER);
