@@ -86,6 +86,23 @@ void Segmented::setLabel(const Glib::ustring& label) {
 }
 
 void Segmented::setOptions(std::vector<SegmentedOption> options) {
+  // The same options under other words keep their buttons, and so the focus.
+  const bool same = std::equal(
+      options.begin(), options.end(), options_.begin(), options_.end(),
+      [](const SegmentedOption& a, const SegmentedOption& b) { return a.value == b.value; });
+  if (same) {
+    for (std::size_t i = 0; i < options.size(); ++i) {
+      Part& part = parts_[i];
+      if (options[i].label != options_[i].label) {
+        part.label->set_text(options[i].label);
+        a11y::setName(*part.button, options[i].label);
+      }
+      part.icon->setGlyph(options[i].icon.value_or(Glyph::Check));
+    }
+    options_ = std::move(options);
+    refresh();
+    return;
+  }
   for (Part& part : parts_) remove(*part.button);
   parts_.clear();
   options_ = std::move(options);

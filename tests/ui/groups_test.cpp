@@ -82,6 +82,21 @@ TEST_F(GroupsTest, SegmentedIsARadioGroupWhoseChosenOptionIsChecked) {
   EXPECT_EQ(accessibleName(*options[2]), "C");
 }
 
+TEST_F(GroupsTest, SegmentedOptionsUnderNewWordsKeepTheirButtonsAndTheFocus) {
+  Segmented group("Písmena", abc(), "b");
+  show(group);
+  const auto before = group.optionButtons();
+  before[1]->grab_focus();
+  group.setOptions({{"a", "A", {}}, {"b", "Bé", Glyph::Check}, {"c", "C", Glyph::List}});
+  ASSERT_EQ(group.optionButtons(), before);
+  EXPECT_TRUE(before[1]->is_focus());
+  EXPECT_EQ(accessibleName(*before[1]), "Bé");
+  // Other options are other buttons.
+  group.setOptions({{"a", "A", {}}, {"d", "D", {}}});
+  ASSERT_EQ(group.optionButtons().size(), 2u);
+  EXPECT_EQ(accessibleName(*group.optionButtons()[1]), "D");
+}
+
 TEST_F(GroupsTest, SegmentedTapChoosesAndDisabledIsInert) {
   Segmented group("Písmena", abc(), "a");
   std::vector<std::string> changes;

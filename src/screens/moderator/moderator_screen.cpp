@@ -723,7 +723,7 @@ void ModeratorScreen::applyActions() {
                                    [&](const auto& s) { return s.panel == panel; });
     if (!known) lane.second->set_visible(false);
   }
-  // Rebuilt only when its words change: a rebuilt switch would lose the focus.
+  // Set only when its words change.
   const std::string nextLabel = view_ ? phoneNextLabel(*view_) : "Na řadě";
   if (nextLabel != zoneNextLabel_) {
     zoneNextLabel_ = nextLabel;
