@@ -7,6 +7,7 @@
 
 #include "ui/a11y.hpp"
 #include "ui/draw.hpp"
+#include "ui/text.hpp"
 
 namespace velto::ui {
 
@@ -99,10 +100,12 @@ void Chip::refresh() {
     label_.set_ellipsize(Pango::ELLIPSIZE_NONE);
     label_.set_line_wrap(true);
     label_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    label_.set_width_chars(NARROWEST_CHARS);
     icon_.set_valign(Gtk::ALIGN_START);
     set_valign(Gtk::ALIGN_START);
   } else {
     label_.set_line_wrap(false);
+    label_.set_width_chars(-1);
     label_.set_ellipsize(Pango::ELLIPSIZE_END);
     icon_.set_valign(Gtk::ALIGN_CENTER);
     set_valign(Gtk::ALIGN_CENTER);

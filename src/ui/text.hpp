@@ -24,6 +24,12 @@ enum class TextTone { Ink, Ink2, Ink3 };
 // What the run is to assistive technology; it changes nothing on screen.
 enum class TextElement { Inline, Paragraph, Heading };
 
+// At its narrowest, a label that may break inside a word is laid out one line
+// per letter, each letter and a hyphen shaped apart, whenever its words change.
+// Held to three letters a line, narrower than any such label is drawn, that
+// costs a fraction.
+inline constexpr int NARROWEST_CHARS = 3;
+
 // Without a size the text takes the size of the text around it ("label" is
 // the one variant with a size of its own). It has no margins. An eyebrow is
 // drawn in capitals, while a screen reader gets the content as written.

@@ -466,6 +466,7 @@ StartHead::StartHead()
   column_.set_valign(Gtk::ALIGN_CENTER);
   dress(title_, ui::TextTone::Ink, css::HEAD_TITLE);
   wrap(title_, true);
+  title_.set_width_chars(ui::NARROWEST_CHARS);
   dress(team_, ui::TextTone::Ink2, css::HEAD_TEAM);
   wrap(team_);
   dress(line_, ui::TextTone::Ink2, css::HEAD_LINE);
