@@ -1,5 +1,6 @@
 #include "ui/text.hpp"
 
+#include <glibmm/main.h>
 #include <gtk/gtk-a11y.h>
 #include <gtk/gtk.h>
 #include <pango/pango.h>
@@ -107,14 +108,30 @@ void Text::restyle() {
   applyAttributes();
 }
 
+Text::~Text() {
+  remeasure_.disconnect();
+}
+
 void Text::on_style_updated() {
   Gtk::Label::on_style_updated();
-  applyAttributes();
+  // GTK works out the style of a text in a part shown for the first time
+  // while it measures it; the resize new attributes ask for then is lost,
+  // and the text keeps the room measured with the old ones (a code in a big
+  // size measured at its small width takes two lines' height). Measured
+  // again once that layout is over.
+  if (applyAttributes() && !remeasure_.connected()) {
+    remeasure_ = Glib::signal_idle().connect(
+        [this] {
+          queue_resize();
+          return false;
+        },
+        Glib::PRIORITY_HIGH_IDLE);
+  }
 }
 
 // Face, width and figures go through Pango (GTK's style sheet has no font
 // width); tracking and line height are set in px against the size in force.
-void Text::applyAttributes() {
+bool Text::applyAttributes() {
   FontRole role = FontRole::Text;
   bool strong = false;
   double trackingEm = 0;
@@ -143,18 +160,22 @@ void Text::applyAttributes() {
   Pango::FontDescription face = roleFont(role, strong);
   if (variant_ == TextVariant::Eyebrow) face.set_weight(static_cast<Pango::Weight>(weight::NAME));
   const double px = fontPx(get_style_context());
+  const int tracking = static_cast<int>(std::lround(trackingEm * px * PANGO_SCALE));
+  const int lineHeight = static_cast<int>(std::lround(leading * px * PANGO_SCALE));
+  if (applied_ && applied_->tracking == tracking && applied_->lineHeight == lineHeight &&
+      applied_->face == face) {
+    return false;
+  }
+  applied_ = Applied{face, tracking, lineHeight};
 
   PangoAttrList* list = pango_attr_list_new();
   pango_attr_list_insert(list, pango_attr_font_desc_new(face.gobj()));
   pango_attr_list_insert(list, pango_attr_font_features_new(font::FEATURES));
-  if (trackingEm != 0) {
-    pango_attr_list_insert(list, pango_attr_letter_spacing_new(
-                                     static_cast<int>(std::lround(trackingEm * px * PANGO_SCALE))));
-  }
-  pango_attr_list_insert(list, pango_attr_line_height_new_absolute(
-                                   static_cast<int>(std::lround(leading * px * PANGO_SCALE))));
+  if (tracking != 0) pango_attr_list_insert(list, pango_attr_letter_spacing_new(tracking));
+  pango_attr_list_insert(list, pango_attr_line_height_new_absolute(lineHeight));
   gtk_label_set_attributes(gobj(), list);
   pango_attr_list_unref(list);
+  return true;
 }
 
 }  // namespace velto::ui

@@ -4,6 +4,7 @@
 
 #include <glibmm/extraclassinit.h>
 #include <gtkmm/label.h>
+#include <pangomm/fontdescription.h>
 
 #include <optional>
 
@@ -36,6 +37,7 @@ inline constexpr int NARROWEST_CHARS = 3;
 class Text : public Glib::ExtraClassInit, public Gtk::Label {
  public:
   explicit Text(const Glib::ustring& content = {}, TextVariant variant = TextVariant::Body);
+  ~Text() override;
 
   void setContent(const Glib::ustring& content);
   const Glib::ustring& content() const { return content_; }
@@ -53,13 +55,22 @@ class Text : public Glib::ExtraClassInit, public Gtk::Label {
 
  private:
   void restyle();
-  void applyAttributes();
+  // True when Pango was given something new.
+  bool applyAttributes();
 
   Glib::ustring content_;
   TextVariant variant_;
   TextTone tone_ = TextTone::Ink;
   std::optional<TextSize> size_;
   std::optional<double> leading_;
+  // What Pango was last given: the same again would only lay the label out anew.
+  struct Applied {
+    Pango::FontDescription face;
+    int tracking;
+    int lineHeight;
+  };
+  std::optional<Applied> applied_;
+  sigc::connection remeasure_;
 };
 
 }  // namespace velto::ui

@@ -2,6 +2,7 @@
 // virtual clock: a device's state chip pulses when its state changes, and a
 // newly issued code's ticket is brought into sight.
 #include <gtest/gtest.h>
+#include <gtkmm/viewport.h>
 
 #include <memory>
 #include <optional>
@@ -93,6 +94,8 @@ TEST_F(ItOperationsTest, ANewlyIssuedCodesTicketIsScrolledIntoSight) {
   auto& scroller = dynamic_cast<Gtk::ScrolledWindow&>(*up);
   const auto adjustment = scroller.get_vadjustment();
   EXPECT_EQ(adjustment->get_value(), 0);
+  // Places in the scrolled content, which moves under the viewport.
+  Gtk::Widget& content = *dynamic_cast<Gtk::Viewport&>(*scroller.get_child()).get_child();
 
   pair.issueButton().control().clicked();
   settle();
@@ -105,7 +108,7 @@ TEST_F(ItOperationsTest, ANewlyIssuedCodesTicketIsScrolledIntoSight) {
   const auto inSight = [&] {
     int x = 0;
     int top = 0;
-    if (!pair.ticket().translate_coordinates(*scroller.get_child(), 0, 0, x, top)) return false;
+    if (!pair.ticket().translate_coordinates(content, 0, 0, x, top)) return false;
     const double bottom = top + pair.ticket().get_allocated_height();
     return top >= adjustment->get_value() &&
            bottom <= adjustment->get_value() + adjustment->get_page_size() + 0.5;
@@ -116,6 +119,25 @@ TEST_F(ItOperationsTest, ANewlyIssuedCodesTicketIsScrolledIntoSight) {
   })) << "the ticket stays out of sight at "
       << adjustment->get_value();
   EXPECT_GT(adjustment->get_value(), 0);
+
+  // Once the glide is over, the code stands in the room it is drawn in (its
+  // first style arrives while it is measured) and the column moved no
+  // further than the ticket as laid out asks: the choices above it stay.
+  for (int frame = 0; frame < 30; ++frame) {
+    harness_.ex.advance(16);
+    settle();
+  }
+  int width = 0;
+  int height = 0;
+  const_cast<ui::Text&>(pair.code()).get_layout()->get_pixel_size(width, height);
+  EXPECT_EQ(pair.code().get_allocated_height(), height) << pair.code().get_text();
+  int x = 0;
+  int top = 0;
+  ASSERT_TRUE(pair.ticket().translate_coordinates(content, 0, 0, x, top));
+  const double page = adjustment->get_page_size();
+  const double ticket = pair.ticket().get_allocated_height();
+  EXPECT_NEAR(adjustment->get_value(), ticket > page ? top : top + ticket - page, 0.5)
+      << top << " " << ticket << " " << page << " " << adjustment->get_upper();
 }
 
 }  // namespace

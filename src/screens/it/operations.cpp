@@ -420,7 +420,27 @@ Operations::Operations(platform::Executor& executor, live::LiveClient& client,
     revealTicket();
   });
   ticketAllocated_ = pair_.ticket().signal_size_allocate().connect([this](Gtk::Allocation&) {
-    if (!revealPending_) return;
+    if (!revealPending_) {
+      // A glide that ended on a size the ticket then left (its code's first
+      // style comes a layout late) lands again, unless the view was moved:
+      // where it landed, or at the end where a shorter column pulled it.
+      const auto& adjustment = scroll_.adjustment;
+      if (scroll_.scroller && !scrollTimer_ && !revealTimer_ &&
+          adjustment->get_value() ==
+              std::min(scroll_.landed,
+                       std::max(0.0, adjustment->get_upper() - adjustment->get_page_size()))) {
+        revealTimer_ = executor_.startTimer(0, [this] {
+          revealTimer_ = 0;
+          const auto aim = ticketTarget(*scroll_.scroller, scroll_.from);
+          if (aim && *aim != scroll_.to) {
+            scroll_.to = *aim;
+            scroll_.adjustment->set_value(*aim);
+            scroll_.landed = scroll_.adjustment->get_value();
+          }
+        });
+      }
+      return;
+    }
     revealPending_ = false;
     // Scrolled outside the allocation that placed it.
     if (revealTimer_) executor_.cancelTimer(revealTimer_);
@@ -776,6 +796,8 @@ void Operations::revealTicket() {
   const auto& issued = issuer_.issued();
   if (!issued) {
     revealed_.reset();
+    // No ticket to keep in sight.
+    scroll_.scroller = nullptr;
     return;
   }
   const auto state = issuer_.state(state_);
@@ -789,35 +811,39 @@ void Operations::revealTicket() {
 
 void Operations::revealTicketNow() {
   Gtk::ScrolledWindow& scroller = phone_.matches() ? sheet_.scroller() : columnScroller_;
+  const double value = scroller.get_vadjustment()->get_value();
+  const auto target = ticketTarget(scroller, value);
+  if (target && *target != value) scrollTo(scroller, *target);
+}
+
+std::optional<double> Operations::ticketTarget(Gtk::ScrolledWindow& scroller, double value) {
+  // Measured in the scrolled content: the viewport itself stands still, so
+  // a place taken against it moves with the scroll.
   Gtk::Widget* content = scroller.get_child();
+  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(content)) content = viewport->get_child();
   Gtk::Widget& ticket = pair_.ticket();
-  if (!content || !ticket.get_mapped()) return;
+  if (!content || !ticket.get_mapped()) return std::nullopt;
   int x = 0;
   int top = 0;
-  if (!ticket.translate_coordinates(*content, 0, 0, x, top)) return;
-  const auto adjustment = scroller.get_vadjustment();
-  const double value = adjustment->get_value();
-  const double page = adjustment->get_page_size();
+  if (!ticket.translate_coordinates(*content, 0, 0, x, top)) return std::nullopt;
+  const double page = scroller.get_vadjustment()->get_page_size();
   const double height = ticket.get_allocated_height();
   // The least movement that shows the whole ticket, or its top when it is
   // taller than the view.
-  double target = value;
-  if (top < value || height > page) {
-    target = top;
-  } else if (top + height > value + page) {
-    target = top + height - page;
-  }
-  if (target != value) scrollTo(scroller, target);
+  if (top < value || height > page) return top;
+  if (top + height > value + page) return top + height - page;
+  return value;
 }
 
 void Operations::scrollTo(Gtk::ScrolledWindow& scroller, double target) {
   if (scrollTimer_) executor_.cancelTimer(scrollTimer_);
   scrollTimer_ = 0;
-  scroll_ = {scroller.get_vadjustment(), scroller.get_vadjustment()->get_value(), target,
-             executor_.monotonicMs()};
+  const double value = scroller.get_vadjustment()->get_value();
+  scroll_ = {&scroller, scroller.get_vadjustment(), value, target, value, executor_.monotonicMs()};
   const ui::WindowMedia* media = ui::WindowMedia::of(*this);
   if (media && media->facts().reducedMotion) {
     scroll_.adjustment->set_value(target);
+    scroll_.landed = scroll_.adjustment->get_value();
     return;
   }
   scrollStep();
@@ -825,10 +851,15 @@ void Operations::scrollTo(Gtk::ScrolledWindow& scroller, double target) {
 
 void Operations::scrollStep() {
   scrollTimer_ = 0;
+  // Aimed again at each step: the ticket's parts may still be settling
+  // their size (its code's first style comes a layout late).
+  if (const auto aim = ticketTarget(*scroll_.scroller, scroll_.from)) scroll_.to = *aim;
   const double t =
       std::min(1.0, static_cast<double>(executor_.monotonicMs() - scroll_.startMs) / REVEAL_MS);
   scroll_.adjustment->set_value(scroll_.from +
                                 (scroll_.to - scroll_.from) * ui::easeAt(ui::easing::EASE, t));
+  // Where the adjustment let it stand: a view moved from there is the user's.
+  scroll_.landed = scroll_.adjustment->get_value();
   // One step a frame until the ticket stands in sight.
   if (t < 1.0) scrollTimer_ = executor_.startTimer(FRAME_MS, [this] { scrollStep(); });
 }

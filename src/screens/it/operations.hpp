@@ -146,6 +146,8 @@ class Operations : public Gtk::Box {
   // Scrolls the ticket into sight once a new code shows, by the least movement.
   void revealTicket();
   void revealTicketNow();
+  // Where `scroller` must stand, from `value`, for the ticket as laid out now.
+  std::optional<double> ticketTarget(Gtk::ScrolledWindow& scroller, double value);
   void scrollTo(Gtk::ScrolledWindow& scroller, double target);
   void scrollStep();
 
@@ -226,9 +228,11 @@ class Operations : public Gtk::Box {
   platform::Executor::TimerId revealTimer_ = 0;
   platform::Executor::TimerId scrollTimer_ = 0;
   struct Scroll {
+    Gtk::ScrolledWindow* scroller = nullptr;
     Glib::RefPtr<Gtk::Adjustment> adjustment;
     double from = 0;
     double to = 0;
+    double landed = 0;
     std::int64_t startMs = 0;
   };
   Scroll scroll_;
