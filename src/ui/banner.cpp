@@ -3,6 +3,7 @@
 #include <gtk/gtk-a11y.h>
 
 #include "ui/a11y.hpp"
+#include "ui/draw.hpp"
 #include "ui/fonts.hpp"
 #include "ui/state_style.hpp"
 
@@ -76,12 +77,12 @@ void Banner::setTone(Tone tone) {
 }
 
 void Banner::setTitle(const Glib::ustring& title) {
-  title_.set_text(title);
+  ui::setText(title_, title);
   title_.set_visible(!title.empty());
 }
 
 void Banner::setText(const Glib::ustring& text) {
-  text_.set_text(text);
+  ui::setText(text_, text);
   text_.set_visible(!text.empty() && content_ == nullptr);
 }
 

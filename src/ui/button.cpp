@@ -4,6 +4,7 @@
 #include <gtk/gtk-a11y.h>
 #include <gtk/gtk.h>
 
+#include "ui/draw.hpp"
 #include "ui/tokens.hpp"
 
 namespace velto::ui {
@@ -126,7 +127,7 @@ void Button::onClicked() {
 }
 
 void Button::setLabel(const Glib::ustring& label) {
-  label_.set_text(label);
+  ui::setText(label_, label);
   refresh();
 }
 
@@ -161,7 +162,7 @@ void Button::setIcon(std::optional<Glyph> icon) {
 }
 
 void Button::setReason(const Glib::ustring& reason) {
-  reason_.set_text(reason);
+  ui::setText(reason_, reason);
   reason_.set_visible(!reason.empty());
   if (reason.empty()) {
     a11y::unrelate(control_, ATK_RELATION_DESCRIBED_BY, reason_);
@@ -192,41 +193,28 @@ void Button::setDisabled(bool disabled) {
 }
 
 void Button::refresh() {
-  auto style = control_.get_style_context();
+  // Each class only toggled: taking the current one off and on again would
+  // restyle the button, and lay the window out again, on every refresh.
   for (ButtonVariant v : {ButtonVariant::Primary, ButtonVariant::Secondary, ButtonVariant::Quiet,
                           ButtonVariant::Danger, ButtonVariant::Inverse}) {
-    style->remove_class(variantClass(v));
+    toggleClass(control_, variantClass(v), v == variant_);
   }
-  style->add_class(variantClass(variant_));
   for (ButtonSize s : {ButtonSize::Sm, ButtonSize::Md, ButtonSize::Lg, ButtonSize::Hero}) {
-    style->remove_class(sizeClass(s));
+    toggleClass(control_, sizeClass(s), s == size_);
   }
-  style->add_class(sizeClass(size_));
 
   const kit::button::Size& dims = sizeDims(size_);
   const bool iconOnlyNow = iconOnly();
-  if (iconOnlyNow) {
-    style->add_class(css::ICON_ONLY);
-  } else {
-    style->remove_class(css::ICON_ONLY);
-  }
-  if (pressed_.value_or(false)) {
-    style->add_class(css::PRESSED);
-  } else {
-    style->remove_class(css::PRESSED);
-  }
-  if (loading_) {
-    style->add_class(css::WORKING);
-  } else {
-    style->remove_class(css::WORKING);
-  }
+  toggleClass(control_, css::ICON_ONLY, iconOnlyNow);
+  toggleClass(control_, css::PRESSED, pressed_.value_or(false));
+  toggleClass(control_, css::WORKING, loading_);
 
   for (Gtk::Box* box : {&idle_, &working_}) box->set_spacing(dims.gap);
   for (Icon* icon : {&icon_, &loader_}) icon->setTextScale(dims.iconEm);
   if (glyph_) icon_.setGlyph(*glyph_);
   icon_.set_visible(glyph_.has_value());
   label_.set_visible(!iconOnlyNow);
-  workingLabel_.set_text(loadingLabel_);
+  ui::setText(workingLabel_, loadingLabel_);
   workingLabel_.set_visible(!iconOnlyNow);
   cell_.set_visible_child(loading_ ? working_ : idle_);
 
@@ -238,7 +226,7 @@ void Button::refresh() {
   } else {
     a11y::setName(control_, loading_ ? loadingLabel_ : label_.get_text());
   }
-  status_.set_text(loading_ ? loadingLabel_ : Glib::ustring());
+  ui::setText(status_, loading_ ? loadingLabel_ : Glib::ustring());
 
   set_hexpand(block_);
   set_halign(block_ ? Gtk::ALIGN_FILL : Gtk::ALIGN_START);

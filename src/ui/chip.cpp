@@ -94,7 +94,7 @@ void Chip::refresh() {
   icon_.set_visible(glyph_.has_value());
   set_spacing(plain_ ? kit::chip::PLAIN_GAP : kit::chip::GAP);
 
-  label_.set_text(word_);
+  ui::setText(label_, word_);
   if (plain_) {
     // The word wraps; the icon stays with its first line.
     label_.set_ellipsize(Pango::ELLIPSIZE_NONE);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ui/draw.hpp"
 #include "ui/fonts.hpp"
 #include "ui/state_style.hpp"
 
@@ -87,22 +88,18 @@ void ConnectionLight::setFolded(bool folded) {
 
 void ConnectionLight::refresh() {
   const LightLabel& label = lightLabel(state_);
-  auto style = get_style_context();
-  auto iconStyle = icon_.get_style_context();
   for (const LightLabel& other : LIGHT_LABELS) {
-    style->remove_class(lightStateClass(other.key));
-    iconStyle->remove_class(lightIconClass(other.key));
+    toggleClass(*this, lightStateClass(other.key), other.key == label.key);
+    toggleClass(icon_, lightIconClass(other.key), other.key == label.key);
   }
-  style->add_class(lightStateClass(label.key));
-  iconStyle->add_class(lightIconClass(label.key));
   // The state is exposed for the frame's own styling.
   a11y::setAttribute(*this, "state", std::string(label.key));
 
   icon_.setGlyph(lightGlyph(state_));
   icon_.setTurning(state_ == LightState::Connecting ? LIGHT_TURN_MS : 0);
   const Glib::ustring word(std::string(label.word));
-  word_.set_text(word);
-  hidden_.set_text(word);
+  ui::setText(word_, word);
+  ui::setText(hidden_, word);
   word_.set_visible(!folded_);
   hidden_.set_visible(folded_);
   a11y::setName(*this, word);

@@ -33,4 +33,8 @@ void addClass(Gtk::Widget& widget, const std::string& name) {
   widget.get_style_context()->add_class(name);
 }
 
+void setText(Gtk::Label& label, const Glib::ustring& text) {
+  if (label.get_text() != text) label.set_text(text);
+}
+
 }  // namespace velto::ui

@@ -3,6 +3,7 @@
 // Small drawing and styling helpers the kit's widgets share.
 
 #include <cairomm/context.h>
+#include <gtkmm/label.h>
 #include <gtkmm/widget.h>
 
 #include "ui/tokens.hpp"
@@ -20,5 +21,9 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
 // Adds or removes a CSS class.
 void toggleClass(Gtk::Widget& widget, const std::string& name, bool on);
 void addClass(Gtk::Widget& widget, const std::string& name);
+
+// Sets a label's words. GTK lays the whole window out again for any words
+// set, the same ones included, and screens set theirs at every state change.
+void setText(Gtk::Label& label, const Glib::ustring& text);
 
 }  // namespace velto::ui

@@ -572,8 +572,16 @@ void Icon::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural)
 
 void Icon::on_style_updated() {
   Gtk::Widget::on_style_updated();
+  // Any restyle of a surrounding box reaches every icon in it; only a new
+  // text size changes what an icon without a size of its own measures.
+  const std::optional<double> before = fontPx_;
   fontPx_.reset();
-  if (!size_) queue_resize();
+  if (size_) return;
+  if (before && fontPx(get_style_context()) == *before) {
+    fontPx_ = before;
+    return;
+  }
+  queue_resize();
 }
 
 bool Icon::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/draw.hpp"
 #include "ui/fonts.hpp"
 #include "ui/state_style.hpp"
 
@@ -102,15 +103,15 @@ void SendState::refresh() {
     const std::string& text = words_.text;
     const auto space = text.rfind(' ');
     if (words_.kind == SendKind::Idle || space == std::string::npos) {
-      hidden_.set_text(text);
-      text_.set_text("");
+      ui::setText(hidden_, text);
+      ui::setText(text_, "");
     } else {
-      hidden_.set_text(text.substr(0, space + 1));
-      text_.set_text(text.substr(space + 1));
+      ui::setText(hidden_, text.substr(0, space + 1));
+      ui::setText(text_, text.substr(space + 1));
     }
   } else {
-    hidden_.set_text("");
-    text_.set_text(words_.text);
+    ui::setText(hidden_, "");
+    ui::setText(text_, words_.text);
   }
   text_.set_visible(!text_.get_text().empty());
   hidden_.set_visible(!hidden_.get_text().empty());

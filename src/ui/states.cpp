@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ui/a11y.hpp"
+#include "ui/draw.hpp"
 #include "ui/fonts.hpp"
 #include "ui/send_state.hpp"  // emPx
 #include "ui/state_style.hpp"
@@ -71,11 +72,11 @@ SurfaceState::SurfaceState(Glyph glyph, const char* iconClass, const Glib::ustri
 }
 
 void SurfaceState::setTitle(const Glib::ustring& title) {
-  title_.set_text(title);
+  ui::setText(title_, title);
 }
 
 void SurfaceState::setText(const Glib::ustring& text) {
-  text_.set_text(text);
+  ui::setText(text_, text);
   text_.set_visible(!text.empty());
 }
 

@@ -117,7 +117,7 @@ void NoticeBox::set(const StatusNotice& notice) {
   toggleClass(*this, css::NOTICE_ERR, err);
   toggleClass(*this, css::NOTICE_WARN, !err);
   icon_.setGlyph(notice.icon.value_or(err ? Glyph::CircleX : Glyph::TriangleAlert));
-  messageLabel_.set_text(notice.message);
+  ui::setText(messageLabel_, notice.message);
   onOpen_ = notice.onOpen;
   // The message is a button only when there is something to open.
   message_.set_sensitive(static_cast<bool>(onOpen_));
@@ -126,7 +126,7 @@ void NoticeBox::set(const StatusNotice& notice) {
   more_.set_visible(notice.more > 0);
   if (notice.more > 0) {
     const std::string n = std::to_string(notice.more);
-    moreLabel_.set_text(fill(S.more, n));
+    ui::setText(moreLabel_, fill(S.more, n));
     a11y::setName(more_, fill(S.moreLabel, n));
   }
   if (action_ != notice.action) {
@@ -320,7 +320,7 @@ void StatusBar::refreshWho() {
   whoBug_.set_visible(debug_);
   whoChevron_.set_visible(debug_);
   whoIcon_.set_visible(folded && !debug_);
-  whoLabel_.set_text(who_);
+  ui::setText(whoLabel_, who_);
   whoLabel_.set_visible(!folded);
   // The debug device's words may take two lines.
   whoLabel_.set_lines(debug_ ? 2 : 1);

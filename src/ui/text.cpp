@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ui/a11y.hpp"
+#include "ui/draw.hpp"
 #include "ui/fonts.hpp"
 
 namespace velto::ui {
@@ -43,13 +44,24 @@ Text::Text(const Glib::ustring& content, TextVariant variant)
     : Glib::ObjectBase("VeltoText"), Glib::ExtraClassInit(&textClassInit), variant_(variant) {
   get_style_context()->add_class(css::TEXT);
   set_xalign(0);
-  setContent(content);
+  content_ = content;
+  showContent();
   restyle();
 }
 
 void Text::setContent(const Glib::ustring& content) {
+  // Screens set their words at every refresh; the same words change nothing.
+  if (content == content_ && get_text() == shown()) return;
   content_ = content;
-  set_text(variant_ == TextVariant::Eyebrow ? content.uppercase() : content);
+  showContent();
+}
+
+Glib::ustring Text::shown() const {
+  return variant_ == TextVariant::Eyebrow ? content_.uppercase() : content_;
+}
+
+void Text::showContent() {
+  ui::setText(*this, shown());
   // What is drawn in capitals is read as written.
   a11y::setName(*this, content_);
 }
@@ -57,11 +69,12 @@ void Text::setContent(const Glib::ustring& content) {
 void Text::setVariant(TextVariant variant) {
   if (variant == variant_) return;
   variant_ = variant;
-  setContent(content_);
+  showContent();
   restyle();
 }
 
 void Text::setTone(TextTone tone) {
+  if (tone == tone_) return;
   auto style = get_style_context();
   style->remove_class(toneClass(tone_));
   tone_ = tone;
@@ -69,6 +82,7 @@ void Text::setTone(TextTone tone) {
 }
 
 void Text::setSize(std::optional<TextSize> size) {
+  if (size == size_) return;
   auto style = get_style_context();
   if (size_) style->remove_class(sizeClass(*size_));
   size_ = size;
@@ -77,6 +91,7 @@ void Text::setSize(std::optional<TextSize> size) {
 }
 
 void Text::setLeading(std::optional<double> leading) {
+  if (leading == leading_) return;
   leading_ = leading;
   applyAttributes();
 }

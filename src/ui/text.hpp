@@ -54,6 +54,9 @@ class Text : public Glib::ExtraClassInit, public Gtk::Label {
   void on_style_updated() override;
 
  private:
+  // The words as drawn: an eyebrow's in capitals.
+  Glib::ustring shown() const;
+  void showContent();
   void restyle();
   // True when Pango was given something new.
   bool applyAttributes();

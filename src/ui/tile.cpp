@@ -180,7 +180,7 @@ void Tile::refresh() {
   chevron_.set_visible(opens);
   if (glyph_) icon_.setGlyph(*glyph_);
   icon_.set_visible(glyph_.has_value());
-  title_.set_text(titleText_);
+  ui::setText(title_, titleText_);
 
   a11y::setName(open_, titleText_);
   a11y::setDescription(open_, opens ? openHint_ : Glib::ustring());

@@ -206,4 +206,39 @@ TEST_F(ButtonTest, TheIconFollowsTheLabelsSizeAndInk) {
   EXPECT_EQ(ink.get_red_u() >> 8, color::ON_BLUE.r);
 }
 
+// Screens set every button's look again at each change of the device's state
+// (a keepalive every five seconds); the same look must not lay the window out
+// again, or the frame that shows a real change waits behind that work.
+TEST_F(ButtonTest, TheSameLookSetAgainLaysNothingOut) {
+  Button call("Zavolat č. 12", ButtonVariant::Primary, ButtonSize::Hero);
+  call.setIcon(Glyph::Megaphone);
+  call.setLoadingLabel("Volá se");
+  call.setReason("Čeká se na porotu.");
+  show(call);
+  int layouts = 0;
+  window_.signal_check_resize().connect([&] { ++layouts; });
+
+  call.setLabel("Zavolat č. 12");
+  call.setVariant(ButtonVariant::Primary);
+  call.setSize(ButtonSize::Hero);
+  call.setIcon(Glyph::Megaphone);
+  call.setLoading(false);
+  call.setLoadingLabel("Volá se");
+  call.setReason("Čeká se na porotu.");
+  // One whole frame: a layout asked for would have run in it.
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window_.gobj()));
+  bool framed = false;
+  const gulong painted = g_signal_connect(
+      clock, "after-paint",
+      G_CALLBACK(+[](GdkFrameClock*, gpointer done) { *static_cast<bool*>(done) = true; }),
+      &framed);
+  gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+  EXPECT_TRUE(velto::testing::pumpUntil([&] { return framed; }));
+  g_signal_handler_disconnect(clock, painted);
+  EXPECT_EQ(layouts, 0);
+
+  call.setLabel("Zavolat č. 13");
+  EXPECT_TRUE(velto::testing::pumpUntil([&] { return layouts > 0; }));
+}
+
 }  // namespace

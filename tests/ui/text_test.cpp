@@ -86,6 +86,45 @@ TEST_F(TextTest, OnlyLabelAndEyebrowSetTheirOwnSizeOthersTakeTheSurroundingOne) 
   EXPECT_NEAR(fontPx(name), 28, 0.01);
 }
 
+// Screens set their texts again at every refresh, and a restyle of a box
+// (its ink, a state) reaches every text in it; neither changes what a text
+// measures, so neither may lay the window out again.
+TEST_F(TextTest, TheSameWordsOrAnInkChangeAroundLayNothingOut) {
+  Gtk::Box around;
+  Text title("Na ploše", TextVariant::Eyebrow), body("Start 12");
+  body.setSize(TextSize::Lg);
+  body.setTone(TextTone::Ink2);
+  around.pack_start(title, Gtk::PACK_SHRINK);
+  around.pack_start(body, Gtk::PACK_SHRINK);
+  show(around);
+  int layouts = 0;
+  window_.signal_check_resize().connect([&] { ++layouts; });
+  const auto oneFrame = [&] {
+    // A layout asked for would run in the frame.
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window_.gobj()));
+    bool framed = false;
+    const gulong painted = g_signal_connect(
+        clock, "after-paint",
+        G_CALLBACK(+[](GdkFrameClock*, gpointer done) { *static_cast<bool*>(done) = true; }),
+        &framed);
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+    EXPECT_TRUE(velto::testing::pumpUntil([&] { return framed; }));
+    g_signal_handler_disconnect(clock, painted);
+  };
+
+  title.setContent("Na ploše");
+  body.setContent("Start 12");
+  body.setSize(TextSize::Lg);
+  body.setTone(TextTone::Ink2);
+  body.setLeading(std::nullopt);
+  around.get_style_context()->add_class(css::INK_3);
+  oneFrame();
+  EXPECT_EQ(layouts, 0);
+
+  body.setContent("Start 13");
+  EXPECT_TRUE(velto::testing::pumpUntil([&] { return layouts > 0; }));
+}
+
 TEST_F(TextTest, AnEyebrowIsDrawnInCapitalsAndReadAsWritten) {
   Text eyebrow("na ploše", TextVariant::Eyebrow);
   EXPECT_EQ(eyebrow.get_text(), "NA PLOŠE");
