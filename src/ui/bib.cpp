@@ -10,6 +10,7 @@
 #include "ui/a11y.hpp"
 #include "ui/draw.hpp"
 #include "ui/fonts.hpp"
+#include "ui/language.hpp"
 #include "ui/strings.hpp"
 
 namespace velto::ui {
@@ -51,6 +52,7 @@ Bib::Bib(const Glib::ustring& number, BibSize size)
       number_(number),
       size_(size) {
   set_has_window(false);
+  laysOutOwnText(*this);
   get_style_context()->add_class(css::BIB);
   refresh();
 }

@@ -9,6 +9,7 @@
 #include "ui/a11y.hpp"
 #include "ui/draw.hpp"
 #include "ui/fonts.hpp"
+#include "ui/language.hpp"
 #include "ui/state_style.hpp"
 
 namespace velto::ui {
@@ -54,6 +55,7 @@ CodeInput::CodeInput(const Glib::ustring& label, int length, int group)
       length_(std::max(1, length)),
       group_(group) {
   get_style_context()->add_class(css::CODE_INPUT);
+  laysOutOwnText(boxes_);
   label_.get_style_context()->add_class(css::CODE_LABEL);
   label_.set_xalign(0);
   label_.set_mnemonic_widget(entry_);

@@ -6,13 +6,31 @@ namespace velto::ui {
 
 namespace {
 
+GQuark textMark() {
+  static const GQuark quark = g_quark_from_static_string("velto-lays-out-text");
+  return quark;
+}
+
+// Widgets that lay their text out on their own Pango context. Only these
+// need one: making it for every box and scroll (and looking up the style
+// it takes its font from) was a tenth of the UI thread's work as screens
+// were built. A text view makes contexts of its own and is not among them.
+bool laysOutText(GtkWidget* widget) {
+  return GTK_IS_LABEL(widget) || GTK_IS_ENTRY(widget) || GTK_IS_CELL_VIEW(widget) ||
+         GTK_IS_TREE_VIEW(widget) || GTK_IS_ICON_VIEW(widget) || GTK_IS_PROGRESS_BAR(widget) ||
+         GTK_IS_SCALE(widget) || GTK_IS_CALENDAR(widget) ||
+         g_object_get_qdata(G_OBJECT(widget), textMark()) != nullptr;
+}
+
+// GTK gives a widget's Pango context the process locale's language when it
+// makes it, and keeps the context: set once, the language stays.
 void setLanguage(GtkWidget* widget) {
   pango_context_set_language(gtk_widget_get_pango_context(widget),
                              pango_language_from_string(DOCUMENT_LANGUAGE));
 }
 
 void setLanguageDeep(GtkWidget* widget, gpointer) {
-  setLanguage(widget);
+  if (laysOutText(widget)) setLanguage(widget);
   if (GTK_IS_CONTAINER(widget))
     gtk_container_forall(GTK_CONTAINER(widget), setLanguageDeep, nullptr);
 }
@@ -21,7 +39,8 @@ void setLanguageDeep(GtkWidget* widget, gpointer) {
 // laptop may be anything. Every widget passes through parent-set before it
 // lays out text, so that is where it learns the hall's language.
 gboolean onParentSet(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
-  setLanguage(GTK_WIDGET(g_value_get_object(&params[0])));
+  auto* widget = GTK_WIDGET(g_value_get_object(&params[0]));
+  if (laysOutText(widget)) setLanguage(widget);
   return TRUE;
 }
 
@@ -33,6 +52,10 @@ void useDocumentLanguage(Gtk::Widget& toplevel) {
   static_cast<void>(hook);
   // Widgets that found their parent before the hook existed.
   setLanguageDeep(toplevel.gobj(), nullptr);
+}
+
+void laysOutOwnText(Gtk::Widget& widget) {
+  g_object_set_qdata(G_OBJECT(widget.gobj()), textMark(), GINT_TO_POINTER(1));
 }
 
 }  // namespace velto::ui

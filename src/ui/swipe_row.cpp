@@ -11,6 +11,7 @@
 #include "ui/a11y.hpp"
 #include "ui/draw.hpp"
 #include "ui/fonts.hpp"
+#include "ui/language.hpp"
 #include "ui/layout.hpp"
 #include "ui/state_style.hpp"
 
@@ -57,6 +58,7 @@ SwipeRow::SwipeRow(platform::Executor& clock, const Glib::ustring& label)
       drag_(Gtk::GestureDrag::create(*this)),
       clock_(clock) {
   set_visible_window(false);
+  laysOutOwnText(*this);
   face_.get_style_context()->add_class(css::SWIPE_FACE);
   face_.set_size_request(-1, size::ROW);
   face_.set_halign(Gtk::ALIGN_FILL);

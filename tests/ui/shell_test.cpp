@@ -1,6 +1,8 @@
 #include <dlfcn.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 
 #include <csignal>
@@ -13,6 +15,7 @@
 #include "fakes/memory_kv.hpp"
 #include "fakes/scripted_http.hpp"
 #include "platform/glib_executor.hpp"
+#include "ui/bib.hpp"
 #include "ui/tokens.hpp"
 #include "ui_support.hpp"
 
@@ -102,20 +105,33 @@ TEST_F(MainWindowTest, ShowsTheLoadingSkeletonOnTheFloorUntilStartUpHasRead) {
   EXPECT_TRUE(window_.get_style_context()->has_class(velto::ui::css::PAGE));
 }
 
-TEST_F(MainWindowTest, WidgetsSpeakCzech) {
-  auto language = [](Gtk::Widget& w) {
-    return std::string(pango_language_to_string(w.get_pango_context()->get_language().gobj()));
-  };
-  EXPECT_EQ(language(window_), "cs");
-  Gtk::Container* page = &window_.app();
-  EXPECT_EQ(language(*page), "cs");
-  // Built inside the window before it learnt the language.
-  for (Gtk::Widget* child : page->get_children()) EXPECT_EQ(language(*child), "cs");
-  // Added later.
+// Labels lay their text out on their widget's Pango context, which GTK gives
+// the process locale's language (not Czech under the tests' C locale);
+// a box or a scroll never makes one.
+std::string languageOf(const Glib::RefPtr<Pango::Layout>& layout) {
+  return pango_language_to_string(
+      pango_context_get_language(pango_layout_get_context(layout->gobj())));
+}
+
+TEST_F(MainWindowTest, TextIsLaidOutInCzech) {
+  ASSERT_NE(std::string(pango_language_to_string(pango_language_get_default())), "cs")
+      << "under a Czech locale this test proves nothing";
+  // Added later, deep in boxes of their own: a label, an entry and a drawing
+  // of ours that lays out its own text.
+  Gtk::Box outer;
+  Gtk::Box inner;
   Gtk::Label later("Přihláška");
-  page->add(later);
-  EXPECT_EQ(language(later), "cs");
-  page->remove(later);
+  Gtk::Entry field;
+  velto::ui::Bib bib(12);
+  inner.add(later);
+  inner.add(field);
+  inner.add(bib);
+  outer.add(inner);
+  window_.app().add(outer);
+  EXPECT_EQ(languageOf(later.get_layout()), "cs");
+  EXPECT_EQ(languageOf(field.get_layout()), "cs");
+  EXPECT_EQ(languageOf(bib.create_pango_layout("12")), "cs");
+  window_.app().remove(outer);
 }
 
 // ------------------------------------------------------------ the program ---
