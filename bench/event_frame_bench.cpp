@@ -10,9 +10,13 @@
 //
 //   event_frame_bench [events] [function] [app]
 //
-// function: the role's function, "moderator" (default) or "head_judge" (whose
-// screen opens on the running order); app: another build of the hall app to
-// measure, for comparing two builds on the same machine.
+// function: the role's function, "moderator" (default: the whole window,
+// the calls on its screen) or "head_judge": its "Výsledky" tab is opened from
+// outside as a person would (a click on the open tab, then the Right key, the
+// moves seen in the window's pixels), and only the results under the tabs are
+// looked at, so a command counts when its event changes the results (marks
+// arriving, a category's state), not the status bar. app: another build of the
+// hall app to measure, for comparing two builds on the same machine.
 #include <glib.h>
 
 #include <algorithm>
@@ -38,6 +42,7 @@
 #include "platform/glib_executor.hpp"
 #include "platform/soup_http.hpp"
 #include "platform/task.hpp"
+#include "ui/tokens.hpp"
 #include "x_watch.hpp"
 
 using namespace velto;
@@ -88,6 +93,16 @@ void animationsOff(const std::string& home) {
   std::ofstream(dir + "/settings.ini") << "[Settings]\ngtk-enable-animations=false\n";
 }
 
+// Whether two pictures of the window are the same from `row` down.
+bool sameFrom(const bench::Image& a, const bench::Image& b, int row) {
+  if (a.width != b.width || a.height != b.height || a.stride != b.stride) return false;
+  const std::size_t from = std::min(a.pixels.size(), static_cast<std::size_t>(std::max(row, 0)) *
+                                                         static_cast<std::size_t>(a.stride));
+  return a.pixels.size() == b.pixels.size() &&
+         std::equal(a.pixels.begin() + static_cast<std::ptrdiff_t>(from), a.pixels.end(),
+                    b.pixels.begin() + static_cast<std::ptrdiff_t>(from));
+}
+
 // Reads the app's window drawing on a thread of its own, so that a drawing is
 // timed as it is reported, also while the main thread waits for an answer.
 class Observer {
@@ -121,10 +136,22 @@ class Observer {
     return false;
   }
 
+  // The main window and its pixels now. Both threads use the watch's
+  // connection (XInitThreads makes that safe).
+  Window window() const { return watch_.mainWindow(); }
+  bench::Image look() { return watch_.capture(); }
+
+  // Only the window's rows from `row` down are looked at from now on: the
+  // section under a role's tabs, without the status bar above it.
+  void watchFrom(int row) {
+    std::lock_guard lock(mutex_);
+    fromRow_ = row;
+  }
+
   // From now on, the first drawing whose pixels differ from the window as it
   // is now is the one looked for. The time it was armed.
   Clock::time_point arm() {
-    auto before = std::make_shared<const std::vector<char>>(captureNow());
+    auto before = std::make_shared<const bench::Image>(look());
     std::lock_guard lock(mutex_);
     baseline_ = std::move(before);
     shown_.reset();
@@ -151,22 +178,20 @@ class Observer {
   }
 
  private:
-  // Both threads use the watch's connection (XInitThreads makes that safe).
-  std::vector<char> captureNow() { return watch_.capture(); }
-
   void run() {
     while (!stopping_) {
       const auto report = watch_.next(Clock::now() + std::chrono::milliseconds(20));
       if (!report || report->window != watch_.mainWindow()) continue;
-      std::shared_ptr<const std::vector<char>> baseline;
+      std::shared_ptr<const bench::Image> baseline;
+      int fromRow = 0;
       {
         std::lock_guard lock(mutex_);
         lastDrawn_ = report->at;
         ++drawings_;
         if (!shown_ && report->at >= armedAt_) baseline = baseline_;
+        fromRow = fromRow_;
       }
-      if (!baseline) continue;
-      if (captureNow() == *baseline) continue;
+      if (!baseline || sameFrom(look(), *baseline, fromRow)) continue;
       std::lock_guard lock(mutex_);
       if (baseline_ == baseline && !shown_) shown_ = report->at;
     }
@@ -176,7 +201,8 @@ class Observer {
   std::mutex mutex_;
   Clock::time_point lastDrawn_;
   int drawings_ = 0;
-  std::shared_ptr<const std::vector<char>> baseline_;
+  int fromRow_ = 0;
+  std::shared_ptr<const bench::Image> baseline_;
   Clock::time_point armedAt_;
   std::optional<Clock::time_point> shown_;
   std::atomic<bool> stopping_ = false;
@@ -227,6 +253,95 @@ class Hall {
   std::map<std::string, fakes::DevServer::Device> devices_;
   fakes::DayPlanner planner_;
 };
+
+// The selected tab's bar as the kit draws it under a tab on top: a strip of
+// its blue exactly a bar tall. The topmost such strip in the window, found in
+// its pixels, so that nothing depends on where the status bar ends or how wide
+// the words of a tab are.
+struct TabBar {
+  int left = 0;
+  int right = 0;  // one past the last pixel
+  int top = 0;
+};
+
+bool isBlue(const bench::Image& image, int x, int y) {
+  if (x < 0 || y < 0 || x >= image.width || y >= image.height) return false;
+  const auto* pixel = reinterpret_cast<const unsigned char*>(image.pixels.data()) +
+                      static_cast<std::size_t>(y) * static_cast<std::size_t>(image.stride) +
+                      static_cast<std::size_t>(x) * 4;
+  // 32 bits a pixel, blue in the lowest byte.
+  return pixel[0] == ui::color::BLUE.b && pixel[1] == ui::color::BLUE.g &&
+         pixel[2] == ui::color::BLUE.r;
+}
+
+std::optional<TabBar> findTabBar(const bench::Image& image) {
+  if (image.bitsPerPixel != 32) return std::nullopt;
+  constexpr int minWidth = 24;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width;) {
+      if (!isBlue(image, x, y)) {
+        ++x;
+        continue;
+      }
+      const int left = x;
+      while (x < image.width && isBlue(image, x, y)) ++x;
+      if (x - left < minWidth) continue;
+      const int mid = (left + x) / 2;
+      bool bar = !isBlue(image, mid, y - 1) && !isBlue(image, mid, y + ui::kit::tabs::BAR);
+      for (int row = y; bar && row < y + ui::kit::tabs::BAR; ++row) bar = isBlue(image, mid, row);
+      if (bar) return TabBar{left, x, y};
+    }
+  }
+  return std::nullopt;
+}
+
+// Runs xdotool on the bench's own display; whether it ran.
+bool xdotool(const std::string& display, const std::string& args) {
+  const std::string command = "DISPLAY=" + display + " xdotool " + args + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// Waits at most `limitMs` for the selected tab's bar to stand in the same row
+// right of `from`: the next tab opened.
+std::optional<TabBar> barMovedRight(Observer& observer, const TabBar& from, int limitMs) {
+  const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
+  while (Clock::now() < end) {
+    const auto bar = findTabBar(observer.look());
+    if (bar && bar->top == from.top && bar->left > from.left) return bar;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return std::nullopt;
+}
+
+// Opens the head judge's "Výsledky" as a person at the keyboard would: a
+// click on the open tab ("Průběh soutěže", the first) gives it the focus, and
+// Right twice moves over "Jednat za místo" to "Výsledky", the third. Each step
+// is seen in the window: the selected tab's bar moves right. The first row
+// of the window under the tabs, where the results are drawn.
+int openHeadResults(Observer& observer, const std::string& display) {
+  const auto first = findTabBar(observer.look());
+  if (!first) throw std::runtime_error("the head judge's window shows no selected tab");
+  const std::string window = std::to_string(observer.window());
+  // Inside the tab, above its bar.
+  const int x = (first->left + first->right) / 2;
+  const int y = first->top - 2 * ui::kit::tabs::BAR;
+  if (!xdotool(display, "windowfocus " + window) ||
+      !xdotool(display, "mousemove --window " + window + " " + std::to_string(x) + " " +
+                            std::to_string(y) + " click 1")) {
+    throw std::runtime_error("xdotool could not click the head judge's first tab");
+  }
+  TabBar at = *first;
+  for (const char* tab : {"\"Jednat za místo\"", "\"Výsledky\""}) {
+    if (!xdotool(display, "key Right")) throw std::runtime_error("xdotool could not press Right");
+    const auto next = barMovedRight(observer, at, 5000);
+    if (!next) {
+      throw std::runtime_error(std::string("the head judge's results could not be opened: ") + tab +
+                               " was not selected within 5 s of the Right key");
+    }
+    at = *next;
+  }
+  return at.top + ui::kit::tabs::BAR;
+}
 
 struct Sample {
   double frameMs;   // request start to the frame that shows it
@@ -279,6 +394,14 @@ int measure(int wanted, const std::string& function, const char* appBinary) {
     return 1;
   }
 
+  if (function == "head_judge") {
+    observer.watchFrom(openHeadResults(observer, run.xvfb.name()));
+    if (!observer.waitQuiet(1000, 20'000)) {
+      std::fprintf(stderr, "the head judge's results never came to rest\n");
+      return 1;
+    }
+  }
+
   Hall hall(server);
   const std::vector<fakes::DayPlan> days = {fakes::demoSaturday(), fakes::demoSunday()};
   std::size_t day = 0;
@@ -310,7 +433,9 @@ int measure(int wanted, const std::string& function, const char* appBinary) {
     answers.push_back(s.answerMs);
     framesByType[s.type].push_back(s.frameMs);
   }
-  std::printf("commands sent by type (shown on the %s's screen / sent):", function.c_str());
+  const bool head = function == "head_judge";
+  std::printf("commands sent by type (shown %s / sent):",
+              head ? "in the head judge's results" : ("on the " + function + "'s screen").c_str());
   for (const auto& [type, count] : byType) {
     std::printf(" %s %d/%d", type.c_str(), count.first, count.second);
   }
@@ -325,7 +450,8 @@ int measure(int wanted, const std::string& function, const char* appBinary) {
   std::printf(
       "server event to the frame that shows it (%s, %zu events): p50 %.1f ms, p95 %.1f ms, "
       "worst %.1f ms (goal p95 at most 33 ms, two frames)\n",
-      function.c_str(), frames.size(), percentile(frames, 50), p95, percentile(frames, 100));
+      head ? "head judge's results" : function.c_str(), frames.size(), percentile(frames, 50), p95,
+      percentile(frames, 100));
   return frames.empty() || p95 > 33 ? 1 : 0;
 }
 

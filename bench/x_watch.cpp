@@ -129,17 +129,21 @@ std::optional<DamageWatch::Report> DamageWatch::next(Clock::time_point deadline)
   }
 }
 
-std::vector<char> DamageWatch::capture() {
-  std::vector<char> pixels;
+Image DamageWatch::capture() {
+  Image out;
   XWindowAttributes a;
-  if (!main_ || !XGetWindowAttributes(dpy_, main_, &a)) return pixels;
+  if (!main_ || !XGetWindowAttributes(dpy_, main_, &a)) return out;
   XImage* image = XGetImage(dpy_, main_, 0, 0, static_cast<unsigned>(a.width),
                             static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
-  if (!image) return pixels;
-  pixels.assign(image->data, image->data + static_cast<std::size_t>(image->bytes_per_line) *
-                                               static_cast<std::size_t>(image->height));
+  if (!image) return out;
+  out.width = image->width;
+  out.height = image->height;
+  out.stride = image->bytes_per_line;
+  out.bitsPerPixel = image->bits_per_pixel;
+  out.pixels.assign(image->data, image->data + static_cast<std::size_t>(image->bytes_per_line) *
+                                                   static_cast<std::size_t>(image->height));
   XDestroyImage(image);
-  return pixels;
+  return out;
 }
 
 }  // namespace velto::bench

@@ -35,6 +35,18 @@ void stop(pid_t pid);
 // Starts `app` on `display` with `home` as its data, config and cache home.
 pid_t startApp(const char* app, const std::string& display, const std::string& home);
 
+// A window's pixels as the X server holds them (32 bits a pixel on Xvfb).
+struct Image {
+  int width = 0;
+  int height = 0;
+  int stride = 0;  // bytes a row
+  int bitsPerPixel = 0;
+  std::vector<char> pixels;
+
+  bool operator==(const Image&) const = default;
+  bool empty() const { return pixels.empty(); }
+};
+
 // One connection to a display that creates a Damage for each window mapped
 // on it and reports the windows' drawing. One thread at a time.
 class DamageWatch {
@@ -60,7 +72,7 @@ class DamageWatch {
   std::optional<Report> next(Clock::time_point deadline);
 
   // The main window's pixels now (empty when there is no window).
-  std::vector<char> capture();
+  Image capture();
 
  private:
   Display* dpy_ = nullptr;
