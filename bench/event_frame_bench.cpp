@@ -295,9 +295,10 @@ std::optional<TabBar> findTabBar(const bench::Image& image) {
   return std::nullopt;
 }
 
-// Runs xdotool on the bench's own display; whether it ran.
+// Runs xdotool on the bench's own display, for at most 10 s; whether it ran.
 bool xdotool(const std::string& display, const std::string& args) {
-  const std::string command = "DISPLAY=" + display + " xdotool " + args + " >/dev/null 2>&1";
+  const std::string command =
+      "DISPLAY=" + display + " timeout 10 xdotool " + args + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
 }
 
