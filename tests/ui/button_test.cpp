@@ -225,16 +225,7 @@ TEST_F(ButtonTest, TheSameLookSetAgainLaysNothingOut) {
   call.setLoading(false);
   call.setLoadingLabel("Volá se");
   call.setReason("Čeká se na porotu.");
-  // One whole frame: a layout asked for would have run in it.
-  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window_.gobj()));
-  bool framed = false;
-  const gulong painted = g_signal_connect(
-      clock, "after-paint",
-      G_CALLBACK(+[](GdkFrameClock*, gpointer done) { *static_cast<bool*>(done) = true; }),
-      &framed);
-  gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
-  EXPECT_TRUE(velto::testing::pumpUntil([&] { return framed; }));
-  g_signal_handler_disconnect(clock, painted);
+  EXPECT_TRUE(velto::testing::oneFrame(window_));
   EXPECT_EQ(layouts, 0);
 
   call.setLabel("Zavolat č. 13");

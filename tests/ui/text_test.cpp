@@ -99,18 +99,7 @@ TEST_F(TextTest, TheSameWordsOrAnInkChangeAroundLayNothingOut) {
   show(around);
   int layouts = 0;
   window_.signal_check_resize().connect([&] { ++layouts; });
-  const auto oneFrame = [&] {
-    // A layout asked for would run in the frame.
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window_.gobj()));
-    bool framed = false;
-    const gulong painted = g_signal_connect(
-        clock, "after-paint",
-        G_CALLBACK(+[](GdkFrameClock*, gpointer done) { *static_cast<bool*>(done) = true; }),
-        &framed);
-    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
-    EXPECT_TRUE(velto::testing::pumpUntil([&] { return framed; }));
-    g_signal_handler_disconnect(clock, painted);
-  };
+  const auto oneFrame = [&] { EXPECT_TRUE(velto::testing::oneFrame(window_)); };
 
   title.setContent("Na ploše");
   body.setContent("Start 12");

@@ -252,6 +252,19 @@ std::vector<AtkObject*> relationTargets(Gtk::Widget& widget, AtkRelationType typ
   return out;
 }
 
+bool oneFrame(Gtk::Window& window) {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+  bool framed = false;
+  const gulong painted = g_signal_connect(
+      clock, "after-paint",
+      G_CALLBACK(+[](GdkFrameClock*, gpointer done) { *static_cast<bool*>(done) = true; }),
+      &framed);
+  gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+  const bool came = pumpUntil([&] { return framed; });
+  g_signal_handler_disconnect(clock, painted);
+  return came;
+}
+
 std::vector<Gtk::Widget*> widgetsUnder(Gtk::Widget& widget) {
   std::vector<Gtk::Widget*> out{&widget};
   if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {

@@ -57,6 +57,10 @@ std::string accessibleAttribute(Gtk::Widget& widget, const std::string& name);
 // The widgets the relation of this type points at.
 std::vector<AtkObject*> relationTargets(Gtk::Widget& widget, AtkRelationType type);
 
+// Waits for one whole frame of the window, in which a layout asked for runs;
+// false when none came within the deadline.
+bool oneFrame(Gtk::Window& window);
+
 // Every widget drawn under `widget`, itself included, depth first.
 std::vector<Gtk::Widget*> widgetsUnder(Gtk::Widget& widget);
 
