@@ -77,6 +77,15 @@ class HeadJudgeScreenTest : public JudgingFixture {
     return static_cast<screens::head::HeadJudgeScreen&>(*screen_);
   }
 
+  // Opens "Jednat za místo" in a window of this size; null when it did not open.
+  screens::head::SeatSection* openSeats(int width, int height) {
+    openAt(width, height);
+    resize(width, height);
+    screen().open("seat");
+    settle();
+    return dynamic_cast<screens::head::SeatSection*>(screen().content());
+  }
+
   // Acts for the technical seat and opens "Jiné místo", the panel over it.
   screens::head::SeatSection& panelOverTechSeat() {
     auto& s = screen();
@@ -127,10 +136,7 @@ TEST_F(HeadJudgeScreenTest, OpensOnTheFlowWithTheCountToApproveOnTheTab) {
 // A place whose state changes is written into its card: the map keeps every
 // widget, and the card in focus keeps the focus.
 TEST_F(HeadJudgeScreenTest, TheMapWritesAPlacesChangeIntoItsCard) {
-  openAt(1280, 800);
-  screen().open("seat");
-  settle();
-  auto* seat = dynamic_cast<screens::head::SeatSection*>(screen().content());
+  auto* seat = openSeats(1280, 800);
   ASSERT_NE(seat, nullptr);
   const auto cards = seat->map().cards();
   ASSERT_EQ(cards.size(), 3u);
@@ -153,11 +159,7 @@ TEST_F(HeadJudgeScreenTest, TheMapWritesAPlacesChangeIntoItsCard) {
 // change; the rows, the options, and the row in focus stay.
 TEST_F(HeadJudgeScreenTest, ThePhoneMapWritesAPlacesChangeIntoItsRow) {
   flow_.panels.push_back(panel("p2", "Porota B", 2, {"c1"}, "c1", 2, 1, 0));
-  openAt(390, 844);
-  resize(390, 844);
-  screen().open("seat");
-  settle();
-  auto* seat = dynamic_cast<screens::head::SeatSection*>(screen().content());
+  auto* seat = openSeats(390, 844);
   ASSERT_NE(seat, nullptr);
   auto& phone = seat->phoneMap();
   const auto rows = phone.rows();
@@ -269,10 +271,7 @@ TEST_F(HeadJudgeScreenTest, ThePhoneTabsTakeTheShortLabels) {
 TEST_F(HeadJudgeScreenTest, TheMapStacksItsTablesWhenTheyDoNotFit) {
   flow_.panels.push_back(panel("p2", "Porota B", 2, {"c1"}, std::nullopt, 6, 1, 0));
   flow_.panels.push_back(panel("p3", "Porota C", 3, {"c1"}, std::nullopt, 4, 1, 0));
-  openAt(1280, 800);
-  screen().open("seat");
-  settle();
-  auto* seat = dynamic_cast<screens::head::SeatSection*>(screen().content());
+  auto* seat = openSeats(1280, 800);
   ASSERT_NE(seat, nullptr);
   EXPECT_FALSE(seat->map().stacked());
   resize(800, 1280);
@@ -453,10 +452,7 @@ TEST_F(HeadJudgeScreenTest, APhoneShowsOneTableAndWhatNeedsAttentionElsewhere) {
 // Nothing to approve: a plain "Výsledky"; one table: no choice of tables.
 TEST_F(HeadJudgeScreenTest, APhoneWithOneTableAndNothingToApprove) {
   results_ = resultsView(0);
-  openAt(390, 844);
-  resize(390, 844);
-  screen().open("seat");
-  auto* seat = dynamic_cast<screens::head::SeatSection*>(screen().content());
+  auto* seat = openSeats(390, 844);
   ASSERT_NE(seat, nullptr);
   auto& phone = seat->phoneMap();
   EXPECT_FALSE(phone.choice().get_mapped());
@@ -478,10 +474,7 @@ TEST_F(HeadJudgeScreenTest, ManyTablesKeepThePhonesWidth) {
     flow_.panels.push_back(panel(id, "Porota " + id, table, {"c1"}, "c1", 4, 2));
     flow_.panels.back().places[0].online = false;
   }
-  openAt(390, 844);
-  resize(390, 844);
-  screen().open("seat");
-  auto* seat = dynamic_cast<screens::head::SeatSection*>(screen().content());
+  auto* seat = openSeats(390, 844);
   ASSERT_NE(seat, nullptr);
   auto& phone = seat->phoneMap();
   ASSERT_TRUE(pumpUntil([&] {
