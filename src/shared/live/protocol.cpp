@@ -1379,29 +1379,18 @@ class LiveEventReader {
   }
 
   FieldState& state(Field field) {
+    // The fields read as plain text, straight into the event.
+    static constexpr std::pair<Field, std::string LiveEvent::*> TEXTS[] = {
+        {ID, &LiveEvent::id},
+        {TYPE, &LiveEvent::type},
+        {COMMAND_ID, &LiveEvent::command_id},
+        {COMMAND_TYPE, &LiveEvent::command_type},
+        {AT, &LiveEvent::at},
+        {PREV_HASH, &LiveEvent::prev_hash}};
     FieldState& f = fields_[field];
     if (!f.text) {
-      switch (field) {
-        case ID:
-          f.text = &event_.id;
-          break;
-        case TYPE:
-          f.text = &event_.type;
-          break;
-        case COMMAND_ID:
-          f.text = &event_.command_id;
-          break;
-        case COMMAND_TYPE:
-          f.text = &event_.command_type;
-          break;
-        case AT:
-          f.text = &event_.at;
-          break;
-        case PREV_HASH:
-          f.text = &event_.prev_hash;
-          break;
-        default:
-          break;
+      for (const auto& [named, member] : TEXTS) {
+        if (named == field) f.text = &(event_.*member);
       }
     }
     return f;
