@@ -67,10 +67,6 @@ bool sameShape(const std::vector<StripItem>& a, const std::vector<StripItem>& b)
          });
 }
 
-void setContent(ui::Text& text, const std::string& content) {
-  if (text.content() != content) text.setContent(content);
-}
-
 }  // namespace
 
 void Strip::show(const std::vector<StripItem>& items) {
@@ -141,7 +137,7 @@ void Strip::build(const std::vector<StripItem>& items) {
 }
 
 void Strip::repaint(Square& square, const StripItem& was, const StripItem& item) {
-  setContent(*square.number, item.number);
+  square.number->setContent(item.number);
   if (was.state != item.state) {
     auto style = square.box->get_style_context();
     style->remove_class(squareClass(was.state));
@@ -167,7 +163,7 @@ void Strip::showNote(Square& square, const StripItem& item) {
     square.box->pack_start(*square.note, false, false);
   }
   if (square.note) {
-    if (!done) setContent(*square.note, item.note);
+    if (!done) square.note->setContent(item.note);
     square.note->set_visible(!done);
   }
   if (square.check) square.check->set_visible(done);
@@ -227,8 +223,8 @@ void CategoryList::show(const shared::FlowView& view, bool portrait) {
     }
     for (Gtk::Box* row : rows_) row->set_size_request(-1, portrait ? 48 : 56);
   }
-  setContent(*name_, drawing.head.name);
-  setContent(*facts_, drawing.head.facts);
+  name_->setContent(drawing.head.name);
+  facts_->setContent(drawing.head.facts);
   for (std::size_t i = 0; i < drawing.rows.size(); ++i) {
     if (was.rows[i] != drawing.rows[i]) paintRow(drawnRows_[i], &was.rows[i], drawing.rows[i]);
   }
@@ -356,7 +352,7 @@ void CategoryList::paintRow(Row& row, const ListRow* was, const ListRow& r) {
     row.note->set_valign(Gtk::ALIGN_CENTER);
     row.box->pack_end(*row.note, false, false);
   } else if (note) {
-    setContent(*row.note, r.note);
+    row.note->setContent(r.note);
   }
   if (row.note) row.note->set_visible(note);
 }
@@ -373,7 +369,7 @@ void CategoryList::paintBoundary(const std::optional<std::string>& boundary) {
     body_->pack_start(*boundary_, false, false);
     boundary_->show_all_children();
   } else if (boundary) {
-    setContent(*boundaryWords_, *boundary);
+    boundaryWords_->setContent(*boundary);
   }
   if (boundary_) boundary_->set_visible(boundary.has_value());
 }
@@ -434,15 +430,15 @@ void NewCategoryPanel::show(const shared::FlowStep& step, const shared::FlowView
     return;
   }
   const NewCategoryFacts& facts = drawing.facts;
-  setContent(*position_, facts.position);
-  setContent(*name_, facts.name);
-  setContent(*figure_, std::to_string(facts.count));
-  setContent(*words_, countWords(facts));
+  position_->setContent(facts.position);
+  name_->setContent(facts.name);
+  figure_->setContent(std::to_string(facts.count));
+  words_->setContent(countWords(facts));
   for (std::size_t i = 0; i < facts.rows.size(); ++i) {
-    setContent(*rows_[i].first, facts.rows[i].first);
-    setContent(*rows_[i].second, facts.rows[i].second);
+    rows_[i].first->setContent(facts.rows[i].first);
+    rows_[i].second->setContent(facts.rows[i].second);
   }
-  if (goLine_) setContent(*goLine_, drawing.goLine);
+  if (goLine_) goLine_->setContent(drawing.goLine);
   drawn_ = std::move(drawing);
 }
 

@@ -11,6 +11,7 @@
 #include "ui/a11y.hpp"
 #include "ui/banner.hpp"
 #include "ui/bib.hpp"
+#include "ui/draw.hpp"
 #include "ui/segmented.hpp"
 #include "ui/tokens.hpp"
 
@@ -42,14 +43,9 @@ void wrap(ui::Text& t, bool anywhere = false) {
   t.set_line_wrap_mode(anywhere ? Pango::WRAP_WORD_CHAR : Pango::WRAP_WORD);
 }
 
-// Setting the words a label already shows would lay the window out again.
-void say(ui::Text& t, const std::string& words) {
-  if (t.content() != words) t.setContent(words);
-}
-
 // Words that show only when there are any.
 void sayOrHide(ui::Text& t, const std::string& words) {
-  if (!words.empty()) say(t, words);
+  if (!words.empty()) t.setContent(words);
   t.set_visible(!words.empty());
 }
 
@@ -61,16 +57,6 @@ void showWhole(Gtk::Widget& widget, bool shown) {
     widget.set_no_show_all(true);
   } else if (!shown) {
     widget.hide();
-  }
-}
-
-void toggleClass(Gtk::Widget& widget, const char* cls, bool on) {
-  auto style = widget.get_style_context();
-  if (style->has_class(cls) == on) return;
-  if (on) {
-    style->add_class(cls);
-  } else {
-    style->remove_class(cls);
   }
 }
 
@@ -148,11 +134,11 @@ class ZoneHead : public Gtk::Box {
     if (dot == dot_) return;
     dot_ = dot;
     mark_.set_visible(dot != ZoneDot::None);
-    toggleClass(mark_, css::DOT_LIVE, dot == ZoneDot::Live);
-    toggleClass(mark_, css::DOT_OK, dot == ZoneDot::Ok);
-    toggleClass(mark_, css::DOT_EMPTY, dot == ZoneDot::Empty);
-    toggleClass(title_, css::INK_LIVE, dot == ZoneDot::Live);
-    toggleClass(title_, css::INK_OK, dot == ZoneDot::Ok);
+    ui::toggleClass(mark_, css::DOT_LIVE, dot == ZoneDot::Live);
+    ui::toggleClass(mark_, css::DOT_OK, dot == ZoneDot::Ok);
+    ui::toggleClass(mark_, css::DOT_EMPTY, dot == ZoneDot::Empty);
+    ui::toggleClass(title_, css::INK_LIVE, dot == ZoneDot::Live);
+    ui::toggleClass(title_, css::INK_OK, dot == ZoneDot::Ok);
     title_.setTone(dot == ZoneDot::Empty ? ui::TextTone::Ink3 : ui::TextTone::Ink2);
   }
 
@@ -216,10 +202,10 @@ class SeatCell : public Gtk::Overlay {
       stateClass_ = state;
     }
     const bool none = square.device == "none";
-    toggleClass(face_, css::SEAT_NO_DEVICE, none);
-    toggleClass(face_, css::SEAT_COMPACT, compact);
-    toggleClass(face_, css::SEAT_PHONE, phone);
-    say(code_, square.code);
+    ui::toggleClass(face_, css::SEAT_NO_DEVICE, none);
+    ui::toggleClass(face_, css::SEAT_COMPACT, compact);
+    ui::toggleClass(face_, css::SEAT_PHONE, phone);
+    code_.setContent(square.code);
     ui::Glyph glyph = ui::Glyph::CircleCheck;
     switch (square.state) {
       case SeatState::Done:
@@ -235,12 +221,12 @@ class SeatCell : public Gtk::Overlay {
         break;
     }
     icon_.setGlyph(glyph);
-    say(said_, square.word);
+    said_.setContent(square.word);
     const bool away = square.device != "online";
     badge_.set_visible(away);
     if (away) {
-      toggleClass(badge_, css::SEAT_BADGE_ERR, none);
-      toggleClass(badge_, css::SEAT_BADGE_WARN, !none);
+      ui::toggleClass(badge_, css::SEAT_BADGE_ERR, none);
+      ui::toggleClass(badge_, css::SEAT_BADGE_WARN, !none);
       badgeIcon_.setGlyph(none ? ui::Glyph::Unplug : ui::Glyph::WifiOff);
       badge_.set_tooltip_text(none ? "Bez zařízení" : "Nepřipojeno");
     }
@@ -304,7 +290,7 @@ ui::Text& laneHead(Parts& parts) {
 }
 
 void setLane(ui::Text& head, std::optional<std::int64_t> lane) {
-  if (lane) say(head, laneLabel(lane));
+  if (lane) head.setContent(laneLabel(lane));
   head.set_visible(lane.has_value());
 }
 
@@ -340,7 +326,7 @@ class LaneRow : public Gtk::Box {
 
   void set(const shared::FlowEntry& e, const shared::FlowView& view, bool live,
            const ChipLook& state, bool opens) {
-    say(lane_, laneLabel(e.lane));
+    lane_.setContent(laneLabel(e.lane));
     bib_.setNumber(bibNumber(view, e.entry));
     bib_.setLive(live);
     sayOrHide(opens_, opens ? "Nová kategorie: " + newCategoryName(e, view) : std::string());
@@ -479,9 +465,9 @@ StartHead::StartHead()
 
 void StartHead::set(const shared::FlowEntry& e, const shared::FlowView& view,
                     const HeadLook& look) {
-  toggleClass(*this, css::HEAD_XL, look.size == HeadSize::Xl);
-  toggleClass(*this, css::HEAD_LG, look.size == HeadSize::Lg);
-  toggleClass(*this, css::HEAD_MD, look.size == HeadSize::Md);
+  ui::toggleClass(*this, css::HEAD_XL, look.size == HeadSize::Xl);
+  ui::toggleClass(*this, css::HEAD_LG, look.size == HeadSize::Lg);
+  ui::toggleClass(*this, css::HEAD_MD, look.size == HeadSize::Md);
   set_spacing(look.phone || look.size == HeadSize::Md     ? ui::space::S_3
               : look.compact && look.size == HeadSize::Xl ? ui::space::S_4
                                                           : 22);
@@ -501,7 +487,7 @@ void StartHead::set(const shared::FlowEntry& e, const shared::FlowView& view,
     bib_.set_size_request(-1, -1);
   }
   const auto* name = nameOf(view, e.entry);
-  say(title_, titleOf(view, e.entry));
+  title_.setContent(titleOf(view, e.entry));
   sayOrHide(team_, name && name->team != name->title ? name->team : std::string());
   const std::string line = look.line ? *look.line : startHeadLine(e, view);
   sayOrHide(line_, look.compact ? std::string() : line);
@@ -807,8 +793,8 @@ void FloorZone::build(const shared::FlowView& view, const ZoneOptions& o, ui::Bu
 void FloorZone::fill(const shared::FlowView& view, const ZoneOptions& o) {
   FloorPieces& p = *pieces_;
   const ZoneDot dot = floorDot(view);
-  toggleClass(*this, css::FACE_LIVE, dot == ZoneDot::Live);
-  toggleClass(*this, css::FACE_OK, dot == ZoneDot::Ok);
+  ui::toggleClass(*this, css::FACE_LIVE, dot == ZoneDot::Live);
+  ui::toggleClass(*this, css::FACE_OK, dot == ZoneDot::Ok);
   p.head->set(dot);
 
   if (view.last.empty()) {
@@ -849,7 +835,7 @@ void FloorZone::fill(const shared::FlowView& view, const ZoneOptions& o) {
     }
   }
   const auto panel = floorPanel(view);
-  if (p.blockTitle) say(*p.blockTitle, panelBlockTitle(view, panel));
+  if (p.blockTitle) p.blockTitle->setContent(panelBlockTitle(view, panel));
   if (p.seats && panel) {
     const shared::FlowCalled* floor = view.last.size() == 1 ? &view.last.front() : nullptr;
     p.seats->set(seatSquares(view, *panel, floor), o.compact, o.phone);
@@ -1083,19 +1069,19 @@ void NextZone::build(const shared::FlowView& view, const ZoneOptions& o, Gtk::Wi
 void NextZone::fill(const shared::FlowView& view, const ZoneOptions& o) {
   NextPieces& p = *pieces_;
   if (const auto teaser = categoryTeaser(view); teaser && p.teaserName) {
-    say(*p.teaserName, teaser->name);
+    p.teaserName->setContent(teaser->name);
     sayOrHide(*p.teaserLine, teaser->line);
   }
   if (const auto line = categoryLine(view); line && p.categoryName) {
-    say(*p.categoryName, line->name);
-    say(*p.categoryCount, line->line);
+    p.categoryName->setContent(line->name);
+    p.categoryCount->setContent(line->line);
   }
   const auto delay = delayChip(view);
   if (delay) p.delay.set({shared::Tone::Warn, "clock", *delay});
   p.delay.chip->set_visible(delay.has_value());
 
   if (const auto message = nextMessage(view); message && p.message) {
-    say(*p.message, *message);
+    p.message->setContent(*message);
     return;
   }
   if (p.resumes) {
@@ -1125,7 +1111,7 @@ void NextZone::fill(const shared::FlowView& view, const ZoneOptions& o) {
     const NextLane& lane = p.lanes[i];
     setLane(*lane.head, step.lane);
     const bool opens = step.opens_category.value_or(false);
-    if (lane.category) say(*lane.category, newCategoryName(step, view));
+    if (lane.category) lane.category->setContent(newCategoryName(step, view));
     HeadLook look;
     look.size = HeadSize::Md;
     look.compact = o.compact;
