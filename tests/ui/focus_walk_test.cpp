@@ -42,6 +42,9 @@ Cairo::RefPtr<Cairo::ImageSurface> snapshot(Gtk::Window& window) {
   window.queue_draw();
   EXPECT_TRUE(pumpUntil([&] { return gdk_frame_clock_get_frame_counter(frames) > before; }));
   drain();
+  // A text may still ask for its size again from an idle after the frames
+  // drained; drawn by hand, the window is laid out first.
+  gtk_container_check_resize(GTK_CONTAINER(window.gobj()));
   auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, window.get_allocated_width(),
                                              window.get_allocated_height());
   auto cr = Cairo::Context::create(surface);
