@@ -10,6 +10,7 @@
 
 #include "ui/icons.hpp"
 #include "ui/tokens.hpp"
+#include "ui/wrap_width.hpp"
 
 namespace velto::ui {
 
@@ -36,7 +37,7 @@ class Chip : public Glib::ExtraClassInit, public Gtk::Box {
   bool drawLiveBar(const Cairo::RefPtr<Cairo::Context>& cr);
 
   Icon icon_;
-  Gtk::Label label_;
+  WrapLabel label_;
   Tone tone_;
   Glib::ustring word_;
   std::optional<Glyph> glyph_;

@@ -11,6 +11,7 @@
 #include "ui/a11y.hpp"
 #include "ui/draw.hpp"
 #include "ui/fonts.hpp"
+#include "ui/wrap_width.hpp"
 
 namespace velto::ui {
 
@@ -18,6 +19,7 @@ namespace {
 
 void textClassInit(void* klass, void*) {
   a11y::install(klass, GTK_TYPE_LABEL_ACCESSIBLE);
+  measureWrapOnOneLine(GTK_WIDGET_CLASS(klass));
 }
 
 double fontPx(const Glib::RefPtr<Gtk::StyleContext>& style) {
