@@ -450,6 +450,19 @@ std::string visibleWords(Gtk::Widget& root) {
   return out;
 }
 
+// The colour a widget draws at (x, y) of its own.
+ui::Rgba pixelAt(Gtk::Widget& widget, int x, int y) {
+  // A text may still ask for its size again; GTK draws nothing unlaid.
+  gtk_container_check_resize(GTK_CONTAINER(widget.get_toplevel()->gobj()));
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, widget.get_allocated_width(),
+                                             widget.get_allocated_height());
+  auto cr = Cairo::Context::create(surface);
+  gtk_widget_draw(widget.gobj(), cr->cobj());
+  surface->flush();
+  const unsigned char* p = surface->get_data() + y * surface->get_stride() + x * 4;
+  return ui::Rgba{p[2], p[1], p[0]};
+}
+
 // A change that keeps a zone's shape sets its words and looks again in the
 // widgets it has; a change of shape builds it anew.
 TEST_F(ModeratorScreenTest, AZoneKeepsItsWidgetsWhileItsShapeStays) {
@@ -460,6 +473,7 @@ TEST_F(ModeratorScreenTest, AZoneKeepsItsWidgetsWhileItsShapeStays) {
     std::vector<std::string> nextWords;
     bool floorBuilt;
     bool nextBuilt;
+    ui::Rgba floorFace;  // live while the start is judged, ok once it is
   };
   const std::vector<Case> cases = {
       {"the next start waits for its panel",
@@ -470,8 +484,15 @@ TEST_F(ModeratorScreenTest, AZoneKeepsItsWidgetsWhileItsShapeStays) {
        {},
        {"Porota A ještě hodnotí"},
        false,
-       false},
-      {"a delay", [](shared::FlowView& v) { v.delay_seconds = 420; }, {}, {"Skluz"}, false, false},
+       false,
+       ui::color::LIVE_TINT},
+      {"a delay",
+       [](shared::FlowView& v) { v.delay_seconds = 420; },
+       {},
+       {"Skluz"},
+       false,
+       false,
+       ui::color::LIVE_TINT},
       {"the start on the floor is judged",
        [](shared::FlowView& v) {
          v.last[0].waiting_on.clear();
@@ -480,19 +501,22 @@ TEST_F(ModeratorScreenTest, AZoneKeepsItsWidgetsWhileItsShapeStays) {
        {"Ohodnoceno"},
        {},
        false,
-       false},
+       false,
+       ui::tone::OK.tint},
       {"a start called",
        [](shared::FlowView& v) { v = afterCall(); },
        {"Hvězdy"},
        {"Plameny"},
        false,
-       false},
+       false,
+       ui::color::LIVE_TINT},
       {"two lanes on the floor",
        [](shared::FlowView& v) { v = lanesView(); },
        {"DRÁHA 1", "Hvězdy", "DRÁHA 2", "Jiskry"},
        {"NOVÁ KATEGORIE", "Senioři"},
        true,
-       true},
+       true,
+       ui::color::LIVE_TINT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -523,6 +547,7 @@ TEST_F(ModeratorScreenTest, AZoneKeepsItsWidgetsWhileItsShapeStays) {
       at = next.find(word, at);
       EXPECT_NE(at, std::string::npos) << word << " in " << next;
     }
+    EXPECT_EQ(pixelAt(screen_->floor(), 10, 10), c.floorFace);
     EXPECT_TRUE(screen_->floor().get_mapped());
     EXPECT_TRUE(screen_->next().get_mapped());
     EXPECT_TRUE(screen_->callButton().get_mapped());

@@ -93,14 +93,13 @@ std::string moderatorCss(int ru) {
   out += rule(c(css::DOT_LIVE), face(color::LIVE));
   out += rule(c(css::DOT_OK), face(tone::OK.ink));
   out += rule(c(css::DOT_EMPTY), frame(2, color::INK_3));
-  out += rule(c(css::FLOOR), face(color::SHEET) + pad(space::S_5, space::S_6));
+  // The floor zone draws its own face.
+  out += rule(c(css::FLOOR), pad(space::S_5, space::S_6));
   out += rule(c(css::FLOOR) + c(css::ZONE_PORTRAIT), pad(space::S_5, space::S_6));
   out += rule(c(css::FLOOR) + c(css::ZONE_COMPACT), pad(space::S_4, 22));
   out += rule(c(css::FLOOR) + c(css::ZONE_COMPACT) + c(css::ZONE_PORTRAIT),
               pad(space::S_3, space::S_5));
   out += rule(c(css::FLOOR) + c(css::ZONE_PHONE), pad(14, 14));
-  out += rule(c(css::FLOOR) + c(css::FACE_LIVE), face(color::LIVE_TINT));
-  out += rule(c(css::FLOOR) + c(css::FACE_OK), face(tone::OK.tint));
   out += rule(c(css::FLOOR_EMPTY), frame(2, color::RULE_2, "dashed") +
                                        "border-radius: " + px(radius::LG) + "; min-height: 96px;" +
                                        pad(space::S_5, space::S_5) + ink(color::INK_3));

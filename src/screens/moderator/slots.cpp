@@ -657,6 +657,29 @@ SlotScroll* FloorZone::body() {
   return pieces_ ? pieces_->scroll : nullptr;
 }
 
+const ui::Rgba& FloorZone::face() const {
+  switch (dot_) {
+    case ZoneDot::Live:
+      return ui::color::LIVE_TINT;
+    case ZoneDot::Ok:
+      return ui::tone::OK.tint;
+    case ZoneDot::None:
+    case ZoneDot::Empty:
+      break;
+  }
+  return ui::color::SHEET;
+}
+
+// The face changes with every call and every last mark. Drawn here, it costs
+// a repaint; as a style class it made GTK work out the style of every text in
+// the zone again.
+bool FloorZone::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  ui::setSource(cr, face());
+  cr->rectangle(0, 0, get_allocated_width(), get_allocated_height());
+  cr->fill();
+  return Gtk::Box::on_draw(cr);
+}
+
 void FloorZone::release() {
   if (panels_) detach(*panels_);
   panels_ = nullptr;
@@ -793,8 +816,10 @@ void FloorZone::build(const shared::FlowView& view, const ZoneOptions& o, ui::Bu
 void FloorZone::fill(const shared::FlowView& view, const ZoneOptions& o) {
   FloorPieces& p = *pieces_;
   const ZoneDot dot = floorDot(view);
-  ui::toggleClass(*this, css::FACE_LIVE, dot == ZoneDot::Live);
-  ui::toggleClass(*this, css::FACE_OK, dot == ZoneDot::Ok);
+  if (dot != dot_) {
+    dot_ = dot;
+    queue_draw();
+  }
   p.head->set(dot);
 
   if (view.last.empty()) {

@@ -138,6 +138,11 @@ class FloorZone : public Gtk::Box {
   void release();
   const ui::Attention& glow() const { return glow_; }
   SlotScroll* body();
+  // The zone's face: live while a start is judged, ok once it is.
+  const ui::Rgba& face() const;
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
   void build(const shared::FlowView& view, const ZoneOptions& options, ui::Button* panels);
@@ -151,6 +156,7 @@ class FloorZone : public Gtk::Box {
   ui::Button* panels_ = nullptr;
   Parts parts_;
   std::unique_ptr<FloorPieces> pieces_;
+  ZoneDot dot_ = ZoneDot::None;
 };
 
 // "Na řadě". The lanes' switch buttons are made here, one per lane that
