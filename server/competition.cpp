@@ -154,6 +154,11 @@ void Competition::loadFromStore() {
   }
   pairings_.clear();
   for (auto& p : store_.pairings()) pairings_[p.codeHash] = std::move(p);
+  commands_.clear();
+  for (auto& c : store_.commands()) {
+    std::string id = c.commandId;
+    commands_.emplace(std::move(id), std::move(c));
+  }
   // The model is the log read again from the seed: a restart keeps it all.
   model_ = Model(seed_);
   constexpr std::int64_t kPage = 1000;
@@ -404,22 +409,23 @@ CommandAnswer Competition::command(const Caller& caller, std::string_view body) 
   const std::string commandId = id->get<std::string>();
   const json data = envelope.value("data", json());
 
-  if (auto first = store_.command(commandId)) {
-    if (first->deviceId != caller.device.id) {
+  if (auto known = commands_.find(commandId); known != commands_.end()) {
+    const StoredCommand& first = known->second;
+    if (first.deviceId != caller.device.id) {
       throw Refused(409, "command_id_taken", "Toto id příkazu už použilo jiné zařízení.");
     }
     // The same answer as the first time, under the epoch answering now.
-    if (first->status == 200) {
+    if (first.status == 200) {
       shared::CommandResult result;
-      result.id = first->events.empty() ? "" : first->events.back();
-      result.events = first->events;
+      result.id = first.events.empty() ? "" : first.events.back();
+      result.events = first.events;
       result.duplicate = true;
       result.epoch = answeringEpoch();
       return {200, json(result)};
     }
-    json refusal = first->refusal;
+    json refusal = first.refusal;
     refusal["duplicate"] = true;
-    return {first->status, refusal};
+    return {first.status, refusal};
   }
 
   Cause cause{commandId, type->get<std::string>(), caller.actor, caller.device.id};
@@ -743,6 +749,7 @@ std::vector<shared::LiveEvent> Competition::commit(const Cause& cause, Change ch
     devices_[d.id] = std::move(d);
   }
   for (auto& p : change.pairings) pairings_[p.codeHash] = std::move(p);
+  if (command) commands_[command->commandId] = *command;
   for (const auto& e : written) model_.apply(e.type, e.data);
   groupEvents_.insert(groupEvents_.end(), written.begin(), written.end());
   groupChanged_.insert(groupChanged_.end(), changed.begin(), changed.end());

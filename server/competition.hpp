@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -212,6 +213,9 @@ class Competition {
   std::map<std::string, std::string> byToken_;    // token hash -> device id
   std::map<std::string, PairingRow> pairings_;    // by code hash
   std::map<std::string, std::int64_t> lastSeen_;  // in memory only, as IT expects
+  // Every command judged, by id: a repeat is answered without a look into the
+  // store, and while its first copy is still on its way to the disk.
+  std::unordered_map<std::string, StoredCommand> commands_;
 
   // The open group: its transaction, what the listener will hear, and who
   // waits for it to be durable.

@@ -213,21 +213,22 @@ void Store::putPairing(const PairingRow& p) {
       .run();
 }
 
-std::optional<StoredCommand> Store::command(const std::string& commandId) {
-  Statement& st = prepared(
-      "SELECT command_id, device_id, type, status, refusal, events FROM commands "
-      "WHERE command_id = ?1");
+std::vector<StoredCommand> Store::commands() {
+  Statement& st =
+      prepared("SELECT command_id, device_id, type, status, refusal, events FROM commands");
   const Done done{st};
-  st.bind(1, commandId);
-  if (!st.step()) return std::nullopt;
-  StoredCommand c;
-  c.commandId = st.columnText(0);
-  c.deviceId = st.columnText(1);
-  c.type = st.columnText(2);
-  c.status = st.columnInt(3);
-  c.refusal = json::parse(st.columnText(4));
-  c.events = json::parse(st.columnText(5)).get<std::vector<std::string>>();
-  return c;
+  std::vector<StoredCommand> rows;
+  while (st.step()) {
+    StoredCommand c;
+    c.commandId = st.columnText(0);
+    c.deviceId = st.columnText(1);
+    c.type = st.columnText(2);
+    c.status = st.columnInt(3);
+    c.refusal = json::parse(st.columnText(4));
+    c.events = json::parse(st.columnText(5)).get<std::vector<std::string>>();
+    rows.push_back(std::move(c));
+  }
+  return rows;
 }
 
 void Store::putCommand(const StoredCommand& c) {

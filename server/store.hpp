@@ -91,7 +91,7 @@ class Store {
   std::vector<PairingRow> pairings();
   void putPairing(const PairingRow& row);
 
-  std::optional<StoredCommand> command(const std::string& commandId);
+  std::vector<StoredCommand> commands();
   void putCommand(const StoredCommand& row);
 
   void putEvent(const StoredEvent& row);
