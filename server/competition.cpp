@@ -112,7 +112,11 @@ void addRole(json& data, const DeviceRow& d) {
 }  // namespace
 
 Competition::Competition(Seed seed, const std::string& dbPath, std::string instance)
-    : seed_(std::move(seed)), model_(seed_), store_(dbPath), instance_(std::move(instance)) {
+    : seed_(std::move(seed)),
+      model_(seed_),
+      store_(dbPath),
+      instance_(std::move(instance)),
+      writer_(store_, [this] { onWritten(); }) {
   if (auto id = store_.meta("competition_id"); id && *id != seed_.competitionId) {
     throw SeedError(dbPath + " holds competition \"" + *id + "\", not \"" + seed_.competitionId +
                     "\"");
@@ -129,11 +133,10 @@ Competition::Competition(Seed seed, const std::string& dbPath, std::string insta
 
 Competition::~Competition() {
   if (flushSource_) g_source_remove(flushSource_);
-  if (!groupOpen_) return;
-  try {
-    store_.db().exec("COMMIT");
-  } catch (const platform::SqliteError& e) {
-    g_warning("log write failed: %s", e.what());
+  if (groupWriting_) writer_.wait();
+  if (groupOpen_) {
+    writer_.write(open_.batch);
+    writer_.wait();
   }
 }
 
@@ -179,12 +182,12 @@ std::int64_t Competition::answeringEpoch() const {
 }
 
 std::int64_t Competition::handover() {
-  store_.setMeta("epoch", std::to_string(epoch_ + 1));
+  idleStore().setMeta("epoch", std::to_string(epoch_ + 1));
   return ++epoch_;
 }
 
 void Competition::setStatus(const std::string& status) {
-  store_.setMeta("status", status);
+  idleStore().setMeta("status", status);
   status_ = status;
 }
 
@@ -435,10 +438,9 @@ CommandAnswer Competition::command(const Caller& caller, std::string_view body) 
   stored.type = cause.commandType;
   try {
     Change change = judge(caller, cause.commandType, data);
-    const auto events = commit(cause, std::move(change), &stored, true);
     shared::CommandResult result;
-    result.id = events.back().id;
-    for (const auto& e : events) result.events.push_back(e.id);
+    result.events = commit(cause, std::move(change), &stored, true);
+    result.id = result.events.back();
     result.epoch = answeringEpoch();
     return {200, json(result)};
   } catch (const Rejected& rejected) {
@@ -655,9 +657,7 @@ Competition::Change Competition::revoke(const std::string& id) {
 std::vector<std::string> Competition::organizer(const std::string& commandType, Change change) {
   if (stale_) throw refuse::staleEpoch();
   Cause cause{shared::newCommandId(), commandType, {{"kind", "http"}}, std::nullopt};
-  std::vector<std::string> ids;
-  for (const auto& e : commit(cause, std::move(change), nullptr)) ids.push_back(e.id);
-  return ids;
+  return commit(cause, std::move(change), nullptr);
 }
 
 IssuedCode Competition::issuePairing(const RoleChoice& role, std::optional<std::string> label) {
@@ -687,130 +687,134 @@ std::vector<std::string> Competition::organizerRevoke(const std::string& device)
 // ---------------------------------------------------------------------------
 // Writing
 
-std::vector<shared::LiveEvent> Competition::commit(const Cause& cause, Change change,
-                                                   StoredCommand* command, bool grouped) {
-  std::vector<shared::LiveEvent> written;
-  std::int64_t seq = headSeq_;
-  std::string prev = headHash_;
+std::vector<std::string> Competition::commit(const Cause& cause, Change change,
+                                             StoredCommand* command, bool grouped) {
+  std::vector<std::string> ids;
+  LogBatch& batch = open_.batch;
   const std::string at = isoTime(nowMs());
-  platform::Database& db = store_.db();
-  try {
-    if (!groupOpen_) {
-      db.exec("BEGIN IMMEDIATE");
-      groupOpen_ = true;
-    }
-    // A change that fails halfway leaves the rest of the group as it was.
-    db.exec("SAVEPOINT change");
-    for (auto& draft : change.events) {
-      shared::LiveEvent e;
-      e.epoch = epoch_;
-      e.seq = ++seq;
-      e.id = shared::formatRef({e.epoch, e.seq});
-      e.type = draft.type;
-      e.command_id = cause.commandId;
-      e.command_type = cause.commandType;
-      e.actor = cause.actor;
-      e.data = std::move(draft.data);
-      e.at = at;
-      e.prev_hash = prev;
-      prev = eventHash(e);
-      store_.putEvent({e, cause.actorDevice, draft.subject});
-      written.push_back(std::move(e));
-    }
-    for (const auto& d : change.devices) store_.putDevice(d);
-    for (const auto& p : change.pairings) store_.putPairing(p);
-    if (command) {
-      for (const auto& e : written) command->events.push_back(e.id);
-      store_.putCommand(*command);
-    }
-    db.exec("RELEASE change");
-  } catch (const platform::SqliteError& e) {
-    g_warning("log write failed: %s", e.what());
-    try {
-      db.exec("ROLLBACK TO change");
-      db.exec("RELEASE change");
-    } catch (const platform::SqliteError&) {
-      // The group itself is gone with it: flushWrites finds out.
-    }
-    if (!grouped) flushWrites();
-    throw refuse::busy();
+  for (auto& draft : change.events) {
+    shared::LiveEvent e;
+    e.epoch = epoch_;
+    e.seq = headSeq_ + 1;
+    e.id = shared::formatRef({e.epoch, e.seq});
+    e.type = std::move(draft.type);
+    e.command_id = cause.commandId;
+    e.command_type = cause.commandType;
+    e.actor = cause.actor;
+    e.data = std::move(draft.data);
+    e.at = at;
+    e.prev_hash = headHash_;
+    headHash_ = eventHash(e);
+    headSeq_ = e.seq;
+    headEpoch_ = e.epoch;
+    model_.apply(e.type, e.data);
+    ids.push_back(e.id);
+    batch.events.push_back(std::move(e));
+    batch.eventDevices.push_back({cause.actorDevice, std::move(draft.subject)});
   }
-
-  if (!written.empty()) {
-    headSeq_ = written.back().seq;
-    headEpoch_ = written.back().epoch;
-    headHash_ = prev;
-  }
-  std::vector<std::pair<DeviceRow, DeviceRow>> changed;
   for (auto& d : change.devices) {
     auto it = devices_.find(d.id);
-    if (it != devices_.end()) changed.emplace_back(it->second, d);
+    if (it != devices_.end()) open_.changed.emplace_back(it->second, d);
     byToken_[d.tokenHash] = d.id;
-    devices_[d.id] = std::move(d);
+    devices_[d.id] = d;
+    batch.devices.push_back(std::move(d));
   }
-  for (auto& p : change.pairings) pairings_[p.codeHash] = std::move(p);
-  if (command) commands_[command->commandId] = *command;
-  for (const auto& e : written) model_.apply(e.type, e.data);
-  groupEvents_.insert(groupEvents_.end(), written.begin(), written.end());
-  groupChanged_.insert(groupChanged_.end(), changed.begin(), changed.end());
+  for (auto& p : change.pairings) {
+    pairings_[p.codeHash] = p;
+    batch.pairings.push_back(std::move(p));
+  }
+  if (command) {
+    command->events = ids;
+    commands_[command->commandId] = *command;
+    batch.commands.push_back(*command);
+  }
+  groupOpen_ = true;
   if (!grouped) {
     if (!flushWrites()) throw refuse::busy();
-  } else if (!flushSource_) {
+  } else if (!groupWriting_ && !flushSource_) {
     // Below the priority of the sockets: every request already readable is
-    // judged into this group before it is synced.
+    // judged into this group before it is handed over.
     flushSource_ = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &Competition::onFlush, this, nullptr);
   }
-  return written;
+  return ids;
 }
 
 gboolean Competition::onFlush(gpointer self) {
   auto* competition = static_cast<Competition*>(self);
   competition->flushSource_ = 0;
-  competition->flushWrites();
+  if (!competition->groupWriting_ && competition->groupOpen_) competition->startWriting();
   return G_SOURCE_REMOVE;
 }
 
-void Competition::whenDurable(std::function<void(bool)> done) {
-  if (!groupOpen_) {
-    done(true);
-    return;
-  }
-  groupWaiters_.push_back(std::move(done));
-}
-
-bool Competition::flushWrites() {
+void Competition::startWriting() {
   if (flushSource_) {
     g_source_remove(flushSource_);
     flushSource_ = 0;
   }
-  if (!groupOpen_) return true;
+  writing_ = std::exchange(open_, Group{});
   groupOpen_ = false;
-  bool ok = true;
-  try {
-    store_.db().exec("COMMIT");
-  } catch (const platform::SqliteError& e) {
-    g_warning("log write failed: %s", e.what());
-    ok = false;
-    try {
-      store_.db().exec("ROLLBACK");
-    } catch (const platform::SqliteError&) {
-      // Already rolled back by SQLite itself.
+  groupWriting_ = true;
+  writer_.write(writing_.batch);
+}
+
+bool Competition::finishWriting(bool durable) {
+  Group done = std::exchange(writing_, Group{});
+  groupWriting_ = false;
+  if (!durable) {
+    // Memory ran ahead of the disk, and the open group was judged on top of
+    // what is lost: back to what the log holds.
+    if (flushSource_) {
+      g_source_remove(flushSource_);
+      flushSource_ = 0;
     }
-    // Memory ran ahead of the disk: back to what the log holds.
+    Group dropped = std::exchange(open_, Group{});
+    groupOpen_ = false;
     loadFromStore();
+    for (const auto& waiter : done.waiters) waiter(false);
+    for (const auto& waiter : dropped.waiters) waiter(false);
+    return false;
   }
-  const auto events = std::move(groupEvents_);
-  const auto changed = std::move(groupChanged_);
-  const auto waiters = std::move(groupWaiters_);
-  groupEvents_.clear();
-  groupChanged_.clear();
-  groupWaiters_.clear();
-  if (ok && listener_) {
-    listener_->eventsWritten(events);
-    for (const auto& [before, now] : changed) listener_->deviceChanged(before, now);
+  if (listener_) {
+    listener_->eventsWritten(done.batch.events);
+    for (const auto& [before, now] : done.changed) listener_->deviceChanged(before, now);
   }
-  for (const auto& done : waiters) done(ok);
+  for (const auto& waiter : done.waiters) waiter(true);
+  return true;
+}
+
+void Competition::onWritten() {
+  if (!groupWriting_) return;
+  const auto durable = writer_.finished();
+  if (!durable) return;
+  finishWriting(*durable);
+  // What was judged meanwhile goes at once: the writer is never idle while
+  // a group waits.
+  if (groupOpen_ && !groupWriting_) startWriting();
+}
+
+void Competition::whenDurable(std::function<void(bool)> done) {
+  if (groupOpen_) {
+    open_.waiters.push_back(std::move(done));
+  } else if (groupWriting_) {
+    writing_.waiters.push_back(std::move(done));
+  } else {
+    done(true);
+  }
+}
+
+bool Competition::flushWrites() {
+  bool ok = true;
+  if (groupWriting_) ok = finishWriting(writer_.wait());
+  if (groupOpen_) {
+    startWriting();
+    ok = finishWriting(writer_.wait()) && ok;
+  }
   return ok;
+}
+
+Store& Competition::idleStore() {
+  if (groupWriting_) writer_.waitIdle();
+  return store_;
 }
 
 // ---------------------------------------------------------------------------
@@ -839,22 +843,22 @@ std::vector<PairingRow> Competition::openPairings() const {
 bool Competition::holds(const shared::Ref& ref) {
   if (ref.seq == 0) return ref.epoch <= epoch_;
   if (ref.seq > headSeq_) return false;
-  auto e = store_.event(ref.seq);
+  auto e = idleStore().event(ref.seq);
   return e && e->epoch == ref.epoch;
 }
 
 std::vector<shared::LiveEvent> Competition::eventsAfter(std::int64_t seq, std::int64_t limit) {
-  return store_.eventsAfter(seq, limit);
+  return idleStore().eventsAfter(seq, limit);
 }
 
 std::string Competition::hashBefore(std::int64_t seq) {
   if (seq <= 1) return std::string(GENESIS_HASH);
-  auto e = store_.event(seq - 1);
+  auto e = idleStore().event(seq - 1);
   return e ? eventHash(*e) : std::string();
 }
 
 shared::ItEventsPage Competition::eventsPage(const EventFilter& filter) {
-  auto rows = store_.eventsPage(filter);
+  auto rows = idleStore().eventsPage(filter);
   shared::ItEventsPage page;
   const bool more = static_cast<std::int64_t>(rows.size()) > filter.limit;
   if (more) rows.resize(static_cast<std::size_t>(filter.limit));

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fleet.hpp"
+#include "log_writer.hpp"
 #include "model.hpp"
 #include "refusal.hpp"
 #include "seed.hpp"
@@ -116,16 +117,19 @@ class Competition {
   CommandAnswer command(const Caller& caller, std::string_view body);
 
   // Commands judged close together are written in one transaction and made
-  // durable with one sync, once the loop has nothing more to read, so a hall
-  // of devices does not queue on one sync each. Memory moves on at once, so
-  // each command is judged after the one before it; the listener hears the
-  // events only when they are durable.
-  bool writesPending() const { return groupOpen_; }
-  // `done(true)` once everything written so far is durable, `done(false)` when
+  // durable with one sync, so a hall of devices does not queue on one sync
+  // each. A group is handed to the writer's thread once the loop has nothing
+  // more to read, or as soon as the group before it is durable; the loop
+  // judges the next group meanwhile. Memory moves on at once, so each command
+  // is judged after the one before it; the listener hears the events only
+  // when they are durable. A group that is lost takes the groups judged after
+  // it along.
+  bool writesPending() const { return groupOpen_ || groupWriting_; }
+  // `done(true)` once everything judged so far is durable, `done(false)` when
   // it was lost; at once when nothing waits.
   void whenDurable(std::function<void(bool)> done);
-  // Makes the group durable now, before anything reads the store or memory
-  // for an answer; false when it was lost (memory is then read again from
+  // Makes every group durable now, before anything reads the store or memory
+  // for an answer; false when one was lost (memory is then read again from
   // the store, and every waiter told).
   bool flushWrites();
 
@@ -183,15 +187,23 @@ class Competition {
   const DeviceRow& liveDevice(const std::string& id) const;
   void requireRunning(const char* message) const;
 
-  // Writes the change in one transaction, and the command's first answer
-  // with it; only then updates memory and tells the listener.
-  // `grouped`: joins the open group and returns before it is durable;
-  // otherwise the group is made durable before this returns.
-  std::vector<shared::LiveEvent> commit(const Cause& cause, Change change, StoredCommand* command,
-                                        bool grouped = false);
-  // The head, the devices, the codes and the model as the store holds them.
+  // Moves memory on by the change and adds its writes, and the command's
+  // first answer, to the open group; returns the ids of its events.
+  // `grouped`: returns before the group is durable; otherwise every group is
+  // made durable before this returns.
+  std::vector<std::string> commit(const Cause& cause, Change change, StoredCommand* command,
+                                  bool grouped = false);
+  // The head, the devices, the codes, the commands and the model as the store
+  // holds them.
   void loadFromStore();
+  // The store, once the writer has left it alone.
+  Store& idleStore();
   static gboolean onFlush(gpointer self);
+  // Hands the open group to the writer.
+  void startWriting();
+  // Tells everyone the outcome of the group the writer had; false when lost.
+  bool finishWriting(bool durable);
+  void onWritten();
   std::vector<std::string> organizer(const std::string& commandType, Change change);
 
   std::string hashBefore(std::int64_t seq);
@@ -217,13 +229,19 @@ class Competition {
   // store, and while its first copy is still on its way to the disk.
   std::unordered_map<std::string, StoredCommand> commands_;
 
-  // The open group: its transaction, what the listener will hear, and who
-  // waits for it to be durable.
+  // A group of writes, who hears of them and who waits for them.
+  struct Group {
+    LogBatch batch;
+    std::vector<std::pair<DeviceRow, DeviceRow>> changed;
+    std::vector<std::function<void(bool)>> waiters;
+  };
+  // The open group takes what is judged; the writing one is the writer's.
+  Group open_;
   bool groupOpen_ = false;
   guint flushSource_ = 0;
-  std::vector<shared::LiveEvent> groupEvents_;
-  std::vector<std::pair<DeviceRow, DeviceRow>> groupChanged_;
-  std::vector<std::function<void(bool)>> groupWaiters_;
+  Group writing_;
+  bool groupWriting_ = false;
+  LogWriter writer_;
 };
 
 }  // namespace velto::server

@@ -245,8 +245,7 @@ void Store::putCommand(const StoredCommand& c) {
       .run();
 }
 
-void Store::putEvent(const StoredEvent& row) {
-  const auto& e = row.event;
+void Store::putEvent(const shared::LiveEvent& e, const EventDevices& devices) {
   Statement& st = prepared(
       "INSERT INTO events(seq, epoch, type, command_id, command_type, actor, data, at, "
       "prev_hash, device, subject) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
@@ -260,8 +259,8 @@ void Store::putEvent(const StoredEvent& row) {
       .bind(7, e.data.dump())
       .bind(8, e.at)
       .bind(9, e.prev_hash)
-      .bind(10, row.device)
-      .bind(11, row.subject)
+      .bind(10, devices.device)
+      .bind(11, devices.subject)
       .run();
 }
 

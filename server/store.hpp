@@ -59,9 +59,8 @@ struct StoredCommand {
   std::vector<std::string> events;  // the ids of its events
 };
 
-// One row of the log, with the device columns the event filter reads.
-struct StoredEvent {
-  shared::LiveEvent event;
+// The device columns of a row of the log, which the event filter reads.
+struct EventDevices {
   std::optional<std::string> device;   // the device that caused it
   std::optional<std::string> subject;  // the device it is about
 };
@@ -94,7 +93,7 @@ class Store {
   std::vector<StoredCommand> commands();
   void putCommand(const StoredCommand& row);
 
-  void putEvent(const StoredEvent& row);
+  void putEvent(const shared::LiveEvent& event, const EventDevices& devices);
   std::optional<shared::LiveEvent> event(std::int64_t seq);
   std::optional<shared::LiveEvent> lastEvent();
   // Events with seq above `after`, oldest first, at most `limit`.

@@ -42,6 +42,22 @@ std::int64_t committedEvents(const std::string& path) {
   return n;
 }
 
+// Turns the loop until `done`, at most 10 s: false when it never came.
+template <typename Done>
+bool runLoopUntil(Done done) {
+  bool late = false;
+  const guint deadline = g_timeout_add_seconds(
+      10,
+      [](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &late);
+  while (!done() && !late) g_main_context_iteration(nullptr, TRUE);
+  if (!late) g_source_remove(deadline);
+  return done();
+}
+
 class GroupCommit : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -114,11 +130,36 @@ TEST_F(GroupCommit, TheLoopSyncsTheGroupOnceNothingMoreIsReady) {
   send(shared::newCommandId(), 'c');
   ASSERT_TRUE(competition_->writesPending());
   // The group waits for an idle loop, then is written by itself.
-  for (int i = 0; i < 100 && competition_->writesPending(); ++i) {
-    g_main_context_iteration(nullptr, FALSE);
-  }
-  EXPECT_FALSE(competition_->writesPending());
+  ASSERT_TRUE(runLoopUntil([&] { return !competition_->writesPending(); }))
+      << "the group was never written";
   EXPECT_EQ(heard_.seqs.size(), 1u);
+}
+
+TEST_F(GroupCommit, TheNextGroupIsJudgedWhileTheLastIsWritten) {
+  const std::string first = shared::newCommandId(), second = shared::newCommandId();
+  const std::int64_t before = committedEvents(path_);
+  send(first, 'd');
+  std::vector<std::string> told;
+  competition_->whenDurable([&](bool durable) { told.push_back(durable ? "first" : "lost"); });
+  // The loop goes idle and hands the group over; the writer commits it on its
+  // own while the loop goes on.
+  ASSERT_TRUE(runLoopUntil([&] { return committedEvents(path_) == before + 1; }))
+      << "the first group was never written";
+
+  // Judged while the first group may still wait to be told durable: its
+  // repeat is a duplicate, and the new command joins a group of its own.
+  EXPECT_TRUE(send(first, 'd').body.value("duplicate", false));
+  EXPECT_EQ(send(second, 'e').status, 200);
+  competition_->whenDurable([&](bool durable) { told.push_back(durable ? "second" : "lost"); });
+  ASSERT_TRUE(runLoopUntil([&] { return !competition_->writesPending(); }))
+      << "the second group was never written";
+  EXPECT_EQ(told, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(heard_.seqs, (std::vector<std::int64_t>{before + 1, before + 2}));
+  EXPECT_EQ(committedEvents(path_), before + 2);
+
+  open();
+  EXPECT_EQ(competition_->head().seq, before + 2);
+  EXPECT_TRUE(send(first, 'd').body.value("duplicate", false));
 }
 
 }  // namespace
