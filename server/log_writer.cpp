@@ -12,13 +12,33 @@
 
 namespace velto::server {
 
+namespace {
+
+// The write-ahead file is copied back once it holds this many pages, as
+// SQLite would do by itself in the committing thread.
+constexpr int kCheckpointPages = 1000;
+// Past this the copies behind the writer's back keep losing the race with
+// the groups written meanwhile, and the file would only grow: the writer
+// copies it all itself before it goes on.
+constexpr int kMostWalPages = 8000;
+
+}  // namespace
+
 LogWriter::LogWriter(Store& store, std::function<void()> written)
-    : store_(store), written_(std::move(written)) {
+    : store_(store),
+      written_(std::move(written)),
+      checkpointDb_(sqlite3_db_filename(store.db().handle(), "main"), SQLITE_OPEN_READWRITE) {
+  // The checkpoint syncs the database before the write-ahead file may be
+  // written over again.
+  checkpointDb_.exec("PRAGMA synchronous=FULL");
+  // Replaces SQLite's own checkpoint after a commit.
+  sqlite3_wal_hook(store_.db().handle(), &LogWriter::onWalCommit, this);
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wakeFd_ < 0) throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
   wakeSource_ =
       g_unix_fd_add_full(G_PRIORITY_DEFAULT, wakeFd_, G_IO_IN, &LogWriter::onWoken, this, nullptr);
   thread_ = std::thread(&LogWriter::run, this);
+  checkpointer_ = std::thread(&LogWriter::checkpoints, this);
 }
 
 LogWriter::~LogWriter() {
@@ -29,6 +49,15 @@ LogWriter::~LogWriter() {
   }
   changed_.notify_all();
   thread_.join();
+  {
+    const std::lock_guard lock(checkpointMutex_);
+    stopCheckpoints_ = true;
+  }
+  checkpointWanted_.notify_all();
+  checkpointer_.join();
+  // Whatever the loop writes from now on is checkpointed by SQLite itself
+  // (this replaces the hook).
+  sqlite3_wal_autocheckpoint(store_.db().handle(), kCheckpointPages);
   g_source_remove(wakeSource_);
   ::close(wakeFd_);
 }
@@ -101,6 +130,42 @@ void LogWriter::writeBatch(const LogBatch& batch) {
   for (const auto& p : batch.pairings) store_.putPairing(p);
   for (const auto& c : batch.commands) store_.putCommand(c);
   db.exec("COMMIT");
+  const int pages = walPages_.load(std::memory_order_relaxed);
+  if (pages >= kMostWalPages) {
+    int log = 0, copied = 0;
+    const int rc =
+        sqlite3_wal_checkpoint_v2(db.handle(), nullptr, SQLITE_CHECKPOINT_RESTART, &log, &copied);
+    if (rc != SQLITE_OK) g_warning("log checkpoint failed: %s", sqlite3_errmsg(db.handle()));
+  } else if (pages >= kCheckpointPages) {
+    {
+      const std::lock_guard lock(checkpointMutex_);
+      wantCheckpoint_ = true;
+    }
+    checkpointWanted_.notify_all();
+  }
+}
+
+int LogWriter::onWalCommit(void* self, sqlite3*, const char*, int pages) {
+  static_cast<LogWriter*>(self)->walPages_.store(pages, std::memory_order_relaxed);
+  return SQLITE_OK;
+}
+
+void LogWriter::checkpoints() {
+  for (;;) {
+    {
+      std::unique_lock lock(checkpointMutex_);
+      checkpointWanted_.wait(lock, [this] { return stopCheckpoints_ || wantCheckpoint_; });
+      if (stopCheckpoints_) return;
+      wantCheckpoint_ = false;
+    }
+    // Passive: the writer goes on meanwhile; what it adds is copied next time.
+    int log = 0, copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(checkpointDb_.handle(), nullptr,
+                                             SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+      g_warning("log checkpoint failed: %s", sqlite3_errmsg(checkpointDb_.handle()));
+    }
+  }
 }
 
 gboolean LogWriter::onWoken(gint fd, GIOCondition, gpointer self) {

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -25,7 +26,10 @@ struct LogBatch {
 // Writes one batch at a time in one transaction, synced, on a thread of its
 // own: the loop judges the next group of commands while the last one is on
 // its way to the disk. The store is the writer's while a batch is on its way
-// and the loop's otherwise; every call but the thread's own is the loop's.
+// and the loop's otherwise; every call but the threads' own is the loop's.
+// The write-ahead file is copied back into the database (a checkpoint, with
+// a sync of its own) on a third thread and connection, so no group waits for
+// that copy.
 class LogWriter {
  public:
   // `written` runs on the loop's next turn after a batch is written or lost.
@@ -51,6 +55,8 @@ class LogWriter {
   void run();
   void writeBatch(const LogBatch& batch);
   static gboolean onWoken(gint fd, GIOCondition condition, gpointer self);
+  static int onWalCommit(void* self, sqlite3* db, const char* name, int pages);
+  void checkpoints();
 
   Store& store_;
   std::function<void()> written_;
@@ -62,6 +68,15 @@ class LogWriter {
   std::optional<bool> outcome_;
   bool stopping_ = false;
   std::thread thread_;
+
+  // Pages in the write-ahead file after the last commit.
+  std::atomic<int> walPages_{0};
+  platform::Database checkpointDb_;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWanted_;
+  bool wantCheckpoint_ = false;
+  bool stopCheckpoints_ = false;
+  std::thread checkpointer_;
 };
 
 }  // namespace velto::server

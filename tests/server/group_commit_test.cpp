@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "competition.hpp"
+#include "crypto.hpp"
 #include "model_fixture.hpp"
 #include "shared/live/protocol.hpp"
 
@@ -81,9 +82,11 @@ class GroupCommit : public ::testing::Test {
     competition_->setListener(&heard_);
   }
   CommandAnswer send(const std::string& id, char hashDigit) {
-    const json body = {{"command_id", id},
-                       {"type", "device.pairing_create"},
-                       {"data", {{"code_hash", std::string(64, hashDigit)}}}};
+    return send(id, std::string(64, hashDigit));
+  }
+  CommandAnswer send(const std::string& id, const std::string& codeHash) {
+    const json body = {
+        {"command_id", id}, {"type", "device.pairing_create"}, {"data", {{"code_hash", codeHash}}}};
     return competition_->command(caller_, body.dump());
   }
 
@@ -160,6 +163,25 @@ TEST_F(GroupCommit, TheNextGroupIsJudgedWhileTheLastIsWritten) {
   open();
   EXPECT_EQ(competition_->head().seq, before + 2);
   EXPECT_TRUE(send(first, 'd').body.value("duplicate", false));
+}
+
+TEST_F(GroupCommit, TheLogIsCopiedBackIntoTheDatabaseBehindTheWriter) {
+  const auto bytes = [](const std::string& path) {
+    GStatBuf st;
+    return g_stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+  };
+  const std::int64_t before = bytes(path_);
+  // Enough groups for well over the thousand pages of write-ahead file after
+  // which it is copied back: nobody else copies it while the writer runs.
+  for (int i = 0; i < 200; ++i) {
+    const std::string id = shared::newCommandId();
+    ASSERT_EQ(send(id, sha256Hex(id)).status, 200);
+    ASSERT_TRUE(competition_->flushWrites());
+  }
+  const std::int64_t deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+  while (bytes(path_) <= before && g_get_monotonic_time() < deadline) g_usleep(1000);
+  EXPECT_GT(bytes(path_), before) << "the database never took in its write-ahead file";
+  EXPECT_EQ(committedEvents(path_), competition_->head().seq);
 }
 
 }  // namespace
