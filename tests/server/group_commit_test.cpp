@@ -165,6 +165,58 @@ TEST_F(GroupCommit, TheNextGroupIsJudgedWhileTheLastIsWritten) {
   EXPECT_TRUE(send(first, 'd').body.value("duplicate", false));
 }
 
+// Runs SQL on a connection of its own, as another program would.
+void runSql(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  sqlite3_busy_timeout(db, 5000);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+TEST_F(GroupCommit, ALostGroupTakesTheGroupJudgedOnTopOfItAlong) {
+  const std::string kept = shared::newCommandId(), lost = shared::newCommandId(),
+                    after = shared::newCommandId();
+  ASSERT_EQ(send(kept, 'f').status, 200);
+  ASSERT_TRUE(competition_->flushWrites());
+  const shared::Ref head = competition_->head();
+  // The disk refuses the next command's event.
+  runSql(path_, "CREATE TRIGGER refuse BEFORE INSERT ON events WHEN NEW.command_id = '" + lost +
+                    "' BEGIN SELECT RAISE(ABORT, 'no room'); END");
+
+  // Nothing else for the loop to do (the flush above left the writer's wake-up
+  // behind).
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+
+  ASSERT_EQ(send(lost, 'a').status, 200);
+  std::vector<bool> told;
+  competition_->whenDurable([&](bool durable) { told.push_back(durable); });
+  // One turn of the loop hands the group over; the next command is judged on
+  // top of it and waits in a group of its own.
+  g_main_context_iteration(nullptr, FALSE);
+  ASSERT_EQ(send(after, 'b').status, 200);
+  competition_->whenDurable([&](bool durable) { told.push_back(durable); });
+  EXPECT_FALSE(competition_->flushWrites());
+  EXPECT_EQ(told, (std::vector<bool>{false, false}));
+  EXPECT_EQ(competition_->head().seq, head.seq) << "memory went back to what the log holds";
+  EXPECT_EQ(committedEvents(path_), head.seq);
+  EXPECT_EQ(heard_.seqs.back(), head.seq) << "a stream heard of a lost event";
+
+  // Both come again and are judged anew, chained to what the log holds.
+  runSql(path_, "DROP TRIGGER refuse");
+  EXPECT_FALSE(send(lost, 'a').body.value("duplicate", false));
+  EXPECT_FALSE(send(after, 'b').body.value("duplicate", false));
+  ASSERT_TRUE(competition_->flushWrites());
+  EXPECT_EQ(committedEvents(path_), head.seq + 2);
+  EXPECT_EQ(heard_.seqs.back(), head.seq + 2);
+  open();
+  EXPECT_EQ(competition_->head().seq, head.seq + 2);
+  shared::ItEventsPage page = competition_->eventsPage({"", "", 0, 3});
+  for (const auto& e : page.events) EXPECT_TRUE(e.chain_ok) << e.id;
+}
+
 TEST_F(GroupCommit, TheLogIsCopiedBackIntoTheDatabaseBehindTheWriter) {
   const auto bytes = [](const std::string& path) {
     GStatBuf st;
