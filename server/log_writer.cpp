@@ -19,7 +19,7 @@ namespace {
 constexpr int kCheckpointPages = 1000;
 // Past this the copies behind the writer's back keep losing the race with
 // the groups written meanwhile, and the file would only grow: the writer
-// copies it all itself before it goes on.
+// waits once for a copy of it all.
 constexpr int kMostWalPages = 8000;
 
 }  // namespace
@@ -31,6 +31,8 @@ LogWriter::LogWriter(Store& store, std::function<void()> written)
   // The checkpoint syncs the database before the write-ahead file may be
   // written over again.
   checkpointDb_.exec("PRAGMA synchronous=FULL");
+  // A full copy waits for the group being written.
+  checkpointDb_.setBusyTimeout(5000);
   // Replaces SQLite's own checkpoint after a commit.
   sqlite3_wal_hook(store_.db().handle(), &LogWriter::onWalCommit, this);
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -117,6 +119,7 @@ void LogWriter::run() {
     const std::uint64_t one = 1;
     // The counter only adds up: a full one still wakes the loop.
     [[maybe_unused]] const auto n = ::write(wakeFd_, &one, sizeof one);
+    if (ok) copyBack();
   }
 }
 
@@ -130,19 +133,15 @@ void LogWriter::writeBatch(const LogBatch& batch) {
   for (const auto& p : batch.pairings) store_.putPairing(p);
   for (const auto& c : batch.commands) store_.putCommand(c);
   db.exec("COMMIT");
-  const int pages = walPages_.load(std::memory_order_relaxed);
-  if (pages >= kMostWalPages) {
-    int log = 0, copied = 0;
-    const int rc =
-        sqlite3_wal_checkpoint_v2(db.handle(), nullptr, SQLITE_CHECKPOINT_RESTART, &log, &copied);
-    if (rc != SQLITE_OK) g_warning("log checkpoint failed: %s", sqlite3_errmsg(db.handle()));
-  } else if (pages >= kCheckpointPages) {
-    {
-      const std::lock_guard lock(checkpointMutex_);
-      wantCheckpoint_ = true;
-    }
-    checkpointWanted_.notify_all();
+}
+
+void LogWriter::copyBack() {
+  if (walPages_.load(std::memory_order_relaxed) < kCheckpointPages) return;
+  {
+    const std::lock_guard lock(checkpointMutex_);
+    wantCheckpoint_ = true;
   }
+  checkpointWanted_.notify_all();
 }
 
 int LogWriter::onWalCommit(void* self, sqlite3*, const char*, int pages) {
@@ -158,10 +157,14 @@ void LogWriter::checkpoints() {
       if (stopCheckpoints_) return;
       wantCheckpoint_ = false;
     }
-    // Passive: the writer goes on meanwhile; what it adds is copied next time.
+    // Passive: the writer goes on meanwhile, and what it adds is copied next
+    // time. Restart: the writer waits until all is copied, and then writes
+    // the file from its start again.
+    const bool full = walPages_.load(std::memory_order_relaxed) >= kMostWalPages;
     int log = 0, copied = 0;
-    const int rc = sqlite3_wal_checkpoint_v2(checkpointDb_.handle(), nullptr,
-                                             SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+    const int rc = sqlite3_wal_checkpoint_v2(
+        checkpointDb_.handle(), nullptr,
+        full ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
     if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
       g_warning("log checkpoint failed: %s", sqlite3_errmsg(checkpointDb_.handle()));
     }

@@ -54,6 +54,8 @@ class LogWriter {
  private:
   void run();
   void writeBatch(const LogBatch& batch);
+  // Asks for the write-ahead file to be copied back once it grew long enough.
+  void copyBack();
   static gboolean onWoken(gint fd, GIOCondition condition, gpointer self);
   static int onWalCommit(void* self, sqlite3* db, const char* name, int pages);
   void checkpoints();
