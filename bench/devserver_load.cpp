@@ -1,9 +1,11 @@
 // Load on velto-devserver: 20 devices at once, each sending 500 commands one
 // after another the way the live client does, resending whatever lost its
 // answer and repeating some on purpose. Afterwards the log must hold every
-// command exactly once, with no gap in seq and the hash chain intact.
+// command exactly once, with no gap in seq and the hash chain intact. With
+// `streams`, that many devices also follow the log on their event streams
+// meanwhile, as a hall's devices do, and each must reach its end.
 //
-//   devserver_load [devices] [commands per device]
+//   devserver_load [devices] [commands per device] [streams]
 
 #include <glib.h>
 #include <libsoup/soup.h>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -85,6 +88,7 @@ double percentile(std::vector<double> values, double p) {
 int main(int argc, char** argv) {
   const int devices = argc > 1 ? std::atoi(argv[1]) : 20;
   const int commands = argc > 2 ? std::atoi(argv[2]) : 500;
+  const int following = argc > 3 ? std::min(std::atoi(argv[3]), devices) : 0;
 
   fakes::DevServerOptions options;
   options.binary = DEVSERVER_BIN;
@@ -97,6 +101,11 @@ int main(int argc, char** argv) {
   // Some answers go missing after their command was applied; the devices
   // find out only by resending.
   server.loseAnswers(devices * commands / 100);
+  std::vector<std::unique_ptr<fakes::EventStream>> streams;
+  for (int d = 0; d < following; ++d) {
+    streams.push_back(std::make_unique<fakes::EventStream>(
+        server.liveBase() + "/stream", paired[static_cast<std::size_t>(d)].headers()));
+  }
 
   std::vector<DeviceRun> runs(static_cast<std::size_t>(devices));
   std::vector<std::thread> threads;
@@ -147,20 +156,28 @@ int main(int argc, char** argv) {
   }
   int notOnce = 0;
   for (const auto& [id, count] : expected) notOnce += count == 1 ? 0 : 1;
+  // Every stream reaches the newest event.
+  int behind = 0;
+  const std::string newest = events.empty() ? "" : events.front().at("id").get<std::string>();
+  for (auto& stream : streams) {
+    const auto last = stream->nextWhere(
+        [&](const live::SseMessage& m) { return m.event.empty() && m.id == newest; }, 30'000);
+    if (!last) ++behind;
+  }
 
   const int total = devices * commands;
-  std::printf("devices %d, commands %d, requests %d (answers lost %d)\n", devices, total, requests,
-              lost);
+  std::printf("devices %d, commands %d, requests %d (answers lost %d), streams %d\n", devices,
+              total, requests, lost, following);
   std::printf("%.0f commands/s, %.0f requests/s over %.2f s\n", total / seconds, requests / seconds,
               seconds);
   std::printf("request latency: p50 %.2f ms, p99 %.2f ms (goal at most 20), max %.2f ms\n",
               percentile(latencies, 0.5), percentile(latencies, 0.99), percentile(latencies, 1.0));
   std::printf(
       "log: %zu events; commands not logged exactly once %d, foreign %d, seq gaps %d, "
-      "broken links %d, broken promises %d\n",
-      events.size(), notOnce, unknown, gaps, broken, wrong);
+      "broken links %d, broken promises %d, streams behind %d\n",
+      events.size(), notOnce, unknown, gaps, broken, wrong, behind);
   const bool ok = notOnce == 0 && unknown == 0 && gaps == 0 && broken == 0 && wrong == 0 &&
-                  events.size() == static_cast<std::size_t>(seqBefore + total);
+                  behind == 0 && events.size() == static_cast<std::size_t>(seqBefore + total);
   std::printf("%s\n", ok ? "OK" : "FAILED");
   return ok ? 0 : 1;
 }
