@@ -56,7 +56,11 @@ void StreamHub::open(SoupServerMessage* msg, const DeviceRow& device, const shar
   sendKeepalive(*stream);
   for (;;) {
     const auto events = competition_.eventsAfter(stream->last.seq, kCatchUpBatch);
-    for (const auto& e : events) sendEvent(*stream, e);
+    if (events.empty()) break;
+    std::string text;
+    for (const auto& e : events) text += frameOf(e);
+    write(*stream, text);
+    stream->last = {events.back().epoch, events.back().seq};
     if (static_cast<std::int64_t>(events.size()) < kCatchUpBatch) break;
   }
 }
@@ -118,9 +122,8 @@ void StreamHub::write(Stream& stream, const std::string& text) {
   soup_server_message_unpause(stream.msg);
 }
 
-void StreamHub::sendEvent(Stream& stream, const shared::LiveEvent& event) {
-  write(stream, "id: " + event.id + "\ndata: " + nlohmann::json(event).dump() + "\n\n");
-  stream.last = {event.epoch, event.seq};
+std::string StreamHub::frameOf(const shared::LiveEvent& event) {
+  return "id: " + event.id + "\ndata: " + nlohmann::json(event).dump() + "\n\n";
 }
 
 void StreamHub::sendKeepalive(Stream& stream) {
@@ -138,12 +141,25 @@ void StreamHub::close(Stream& stream) {
 }
 
 void StreamHub::eventsWritten(const std::vector<shared::LiveEvent>& events) {
+  if (streams_.empty()) return;
+  // Each event is written out once, however many devices follow the log.
+  std::vector<std::string> frames;
+  frames.reserve(events.size());
+  for (const auto& e : events) frames.push_back(frameOf(e));
   const auto streams = std::vector(streams_.begin(), streams_.end());
   for (const auto& s : streams) {
     if (s->closed || s->silenced) continue;
-    for (const auto& e : events) {
-      if (e.seq > s->last.seq) sendEvent(*s, e);
+    // One write for the whole group: a device woken once, not once an event.
+    std::string text;
+    shared::Ref last = s->last;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      if (events[i].seq <= last.seq) continue;
+      text += frames[i];
+      last = {events[i].epoch, events[i].seq};
     }
+    if (text.empty()) continue;
+    write(*s, text);
+    s->last = last;
   }
 }
 

@@ -59,7 +59,8 @@ class StreamHub final : public CompetitionListener {
   static gboolean onTick(gpointer hub);
 
   void write(Stream& stream, const std::string& text);
-  void sendEvent(Stream& stream, const shared::LiveEvent& event);
+  // An event as the stream writes it: its id and its JSON.
+  static std::string frameOf(const shared::LiveEvent& event);
   void sendKeepalive(Stream& stream);
   void close(Stream& stream);
   void forget(Stream* stream);
