@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <set>
+#include <utility>
 
 #include "crypto.hpp"
 #include "hash_chain.hpp"
