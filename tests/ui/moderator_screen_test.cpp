@@ -463,17 +463,52 @@ ui::Rgba pixelAt(Gtk::Widget& widget, int x, int y) {
   return ui::Rgba{p[2], p[1], p[0]};
 }
 
-// A change that keeps a zone's shape sets its words and looks again in the
-// widgets it has; a change of shape builds it anew.
+// The judges are done with č. 12, the last of its category at "Porota A",
+// and one of them has still to confirm the category.
+shared::FlowView confirmingView() {
+  shared::FlowView v = floorView();
+  v.last[0].waiting_on.clear();
+  v.panels[0].waiting_on.clear();
+  v.panels[0].remaining = 0;
+  v.panels[0].category_waiting_on = {plus(3)};
+  return v;
+}
+
+// Nobody on the floor, č. 13 next.
+shared::FlowView emptyFloorView() {
+  shared::FlowView v = floorView();
+  v.last.clear();
+  v.panels[0].current.reset();
+  v.panels[0].waiting_on.clear();
+  return v;
+}
+
+// The lanes, the second one not opening a category.
+shared::FlowView lanesWithoutOpeningView() {
+  shared::FlowView v = lanesView();
+  v.next[1].opens_category = false;
+  return v;
+}
+
+// A change sets the zones' words and looks again in the widgets they have,
+// also when starts and parts come and go; what they show afterwards is what a
+// zone built for the new view shows, in the same order.
 TEST_F(ModeratorScreenTest, AZoneKeepsItsWidgetsWhileItsShapeStays) {
   struct Case {
     const char* what;
     std::function<void(shared::FlowView&)> change;
     std::vector<std::string> floorWords;  // shown afterwards, in order
     std::vector<std::string> nextWords;
-    bool floorBuilt;
-    bool nextBuilt;
-    ui::Rgba floorFace;  // live while the start is judged, ok once it is
+    bool floorBuilt = false;
+    bool nextBuilt = false;
+    ui::Rgba floorFace = {};                  // live while a start is judged, ok once all are
+    std::vector<std::string> floorGone = {};  // out of sight afterwards
+    std::vector<std::string> nextGone = {};
+    std::size_t laneSwitches = 0;
+    std::function<shared::FlowView()> from = floorView;
+  };
+  const auto to = [](shared::FlowView (*view)()) {
+    return [view](shared::FlowView& v) { v = view(); };
   };
   const std::vector<Case> cases = {
       {"the next start waits for its panel",
@@ -504,27 +539,89 @@ TEST_F(ModeratorScreenTest, AZoneKeepsItsWidgetsWhileItsShapeStays) {
        false,
        ui::tone::OK.tint},
       {"a start called",
-       [](shared::FlowView& v) { v = afterCall(); },
+       to(afterCall),
        {"Hvězdy"},
        {"Plameny"},
        false,
        false,
        ui::color::LIVE_TINT},
-      {"two lanes on the floor",
-       [](shared::FlowView& v) { v = lanesView(); },
-       {"DRÁHA 1", "Hvězdy", "DRÁHA 2", "Jiskry"},
-       {"NOVÁ KATEGORIE", "Senioři"},
-       true,
-       true,
-       ui::color::LIVE_TINT},
+      {.what = "two lanes on the floor",
+       .change = to(lanesView),
+       .floorWords = {"DRÁHA 1", "Hvězdy", "DRÁHA 2", "Jiskry"},
+       .nextWords = {"NOVÁ KATEGORIE", "Senioři", "Přejít na novou kategorii"},
+       .floorFace = ui::color::LIVE_TINT,
+       .floorGone = {"Na ploše od", "PP1"},
+       .laneSwitches = 1},
+      {.what = "one start again after two lanes",
+       .change = to(floorView),
+       .floorWords = {"Na ploše od", "Vlnky", "PP1"},
+       .nextWords = {"Hvězdy"},
+       .floorFace = ui::color::LIVE_TINT,
+       .floorGone = {"DRÁHA 1", "Jiskry"},
+       .nextGone = {"DRÁHA 1", "NOVÁ KATEGORIE", "Přejít na novou kategorii"},
+       .from = lanesView},
+      {.what = "a lane comes to open a new category",
+       .change = to(lanesView),
+       .floorWords = {"DRÁHA 1", "DRÁHA 2"},
+       .nextWords = {"DRÁHA 2", "NOVÁ KATEGORIE", "Senioři", "Přejít na novou kategorii", "Orion"},
+       .floorFace = ui::color::LIVE_TINT,
+       .laneSwitches = 1,
+       .from = lanesWithoutOpeningView},
+      {.what = "a lane no longer opens a new category",
+       .change = to(lanesWithoutOpeningView),
+       .floorWords = {"DRÁHA 1", "DRÁHA 2"},
+       .nextWords = {"DRÁHA 2", "Orion"},
+       .floorFace = ui::color::LIVE_TINT,
+       .nextGone = {"NOVÁ KATEGORIE", "Přejít na novou kategorii"},
+       .from = lanesView},
+      {.what = "the category waits for a confirmation",
+       .change = to(confirmingView),
+       .floorWords = {"Ohodnoceno", "Kategorii potvrdili", "Na ploše od"},
+       .nextWords = {"Hvězdy"},
+       .floorFace = ui::tone::OK.tint},
+      {.what = "every judge confirmed the category",
+       .change = [](shared::FlowView& v) { v.panels[0].category_waiting_on.clear(); },
+       .floorWords = {"Ohodnoceno · kategorii potvrdili všichni", "Na ploše od"},
+       .nextWords = {"Hvězdy"},
+       .floorFace = ui::tone::OK.tint,
+       .floorGone = {"Kategorii potvrdili"},
+       .from = confirmingView},
+      {.what = "the floor empties",
+       .change = to(emptyFloorView),
+       .floorWords = {"Na ploše nikdo není", "PP1"},
+       .nextWords = {"KATEGORIE", "Junioři", "start 1 z 8", "Hvězdy"},
+       .floorFace = ui::color::SHEET,
+       .floorGone = {"Vlnky", "Hodnotí se", "Na ploše od"}},
+      {.what = "a start on the empty floor",
+       .change = to(floorView),
+       .floorWords = {"Hodnotí se", "Na ploše od", "Vlnky"},
+       .nextWords = {"Hvězdy"},
+       .floorFace = ui::color::LIVE_TINT,
+       .floorGone = {"Na ploše nikdo není"},
+       .nextGone = {"start 1 z 8"},
+       .from = emptyFloorView},
+      {.what = "the next start opens a new category",
+       .change = to(switchView),
+       .floorWords = {"Perly"},
+       .nextWords = {"DALŠÍ START OTEVÍRÁ NOVOU KATEGORII", "Senioři", "Orion"},
+       .floorFace = ui::tone::OK.tint,
+       .floorGone = {"Vlnky"},
+       .nextGone = {"Hvězdy"}},
+      {.what = "the new category is open",
+       .change = to(floorView),
+       .floorWords = {"Vlnky"},
+       .nextWords = {"Hvězdy"},
+       .floorFace = ui::color::LIVE_TINT,
+       .nextGone = {"DALŠÍ START OTEVÍRÁ NOVOU KATEGORII", "Orion"},
+       .from = switchView},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    view_ = floorView();
+    view_ = c.from();
     open(1280, 800);
     const Departures floorGone(screen_->floor());
     const Departures nextGone(screen_->next());
-    shared::FlowView changed = floorView();
+    shared::FlowView changed = c.from();
     c.change(changed);
     serve(changed);
     ASSERT_EQ(*screen_->view(), changed);
@@ -548,9 +645,21 @@ TEST_F(ModeratorScreenTest, AZoneKeepsItsWidgetsWhileItsShapeStays) {
       EXPECT_NE(at, std::string::npos) << word << " in " << next;
     }
     EXPECT_EQ(pixelAt(screen_->floor(), 10, 10), c.floorFace);
+    for (const std::string& word : c.floorGone) {
+      EXPECT_EQ(floor.find(word), std::string::npos) << word << " in " << floor;
+    }
+    for (const std::string& word : c.nextGone) {
+      EXPECT_EQ(next.find(word), std::string::npos) << word << " in " << next;
+    }
     EXPECT_TRUE(screen_->floor().get_mapped());
     EXPECT_TRUE(screen_->next().get_mapped());
     EXPECT_TRUE(screen_->callButton().get_mapped());
+    EXPECT_EQ(screen_->laneSwitchButtons().size(), c.laneSwitches);
+    // A screen opened on the new view shows the same, in the same order.
+    screen_.reset();
+    open(1280, 800);
+    EXPECT_EQ(visibleWords(screen_->floor()), floor);
+    EXPECT_EQ(visibleWords(screen_->next()), next);
     screen_.reset();
   }
 }

@@ -509,6 +509,12 @@ SlotScroll::~SlotScroll() {
   changed_.disconnect();
 }
 
+void SlotScroll::setName(const Glib::ustring& name) {
+  if (name == name_) return;
+  name_ = name;
+  follow();
+}
+
 void SlotScroll::follow() {
   // Only a region that hides something is worth a stop and a name.
   const bool over = watch_.overflows();
@@ -559,12 +565,9 @@ struct FloorDrawing {
     if (panel) seats = seatSquares(view, *panel, last.size() == 1 ? &last.front() : nullptr);
   }
 
-  // What needs other widgets, not other words.
-  bool sameShape(const FloorDrawing& o) const {
-    return options == o.options && panels == o.panels && last.size() == o.last.size() &&
-           chips.size() == o.chips.size() && places() == o.places();
-  }
-  bool places() const { return panel && (!last.empty() || !options.compact); }
+  // What needs other widgets, not other words: the starts and the parts of
+  // the floor come and go in the widgets there are.
+  bool sameShape(const FloorDrawing& o) const { return options == o.options && panels == o.panels; }
 };
 
 struct NextDrawing {
@@ -603,36 +606,51 @@ struct NextDrawing {
     }
   }
 
-  bool opens(std::size_t i) const { return next[i].opens_category.value_or(false); }
+  // Starts, parts and lanes come and go in the widgets there are; only a
+  // message in place of the starts needs others.
   bool sameShape(const NextDrawing& o) const {
-    if (options != o.options || call != o.call || teaser.has_value() != o.teaser.has_value() ||
-        line.has_value() != o.line.has_value() || message.has_value() != o.message.has_value() ||
-        next.size() != o.next.size()) {
-      return false;
-    }
-    for (std::size_t i = 0; i < next.size(); ++i) {
-      if (opens(i) != o.opens(i)) return false;
-    }
-    return true;
+    return options == o.options && call == o.call && message.has_value() == o.message.has_value();
   }
 };
 
 // ----------------------------------------------------------- FloorZone ---
 
-// A lane of two: its eyebrow, its start and how its judging stands.
+namespace {
+
+// A part that comes and goes with what the view holds: shown with all it
+// holds now, then kept out of any show_all above it, so only `set_visible`
+// decides whether it is in sight.
+template <class W>
+W& part(W& widget) {
+  widget.show_all();
+  widget.set_no_show_all(true);
+  return widget;
+}
+
+}  // namespace
+
+// A lane of two: its column, its eyebrow, its start and how its judging
+// stands.
 struct FloorLane {
+  Gtk::Box* column = nullptr;
   ui::Text* head = nullptr;
   StartHead* start = nullptr;
   ShownChip judged;
 };
 
+// The starts on the floor come and go in one set of widgets: a single start,
+// the lanes side by side or the compact rows, and the empty floor, each shown
+// while it fits; lanes, rows and chips are kept up to the most yet shown.
 struct FloorPieces {
   ZoneHead* head = nullptr;
   std::vector<ShownChip> chips;
   ui::Text* since = nullptr;
+  Gtk::Box* empty = nullptr;
   ui::Text* emptyLine = nullptr;
   SlotScroll* scroll = nullptr;
+  Gtk::Box* content = nullptr;
   StartHead* start = nullptr;
+  Gtk::Box* lanesRow = nullptr;
   std::vector<LaneRow*> rows;
   std::vector<FloorLane> lanes;
   ui::Text* blockTitle = nullptr;
@@ -654,7 +672,7 @@ FloorZone::~FloorZone() {
 }
 
 SlotScroll* FloorZone::body() {
-  return pieces_ ? pieces_->scroll : nullptr;
+  return pieces_ && pieces_->scroll->get_visible() ? pieces_->scroll : nullptr;
 }
 
 const ui::Rgba& FloorZone::face() const {
@@ -692,13 +710,14 @@ void FloorZone::show(const shared::FlowView& view, const ZoneOptions& o, ui::But
   auto drawing = std::make_unique<FloorDrawing>(view, o, panels);
   const bool placed = !panels || panels->is_ancestor(*this);
   if (drawn_ && *drawn_ == *drawing && placed) return;
-  if (!drawn_ || !drawn_->sameShape(*drawing) || !placed) build(view, o, panels);
+  if (!drawn_ || !drawn_->sameShape(*drawing) || !placed) build(o, panels);
   drawn_ = std::move(drawing);
   fill(view, o);
 }
 
-void FloorZone::build(const shared::FlowView& view, const ZoneOptions& o, ui::Button* panels) {
+void FloorZone::build(const ZoneOptions& o, ui::Button* panels) {
   pop_.reset();
+  popOn_ = nullptr;
   if (panels_) detach(*panels_);
   panels_ = panels;
   pieces_.reset();
@@ -717,100 +736,58 @@ void FloorZone::build(const shared::FlowView& view, const ZoneOptions& o, ui::Bu
   auto& head = parts_.make<ZoneHead>("Na ploše");
   pieces->head = &head;
   pack_start(head, false, false);
+  auto& since = text(parts_, {}, ui::TextVariant::Num, ui::TextTone::Ink2, css::ZONE_HEAD_END);
+  since.set_no_show_all(true);
+  pieces->since = &since;
+  head.pack_end(since, false, false);
 
-  if (view.last.empty()) {
-    auto& emptyBox = box(parts_, Gtk::ORIENTATION_VERTICAL, ui::space::S_2, css::FLOOR_EMPTY);
-    auto& title = text(parts_, "Na ploše nikdo není", ui::TextVariant::Name, ui::TextTone::Ink2,
-                       css::FLOOR_EMPTY_TITLE);
-    title.set_xalign(0.5);
-    wrap(title);
-    emptyBox.pack_start(title, false, false);
-    auto& line = text(parts_, {}, ui::TextVariant::Body, ui::TextTone::Ink2);
-    line.set_xalign(0.5);
-    line.set_justify(Gtk::JUSTIFY_CENTER);
-    wrap(line);
-    line.set_no_show_all(true);
-    pieces->emptyLine = &line;
-    emptyBox.pack_start(line, false, false);
-    emptyBox.set_valign(Gtk::ALIGN_FILL);
-    pack_start(emptyBox, true, true);
-  } else {
-    for (const ChipLook& look : floorChips(view)) {
-      ShownChip chip = shownChip(parts_, look);
-      chip.valign = Gtk::ALIGN_CENTER;
-      chip.chip->set_valign(chip.valign);
-      pieces->chips.push_back(chip);
-      head.pack_start(*chip.chip, true, true);
-    }
-    auto& since = text(parts_, {}, ui::TextVariant::Num, ui::TextTone::Ink2, css::ZONE_HEAD_END);
-    since.set_no_show_all(true);
-    pieces->since = &since;
-    head.pack_end(since, false, false);
+  auto& emptyBox = box(parts_, Gtk::ORIENTATION_VERTICAL, ui::space::S_2, css::FLOOR_EMPTY);
+  auto& title = text(parts_, "Na ploše nikdo není", ui::TextVariant::Name, ui::TextTone::Ink2,
+                     css::FLOOR_EMPTY_TITLE);
+  title.set_xalign(0.5);
+  wrap(title);
+  emptyBox.pack_start(title, false, false);
+  auto& line = text(parts_, {}, ui::TextVariant::Body, ui::TextTone::Ink2);
+  line.set_xalign(0.5);
+  line.set_justify(Gtk::JUSTIFY_CENTER);
+  wrap(line);
+  line.set_no_show_all(true);
+  pieces->emptyLine = &line;
+  emptyBox.pack_start(line, false, false);
+  emptyBox.set_valign(Gtk::ALIGN_FILL);
+  pieces->empty = &part(emptyBox);
+  pack_start(emptyBox, true, true);
 
-    auto& content = box(parts_, Gtk::ORIENTATION_VERTICAL, ui::space::S_3);
-    pieces->scroll = &scrollOf(parts_, view.last.size() == 1 ? "Start na ploše" : "Starty na ploše",
-                               ui::color::SHEET, content);
-    if (view.last.size() == 1) {
-      pieces->start = &parts_.make<StartHead>();
-      content.pack_start(*pieces->start, false, false);
-    } else if (compactLanes(static_cast<std::int64_t>(view.last.size()))) {
-      for (const auto& called : view.last) {
-        auto& row = parts_.make<LaneRow>(judgedLook(called));
-        pieces->rows.push_back(&row);
-        content.pack_start(row, false, false);
-      }
-    } else {
-      auto& row = columns(parts_, o.phone);
-      for (const auto& called : view.last) {
-        auto& column = box(parts_, Gtk::ORIENTATION_VERTICAL, ui::space::S_2);
-        FloorLane lane;
-        lane.head = &laneHead(parts_);
-        column.pack_start(*lane.head, false, false);
-        lane.start = &parts_.make<StartHead>();
-        column.pack_start(*lane.start, false, false);
-        lane.judged = shownChip(parts_, judgedLook(called));
-        column.pack_start(*lane.judged.chip, false, false);
-        column.set_size_request(LANE_COLUMN_MIN, -1);
-        row.pack_start(column, true, true);
-        pieces->lanes.push_back(lane);
-      }
-      content.pack_start(row, false, false);
-    }
-    pack_start(*pieces->scroll, true, true);
-  }
+  auto& content = box(parts_, Gtk::ORIENTATION_VERTICAL, ui::space::S_3);
+  pieces->content = &content;
+  pieces->scroll = &part(scrollOf(parts_, "Start na ploše", ui::color::SHEET, content));
+  pieces->start = &part(parts_.make<StartHead>());
+  content.pack_start(*pieces->start, false, false);
+  pieces->lanesRow = &part(columns(parts_, o.phone));
+  content.pack_start(*pieces->lanesRow, false, false);
+  pack_start(*pieces->scroll, true, true);
 
   // The panel block, at the bottom.
   auto& block = box(parts_, Gtk::ORIENTATION_VERTICAL, o.compact ? 6 : 10, css::PANEL_BLOCK);
   block.set_valign(Gtk::ALIGN_END);
   if (!o.phone) {
     auto& blockHead = box(parts_, Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3);
-    auto& title = text(parts_, {}, ui::TextVariant::Eyebrow, ui::TextTone::Ink2);
-    title.set_ellipsize(Pango::ELLIPSIZE_END);
-    title.set_valign(Gtk::ALIGN_CENTER);
-    pieces->blockTitle = &title;
-    blockHead.pack_start(title, true, true);
+    auto& blockTitle = text(parts_, {}, ui::TextVariant::Eyebrow, ui::TextTone::Ink2);
+    blockTitle.set_ellipsize(Pango::ELLIPSIZE_END);
+    blockTitle.set_valign(Gtk::ALIGN_CENTER);
+    pieces->blockTitle = &blockTitle;
+    blockHead.pack_start(blockTitle, true, true);
     if (panels) {
       detach(*panels);
       blockHead.pack_end(*panels, false, false);
     }
     block.pack_start(blockHead, false, false);
   }
-  const auto panel = floorPanel(view);
-  if (panel && (!view.last.empty() || !o.compact)) {
-    pieces->seats = &parts_.make<SeatRow>();
-    block.pack_start(*pieces->seats, false, false);
-  }
+  pieces->seats = &part(parts_.make<SeatRow>());
+  block.pack_start(*pieces->seats, false, false);
   pack_end(block, false, false);
   show_all_children();
   pieces_ = std::move(pieces);
-  // A new drawing's first bib pops when a new set of starts comes on.
-  ui::Bib* firstBib = pieces_->start           ? &pieces_->start->bib()
-                      : pieces_->lanes.empty() ? nullptr
-                                               : &pieces_->lanes.front().start->bib();
-  if (firstBib) {
-    pop_ = std::make_unique<ui::Attention>(*firstBib, ui::AttentionKind::Live,
-                                           ui::AttentionShape::Pop, clock_);
-  }
 }
 
 void FloorZone::fill(const shared::FlowView& view, const ZoneOptions& o) {
@@ -822,48 +799,108 @@ void FloorZone::fill(const shared::FlowView& view, const ZoneOptions& o) {
   }
   p.head->set(dot);
 
-  if (view.last.empty()) {
-    sayOrHide(*p.emptyLine, emptyFloorLine(view).value_or(""));
-  } else {
-    const auto chips = floorChips(view);
-    for (std::size_t i = 0; i < chips.size() && i < p.chips.size(); ++i) p.chips[i].set(chips[i]);
-    sayOrHide(*p.since, view.last.size() == 1 ? floorSince(view.last.front()) : std::string());
-    p.scroll->setFace(dot == ZoneDot::Live ? ui::color::LIVE_TINT
-                      : dot == ZoneDot::Ok ? ui::tone::OK.tint
-                                           : ui::color::SHEET);
-    if (p.start) {
-      const auto& called = view.last.front();
-      HeadLook look;
-      look.size = HeadSize::Xl;
-      look.live = true;
-      look.compact = o.compact;
-      look.phone = o.phone;
-      look.line = floorStartLine(called, view);
-      p.start->set(called, view, look);
-    }
-    for (std::size_t i = 0; i < p.rows.size(); ++i) {
-      const auto& called = view.last[i];
-      p.rows[i]->set(called, view, true, judgedLook(called), false);
-    }
-    for (std::size_t i = 0; i < p.lanes.size(); ++i) {
-      const auto& called = view.last[i];
-      HeadLook look;
-      look.size = HeadSize::Lg;
-      look.live = true;
-      look.compact = o.compact;
-      look.phone = o.phone;
-      const std::string category = newCategoryName(called, view);
-      look.line = category == "Kategorie" ? "" : category;
-      setLane(*p.lanes[i].head, called.lane);
-      p.lanes[i].start->set(called, view, look);
-      p.lanes[i].judged.set(judgedLook(called));
-    }
+  const std::size_t n = view.last.size();
+  const bool single = n == 1;
+  const bool rows = n > 1 && compactLanes(static_cast<std::int64_t>(n));
+  const bool lanes = n > 1 && !rows;
+  p.empty->set_visible(n == 0);
+  p.scroll->set_visible(n > 0);
+  if (n == 0) sayOrHide(*p.emptyLine, emptyFloorLine(view).value_or(""));
+
+  const auto chips = n == 0 ? std::vector<ChipLook>() : floorChips(view);
+  while (p.chips.size() < chips.size()) {
+    ShownChip chip = shownChip(parts_, chips[p.chips.size()]);
+    chip.valign = Gtk::ALIGN_CENTER;
+    chip.chip->set_valign(chip.valign);
+    part(*chip.chip);
+    // After the chips before it, ahead of the time at the line's end.
+    const auto order = p.head->get_children();
+    const auto at = std::find(order.begin(), order.end(), p.since) - order.begin();
+    p.head->pack_start(*chip.chip, true, true);
+    p.head->reorder_child(*chip.chip, static_cast<int>(at));
+    p.chips.push_back(chip);
   }
+  for (std::size_t i = 0; i < p.chips.size(); ++i) {
+    if (i < chips.size()) p.chips[i].set(chips[i]);
+    p.chips[i].chip->set_visible(i < chips.size());
+  }
+  sayOrHide(*p.since, single ? floorSince(view.last.front()) : std::string());
+  p.scroll->setName(single ? "Start na ploše" : "Starty na ploše");
+  p.scroll->setFace(face());
+
+  p.start->set_visible(single);
+  if (single) {
+    const auto& called = view.last.front();
+    HeadLook look;
+    look.size = HeadSize::Xl;
+    look.live = true;
+    look.compact = o.compact;
+    look.phone = o.phone;
+    look.line = floorStartLine(called, view);
+    p.start->set(called, view, look);
+  }
+
+  while (rows && p.rows.size() < n) {
+    auto& row = part(parts_.make<LaneRow>(judgedLook(view.last[p.rows.size()])));
+    p.content->pack_start(row, false, false);
+    p.rows.push_back(&row);
+  }
+  for (std::size_t i = 0; i < p.rows.size(); ++i) {
+    const bool shown = rows && i < n;
+    p.rows[i]->set_visible(shown);
+    if (shown) p.rows[i]->set(view.last[i], view, true, judgedLook(view.last[i]), false);
+  }
+
+  p.lanesRow->set_visible(lanes);
+  while (lanes && p.lanes.size() < n) {
+    FloorLane lane;
+    auto& column = box(parts_, Gtk::ORIENTATION_VERTICAL, ui::space::S_2);
+    lane.column = &column;
+    lane.head = &laneHead(parts_);
+    column.pack_start(*lane.head, false, false);
+    lane.start = &parts_.make<StartHead>();
+    column.pack_start(*lane.start, false, false);
+    lane.judged = shownChip(parts_, judgedLook(view.last[p.lanes.size()]));
+    column.pack_start(*lane.judged.chip, false, false);
+    column.set_size_request(LANE_COLUMN_MIN, -1);
+    p.lanesRow->pack_start(part(column), true, true);
+    p.lanes.push_back(lane);
+  }
+  for (std::size_t i = 0; i < p.lanes.size(); ++i) {
+    const bool shown = lanes && i < n;
+    p.lanes[i].column->set_visible(shown);
+    if (!shown) continue;
+    const auto& called = view.last[i];
+    HeadLook look;
+    look.size = HeadSize::Lg;
+    look.live = true;
+    look.compact = o.compact;
+    look.phone = o.phone;
+    const std::string category = newCategoryName(called, view);
+    look.line = category == "Kategorie" ? "" : category;
+    setLane(*p.lanes[i].head, called.lane);
+    p.lanes[i].start->set(called, view, look);
+    p.lanes[i].judged.set(judgedLook(called));
+  }
+
   const auto panel = floorPanel(view);
   if (p.blockTitle) p.blockTitle->setContent(panelBlockTitle(view, panel));
-  if (p.seats && panel) {
-    const shared::FlowCalled* floor = view.last.size() == 1 ? &view.last.front() : nullptr;
+  const bool places = panel && (n > 0 || !o.compact);
+  p.seats->set_visible(places);
+  if (places) {
+    const shared::FlowCalled* floor = single ? &view.last.front() : nullptr;
     p.seats->set(seatSquares(view, *panel, floor), o.compact, o.phone);
+  }
+
+  // The first bib shown pops when a new set of starts comes on.
+  ui::Bib* firstBib = single ? &p.start->bib() : lanes ? &p.lanes.front().start->bib() : nullptr;
+  if (firstBib != popOn_) {
+    pop_.reset();
+    if (firstBib) {
+      pop_ = std::make_unique<ui::Attention>(*firstBib, ui::AttentionKind::Live,
+                                             ui::AttentionShape::Pop, clock_);
+    }
+    popOn_ = firstBib;
   }
 
   // A new set of starts on the floor glows and pops its first bib; the same
@@ -878,33 +915,42 @@ void FloorZone::fill(const shared::FlowView& view, const ZoneOptions& o) {
 
 // ------------------------------------------------------------ NextZone ---
 
-// A lane of two: its eyebrow, the new category it opens, its start, its
-// times and its state.
+// A lane of two: its column, its eyebrow, the new category it opens with its
+// switch button (none on a phone), its start, its times and its state.
 struct NextLane {
+  Gtk::Box* column = nullptr;
   ui::Text* head = nullptr;
+  Gtk::Box* opening = nullptr;
   ui::Text* category = nullptr;
+  ui::Button* button = nullptr;
   StartHead* start = nullptr;
   TimeRow* times = nullptr;
   StateRow* state = nullptr;
 };
 
+// As on the floor, the next starts come and go in one set of widgets; only a
+// message in place of the starts has widgets of its own.
 struct NextPieces {
+  Gtk::Box* teaser = nullptr;
   ui::Text* teaserName = nullptr;
   ui::Text* teaserLine = nullptr;
+  Gtk::Box* line = nullptr;
   ui::Text* categoryName = nullptr;
   ui::Text* categoryCount = nullptr;
+  Gtk::Box* body = nullptr;
   ShownChip delay;
   SlotScroll* scroll = nullptr;
+  Gtk::Box* content = nullptr;
   ui::Text* message = nullptr;
   ui::Banner* resumes = nullptr;
   StartHead* start = nullptr;
   TimeRow* times = nullptr;
   StateRow* state = nullptr;
+  Gtk::Box* lanesRow = nullptr;
   std::vector<LaneRow*> rows;
   std::vector<NextLane> lanes;
   // Each lane's panel, as last shown, for its switch button.
   std::vector<std::string> panels;
-  std::vector<ui::Button*> switches;
 };
 
 NextZone::NextZone() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
@@ -948,53 +994,50 @@ void NextZone::build(const shared::FlowView& view, const ZoneOptions& o, Gtk::Wi
   auto pieces = std::make_unique<NextPieces>();
 
   // 1. The teaser of a new category, the rest of the zone dimmed under it.
-  const bool teaser = categoryTeaser(view).has_value();
-  if (teaser) {
-    auto& band = box(parts_, Gtk::ORIENTATION_VERTICAL, ui::space::S_1, css::TEASER);
-    if (o.phone) band.get_style_context()->add_class(css::ZONE_PHONE);
-    band.pack_start(text(parts_, "Další start otevírá novou kategorii", ui::TextVariant::Eyebrow,
+  auto& teaser = box(parts_, Gtk::ORIENTATION_VERTICAL, ui::space::S_1, css::TEASER);
+  if (o.phone) teaser.get_style_context()->add_class(css::ZONE_PHONE);
+  teaser.pack_start(text(parts_, "Další start otevírá novou kategorii", ui::TextVariant::Eyebrow,
                          ui::TextTone::Ink, css::NEWCAT_DIM),
                     false, false);
-    auto& name = text(parts_, {}, ui::TextVariant::Name, ui::TextTone::Ink, css::TEASER_NAME);
-    wrap(name);
-    name.setLeading(1.05);
-    pieces->teaserName = &name;
-    band.pack_start(name, false, false);
-    auto& line = text(parts_, {}, ui::TextVariant::Body, ui::TextTone::Ink, css::NEWCAT_DIM);
-    line.set_no_show_all(true);
-    pieces->teaserLine = &line;
-    band.pack_start(line, false, false);
-    pack_start(band, false, false);
-  }
+  auto& teaserName = text(parts_, {}, ui::TextVariant::Name, ui::TextTone::Ink, css::TEASER_NAME);
+  wrap(teaserName);
+  teaserName.setLeading(1.05);
+  pieces->teaserName = &teaserName;
+  teaser.pack_start(teaserName, false, false);
+  auto& teaserLine = text(parts_, {}, ui::TextVariant::Body, ui::TextTone::Ink, css::NEWCAT_DIM);
+  teaserLine.set_no_show_all(true);
+  pieces->teaserLine = &teaserLine;
+  teaser.pack_start(teaserLine, false, false);
+  pieces->teaser = &part(teaser);
+  pack_start(teaser, false, false);
   // 2. The category line right after a switch.
-  if (categoryLine(view)) {
-    auto& band = box(parts_, Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3, css::CATEGORY_LINE);
-    auto& left = box(parts_, Gtk::ORIENTATION_VERTICAL, 2);
-    left.pack_start(
-        text(parts_, "Kategorie", ui::TextVariant::Eyebrow, ui::TextTone::Ink, css::INK_NEWCAT),
-        false, false);
-    auto& name = text(parts_, {}, ui::TextVariant::Name, ui::TextTone::Ink, css::INK_NEWCAT);
-    name.setSize(ui::TextSize::Lg);
-    wrap(name);
-    pieces->categoryName = &name;
-    left.pack_start(name, false, false);
-    band.pack_start(left, true, true);
-    auto& count = text(parts_, {}, ui::TextVariant::Body, ui::TextTone::Ink2);
-    count.setSize(ui::TextSize::Sm);
-    count.set_valign(Gtk::ALIGN_END);
-    pieces->categoryCount = &count;
-    band.pack_end(count, false, false);
-    pack_start(band, false, false);
-  }
+  auto& line = box(parts_, Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3, css::CATEGORY_LINE);
+  auto& left = box(parts_, Gtk::ORIENTATION_VERTICAL, 2);
+  left.pack_start(
+      text(parts_, "Kategorie", ui::TextVariant::Eyebrow, ui::TextTone::Ink, css::INK_NEWCAT),
+      false, false);
+  auto& name = text(parts_, {}, ui::TextVariant::Name, ui::TextTone::Ink, css::INK_NEWCAT);
+  name.setSize(ui::TextSize::Lg);
+  wrap(name);
+  pieces->categoryName = &name;
+  left.pack_start(name, false, false);
+  line.pack_start(left, true, true);
+  auto& count = text(parts_, {}, ui::TextVariant::Body, ui::TextTone::Ink2);
+  count.setSize(ui::TextSize::Sm);
+  count.set_valign(Gtk::ALIGN_END);
+  pieces->categoryCount = &count;
+  line.pack_end(count, false, false);
+  pieces->line = &part(line);
+  pack_start(line, false, false);
 
   // 3. The body.
   auto& bodyBox = box(parts_, Gtk::ORIENTATION_VERTICAL, 14, css::NEXT_BODY);
+  pieces->body = &bodyBox;
   auto bodyStyle = bodyBox.get_style_context();
   if (o.compact) bodyStyle->add_class(css::ZONE_COMPACT);
   if (o.portrait) bodyStyle->add_class(css::ZONE_PORTRAIT);
   if (o.phone) bodyStyle->add_class(css::ZONE_PHONE);
   bodyBox.set_spacing(o.compact ? (o.portrait ? 6 : 8) : o.portrait ? 10 : 14);
-  if (teaser) bodyBox.set_opacity(0.5);
   auto& head = parts_.make<ZoneHead>("Na řadě");
   head.set(ZoneDot::None);
   pieces->delay = shownChip(parts_, {shared::Tone::Warn, "clock", {}});
@@ -1003,6 +1046,7 @@ void NextZone::build(const shared::FlowView& view, const ZoneOptions& o, Gtk::Wi
   bodyBox.pack_start(head, false, false);
 
   auto& content = box(parts_, Gtk::ORIENTATION_VERTICAL, ui::space::S_3);
+  pieces->content = &content;
   pieces->scroll = &scrollOf(parts_, "Starty na řadě", ui::color::SHEET, content);
   if (nextMessage(view)) {
     auto& m = text(parts_, {}, ui::TextVariant::Body, ui::TextTone::Ink2);
@@ -1016,67 +1060,15 @@ void NextZone::build(const shared::FlowView& view, const ZoneOptions& o, Gtk::Wi
     banner.set_no_show_all(true);
     pieces->resumes = &banner;
     content.pack_start(banner, false, false);
-    if (view.next.size() == 1) {
-      const auto& step = view.next.front();
-      pieces->start = &parts_.make<StartHead>();
-      content.pack_start(*pieces->start, false, false);
-      pieces->times = &parts_.make<TimeRow>();
-      content.pack_start(*pieces->times, false, false);
-      pieces->state = &parts_.make<StateRow>(stepLook(step, view));
-      content.pack_start(*pieces->state, false, false);
-    } else if (compactLanes(static_cast<std::int64_t>(view.next.size()))) {
-      for (const auto& step : view.next) {
-        auto& row = parts_.make<LaneRow>(stepLook(step, view));
-        pieces->rows.push_back(&row);
-        content.pack_start(row, false, false);
-      }
-    } else {
-      auto& row = columns(parts_, o.phone);
-      for (std::size_t i = 0; i < view.next.size(); ++i) {
-        const auto& step = view.next[i];
-        auto& column = box(parts_, Gtk::ORIENTATION_VERTICAL, ui::space::S_2);
-        NextLane lane;
-        lane.head = &laneHead(parts_);
-        column.pack_start(*lane.head, false, false);
-        if (step.opens_category.value_or(false)) {
-          auto& band = box(parts_, Gtk::ORIENTATION_VERTICAL, 2, css::NEWCAT_HEAD);
-          band.pack_start(text(parts_, "Nová kategorie", ui::TextVariant::Eyebrow,
-                               ui::TextTone::Ink, css::INK_NEWCAT),
-                          false, false);
-          auto& name = text(parts_, {}, ui::TextVariant::Name, ui::TextTone::Ink, css::INK_NEWCAT);
-          name.setSize(ui::TextSize::Lg);
-          wrap(name);
-          lane.category = &name;
-          band.pack_start(name, false, false);
-          column.pack_start(band, false, false);
-          if (!o.phone) {
-            auto& button = parts_.make<ui::Button>(
-                "Přejít na novou kategorii", ui::ButtonVariant::Secondary, ui::ButtonSize::Sm);
-            button.setBlock(true);
-            NextPieces* shown = pieces.get();
-            button.signalPress().connect([this, shown, i] {
-              if (onLaneSwitch_ && i < shown->panels.size()) onLaneSwitch_(shown->panels[i]);
-            });
-            pieces->switches.push_back(&button);
-            column.pack_start(button, false, false);
-          } else {
-            pieces->switches.push_back(nullptr);
-          }
-        } else {
-          pieces->switches.push_back(nullptr);
-        }
-        lane.start = &parts_.make<StartHead>();
-        column.pack_start(*lane.start, false, false);
-        lane.times = &parts_.make<TimeRow>();
-        column.pack_start(*lane.times, false, false);
-        lane.state = &parts_.make<StateRow>(stepLook(step, view));
-        column.pack_start(*lane.state, false, false);
-        column.set_size_request(LANE_COLUMN_MIN, -1);
-        row.pack_start(column, true, true);
-        pieces->lanes.push_back(lane);
-      }
-      content.pack_start(row, false, false);
-    }
+    pieces->start = &part(parts_.make<StartHead>());
+    content.pack_start(*pieces->start, false, false);
+    // Shows and hides itself by its facts.
+    pieces->times = &parts_.make<TimeRow>();
+    content.pack_start(*pieces->times, false, false);
+    pieces->state = &part(parts_.make<StateRow>(ChipLook{}));
+    content.pack_start(*pieces->state, false, false);
+    pieces->lanesRow = &part(columns(parts_, o.phone));
+    content.pack_start(*pieces->lanesRow, false, false);
   }
   bodyBox.pack_start(*pieces->scroll, true, true);
   pack_start(bodyBox, true, true);
@@ -1091,13 +1083,57 @@ void NextZone::build(const shared::FlowView& view, const ZoneOptions& o, Gtk::Wi
   pieces_ = std::move(pieces);
 }
 
+NextLane NextZone::makeLane(const ZoneOptions& o, std::size_t i) {
+  NextPieces& p = *pieces_;
+  NextLane lane;
+  auto& column = box(parts_, Gtk::ORIENTATION_VERTICAL, ui::space::S_2);
+  lane.column = &column;
+  lane.head = &laneHead(parts_);
+  column.pack_start(*lane.head, false, false);
+  auto& opening = box(parts_, Gtk::ORIENTATION_VERTICAL, 2, css::NEWCAT_HEAD);
+  opening.pack_start(
+      text(parts_, "Nová kategorie", ui::TextVariant::Eyebrow, ui::TextTone::Ink, css::INK_NEWCAT),
+      false, false);
+  auto& name = text(parts_, {}, ui::TextVariant::Name, ui::TextTone::Ink, css::INK_NEWCAT);
+  name.setSize(ui::TextSize::Lg);
+  wrap(name);
+  lane.category = &name;
+  opening.pack_start(name, false, false);
+  lane.opening = &part(opening);
+  column.pack_start(opening, false, false);
+  if (!o.phone) {
+    auto& button = parts_.make<ui::Button>("Přejít na novou kategorii",
+                                           ui::ButtonVariant::Secondary, ui::ButtonSize::Sm);
+    button.setBlock(true);
+    button.signalPress().connect([this, &p, i] {
+      if (onLaneSwitch_ && i < p.panels.size()) onLaneSwitch_(p.panels[i]);
+    });
+    lane.button = &part(button);
+    column.pack_start(button, false, false);
+  }
+  lane.start = &parts_.make<StartHead>();
+  column.pack_start(*lane.start, false, false);
+  lane.times = &parts_.make<TimeRow>();
+  column.pack_start(*lane.times, false, false);
+  lane.state = &parts_.make<StateRow>(ChipLook{});
+  column.pack_start(*lane.state, false, false);
+  column.set_size_request(LANE_COLUMN_MIN, -1);
+  p.lanesRow->pack_start(part(column), true, true);
+  return lane;
+}
+
 void NextZone::fill(const shared::FlowView& view, const ZoneOptions& o) {
   NextPieces& p = *pieces_;
-  if (const auto teaser = categoryTeaser(view); teaser && p.teaserName) {
+  const auto teaser = categoryTeaser(view);
+  p.teaser->set_visible(teaser.has_value());
+  if (teaser) {
     p.teaserName->setContent(teaser->name);
     sayOrHide(*p.teaserLine, teaser->line);
   }
-  if (const auto line = categoryLine(view); line && p.categoryName) {
+  p.body->set_opacity(teaser ? 0.5 : 1.0);
+  const auto line = categoryLine(view);
+  p.line->set_visible(line.has_value());
+  if (line) {
     p.categoryName->setContent(line->name);
     p.categoryCount->setContent(line->line);
   }
@@ -1105,16 +1141,21 @@ void NextZone::fill(const shared::FlowView& view, const ZoneOptions& o) {
   if (delay) p.delay.set({shared::Tone::Warn, "clock", *delay});
   p.delay.chip->set_visible(delay.has_value());
 
-  if (const auto message = nextMessage(view); message && p.message) {
-    p.message->setContent(*message);
+  if (p.message) {
+    p.message->setContent(nextMessage(view).value_or(""));
     return;
   }
-  if (p.resumes) {
-    const auto resumes = resumesLine(view);
-    if (resumes) p.resumes->setTitle(*resumes);
-    showWhole(*p.resumes, resumes.has_value());
-  }
-  if (p.start) {
+  const auto resumes = resumesLine(view);
+  if (resumes) p.resumes->setTitle(*resumes);
+  showWhole(*p.resumes, resumes.has_value());
+
+  const std::size_t n = view.next.size();
+  const bool single = n == 1;
+  const bool rows = n > 1 && compactLanes(static_cast<std::int64_t>(n));
+  const bool lanes = !single && !rows;
+  p.start->set_visible(single);
+  p.state->set_visible(single);
+  if (single) {
     const auto& step = view.next.front();
     HeadLook look;
     look.size = HeadSize::Lg;
@@ -1124,19 +1165,38 @@ void NextZone::fill(const shared::FlowView& view, const ZoneOptions& o) {
     p.start->set(step, view, look);
     p.times->set(timeFacts(step, view));
     p.state->set(step, view);
+  } else {
+    p.times->hide();
+  }
+
+  while (rows && p.rows.size() < n) {
+    auto& row = part(parts_.make<LaneRow>(stepLook(view.next[p.rows.size()], view)));
+    p.content->pack_start(row, false, false);
+    p.rows.push_back(&row);
   }
   for (std::size_t i = 0; i < p.rows.size(); ++i) {
+    const bool shown = rows && i < n;
+    p.rows[i]->set_visible(shown);
+    if (!shown) continue;
     const auto& step = view.next[i];
     p.rows[i]->set(step, view, false, stepLook(step, view), step.opens_category.value_or(false));
   }
+
+  p.lanesRow->set_visible(lanes);
+  while (lanes && p.lanes.size() < n) p.lanes.push_back(makeLane(o, p.lanes.size()));
   p.panels.clear();
   switches_.clear();
   for (std::size_t i = 0; i < p.lanes.size(); ++i) {
-    const auto& step = view.next[i];
     const NextLane& lane = p.lanes[i];
+    const bool shown = lanes && i < n;
+    lane.column->set_visible(shown);
+    if (!shown) continue;
+    const auto& step = view.next[i];
     setLane(*lane.head, step.lane);
     const bool opens = step.opens_category.value_or(false);
-    if (lane.category) lane.category->setContent(newCategoryName(step, view));
+    lane.opening->set_visible(opens);
+    if (lane.button) lane.button->set_visible(opens);
+    if (opens) lane.category->setContent(newCategoryName(step, view));
     HeadLook look;
     look.size = HeadSize::Md;
     look.compact = o.compact;
@@ -1146,7 +1206,7 @@ void NextZone::fill(const shared::FlowView& view, const ZoneOptions& o) {
     lane.times->set(timeFacts(step, view));
     lane.state->set(step, view);
     p.panels.push_back(step.panel);
-    if (p.switches[i]) switches_[step.panel] = p.switches[i];
+    if (opens && lane.button) switches_[step.panel] = lane.button;
   }
 }
 

@@ -2,11 +2,11 @@
 
 // The moderator's two zones: "Na ploše" (who is on the floor, how the judging
 // stands, the panel's places) and "Na řadě" (who goes next and why they
-// wait). A zone keeps its widgets while what it shows keeps its shape (as many
-// starts, the same parts) and only sets their words and looks again, so a
-// call redraws words instead of building the zone anew; the buttons the
-// screen owns (the call button, the panels button) are handed in and only
-// placed here.
+// wait). A zone keeps its widgets while its layout stays: starts and parts
+// that come and go are shown and hidden in the widgets it has (more are made
+// the first time more starts show), so an event redraws words instead of
+// building the zone anew; the buttons the screen owns (the call button, the
+// panels button) are handed in and only placed here.
 
 #include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
@@ -71,6 +71,8 @@ class SlotScroll : public Gtk::ScrolledWindow {
   SlotScroll(const Glib::ustring& name, const ui::Rgba& face);
   ~SlotScroll() override;
   bool overflowing() const { return watch_.overflows(); }
+  // The name it goes by while it overflows.
+  void setName(const Glib::ustring& name);
   // The face the end fades into.
   void setFace(const ui::Rgba& face) { fade_.setFace(face); }
 
@@ -124,6 +126,7 @@ struct NextDrawing;
 // The widgets a zone's shape is built of, kept to be set again.
 struct FloorPieces;
 struct NextPieces;
+struct NextLane;
 
 // "Na ploše".
 class FloorZone : public Gtk::Box {
@@ -145,12 +148,13 @@ class FloorZone : public Gtk::Box {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
-  void build(const shared::FlowView& view, const ZoneOptions& options, ui::Button* panels);
+  void build(const ZoneOptions& options, ui::Button* panels);
   void fill(const shared::FlowView& view, const ZoneOptions& options);
 
   platform::Executor& clock_;
   ui::Attention glow_;
   std::unique_ptr<ui::Attention> pop_;
+  const ui::Bib* popOn_ = nullptr;
   std::optional<std::set<std::string>> shownFloor_;
   std::unique_ptr<FloorDrawing> drawn_;
   ui::Button* panels_ = nullptr;
@@ -180,6 +184,8 @@ class NextZone : public Gtk::Box {
  private:
   void build(const shared::FlowView& view, const ZoneOptions& options, Gtk::Widget* call);
   void fill(const shared::FlowView& view, const ZoneOptions& options);
+  // The widgets of the i-th lane of two, made the first time so many show.
+  NextLane makeLane(const ZoneOptions& options, std::size_t i);
 
   Gtk::Widget* call_ = nullptr;
   std::function<void(const std::string&)> onLaneSwitch_;
