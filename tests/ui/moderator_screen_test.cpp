@@ -615,16 +615,17 @@ TEST_F(ModeratorScreenTest, AZoneKeepsItsWidgetsWhileItsShapeStays) {
        .nextGone = {"DALŠÍ START OTEVÍRÁ NOVOU KATEGORII", "Orion"},
        .from = switchView},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  // Opens the screen on the case's first view, changes it and returns the
+  // words each zone shows then.
+  const auto change = [&](const Case& c, int width, int height) {
     view_ = c.from();
-    open(1280, 800);
+    open(width, height);
     const Departures floorGone(screen_->floor());
     const Departures nextGone(screen_->next());
     shared::FlowView changed = c.from();
     c.change(changed);
     serve(changed);
-    ASSERT_EQ(*screen_->view(), changed);
+    EXPECT_EQ(*screen_->view(), changed);
     drain();
     EXPECT_EQ(floorGone.count() > 0, c.floorBuilt) << floorGone.count() << " widgets went";
     EXPECT_EQ(nextGone.count() > 0, c.nextBuilt) << nextGone.count() << " widgets went";
@@ -632,8 +633,21 @@ TEST_F(ModeratorScreenTest, AZoneKeepsItsWidgetsWhileItsShapeStays) {
     for (Gtk::Widget* w : widgetsUnder(*screen_->floor().get_children().front())) {
       if (dynamic_cast<ui::Chip*>(w)) EXPECT_EQ(w->get_valign(), Gtk::ALIGN_CENTER);
     }
-    const std::string floor = visibleWords(screen_->floor());
-    const std::string next = visibleWords(screen_->next());
+    return std::pair{visibleWords(screen_->floor()), visibleWords(screen_->next())};
+  };
+  // A screen opened on the new view shows the same, in the same order.
+  const auto expectAsBuilt = [&](const std::pair<std::string, std::string>& words, int width,
+                                 int height) {
+    screen_.reset();
+    open(width, height);
+    EXPECT_EQ(visibleWords(screen_->floor()), words.first);
+    EXPECT_EQ(visibleWords(screen_->next()), words.second);
+    screen_.reset();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto words = change(c, 1280, 800);
+    const auto& [floor, next] = words;
     std::size_t at = 0;
     for (const std::string& word : c.floorWords) {
       at = floor.find(word, at);
@@ -655,12 +669,13 @@ TEST_F(ModeratorScreenTest, AZoneKeepsItsWidgetsWhileItsShapeStays) {
     EXPECT_TRUE(screen_->next().get_mapped());
     EXPECT_TRUE(screen_->callButton().get_mapped());
     EXPECT_EQ(screen_->laneSwitchButtons().size(), c.laneSwitches);
-    // A screen opened on the new view shows the same, in the same order.
-    screen_.reset();
-    open(1280, 800);
-    EXPECT_EQ(visibleWords(screen_->floor()), floor);
-    EXPECT_EQ(visibleWords(screen_->next()), next);
-    screen_.reset();
+    expectAsBuilt(words, 1280, 800);
+  }
+  // On a phone, whose lanes stand one under the other and whose switch
+  // buttons live elsewhere.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", on a phone");
+    expectAsBuilt(change(c, 390, 844), 390, 844);
   }
 }
 
