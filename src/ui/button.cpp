@@ -127,41 +127,53 @@ void Button::onClicked() {
 }
 
 void Button::setLabel(const Glib::ustring& label) {
-  ui::setText(label_, label);
+  // Screens set their buttons at every refresh: the same again changes nothing.
+  if (gtk_label_get_text(label_.gobj()) == label.raw()) return;
+  label_.set_text(label);
   refresh();
 }
 
 void Button::setVariant(ButtonVariant variant) {
+  if (variant == variant_) return;
   variant_ = variant;
   refresh();
 }
 
 void Button::setSize(ButtonSize size) {
+  if (size == size_) return;
   size_ = size;
   refresh();
 }
 
 void Button::setPressed(std::optional<bool> pressed) {
+  if (pressed == pressed_) return;
   pressed_ = pressed;
   refresh();
 }
 
 void Button::setLoading(bool loading) {
+  if (loading == loading_) return;
   loading_ = loading;
   refresh();
 }
 
 void Button::setLoadingLabel(const Glib::ustring& label) {
+  if (label.raw() == loadingLabel_.raw()) return;
   loadingLabel_ = label;
   refresh();
 }
 
 void Button::setIcon(std::optional<Glyph> icon) {
+  if (icon == glyph_) return;
   glyph_ = icon;
   refresh();
 }
 
 void Button::setReason(const Glib::ustring& reason) {
+  if (gtk_label_get_text(reason_.gobj()) == reason.raw() &&
+      reason_.get_visible() == !reason.empty()) {
+    return;
+  }
   ui::setText(reason_, reason);
   reason_.set_visible(!reason.empty());
   if (reason.empty()) {
@@ -178,16 +190,19 @@ void Button::setShrinkable(bool shrinkable) {
 }
 
 void Button::setBlock(bool block) {
+  if (block == block_) return;
   block_ = block;
   refresh();
 }
 
 void Button::setAccessibleLabel(const Glib::ustring& label) {
+  if (label.raw() == accessibleLabel_.raw()) return;
   accessibleLabel_ = label;
   refresh();
 }
 
 void Button::setDisabled(bool disabled) {
+  if (control_.get_sensitive() == !disabled) return;
   control_.set_sensitive(!disabled);
   updateCursor();
 }

@@ -34,7 +34,8 @@ void addClass(Gtk::Widget& widget, const std::string& name) {
 }
 
 void setText(Gtk::Label& label, const Glib::ustring& text) {
-  if (label.get_text() != text) label.set_text(text);
+  // Bytes, not ustring's comparison, which collates in the locale.
+  if (gtk_label_get_text(label.gobj()) != text.raw()) label.set_text(text);
 }
 
 }  // namespace velto::ui

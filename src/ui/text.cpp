@@ -53,7 +53,7 @@ Text::Text(const Glib::ustring& content, TextVariant variant)
 
 void Text::setContent(const Glib::ustring& content) {
   // Screens set their words at every refresh; the same words change nothing.
-  if (content == content_ && get_text() == shown()) return;
+  if (content.raw() == content_.raw() && gtk_label_get_text(gobj()) == shown().raw()) return;
   content_ = content;
   showContent();
 }
