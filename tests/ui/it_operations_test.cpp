@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <gtkmm/viewport.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "it_devices.hpp"
 #include "screen_fixture.hpp"
@@ -121,23 +123,33 @@ TEST_F(ItOperationsTest, ANewlyIssuedCodesTicketIsScrolledIntoSight) {
   EXPECT_GT(adjustment->get_value(), 0);
 
   // Once the glide is over, the code stands in the room it is drawn in (its
-  // first style arrives while it is measured) and the column moved no
-  // further than the ticket as laid out asks: the choices above it stay.
-  for (int frame = 0; frame < 30; ++frame) {
+  // first style arrives while it is measured, and it is measured again from
+  // an idle) and the column moved no further than the ticket as laid out
+  // asks: the choices above it stay.
+  const auto codeHeights = [&] {
+    int width = 0;
+    int height = 0;
+    const_cast<ui::Text&>(pair.code()).get_layout()->get_pixel_size(width, height);
+    return std::pair{pair.code().get_allocated_height(), height};
+  };
+  const auto wanted = [&] {
+    int x = 0;
+    int top = 0;
+    if (!pair.ticket().translate_coordinates(content, 0, 0, x, top)) return -1.0;
+    const double page = adjustment->get_page_size();
+    const double ticket = pair.ticket().get_allocated_height();
+    return ticket > page ? top : top + ticket - page;
+  };
+  const bool settled = velto::testing::pumpUntil([&] {
     harness_.ex.advance(16);
-    settle();
-  }
-  int width = 0;
-  int height = 0;
-  const_cast<ui::Text&>(pair.code()).get_layout()->get_pixel_size(width, height);
-  EXPECT_EQ(pair.code().get_allocated_height(), height) << pair.code().get_text();
-  int x = 0;
-  int top = 0;
-  ASSERT_TRUE(pair.ticket().translate_coordinates(content, 0, 0, x, top));
-  const double page = adjustment->get_page_size();
-  const double ticket = pair.ticket().get_allocated_height();
-  EXPECT_NEAR(adjustment->get_value(), ticket > page ? top : top + ticket - page, 0.5)
-      << top << " " << ticket << " " << page << " " << adjustment->get_upper();
+    const auto [allocated, laidOut] = codeHeights();
+    return allocated == laidOut && std::abs(adjustment->get_value() - wanted()) <= 0.5;
+  });
+  const auto [allocated, laidOut] = codeHeights();
+  EXPECT_TRUE(settled) << "the code stands in " << allocated << " px for " << laidOut
+                       << " px of words; the column at " << adjustment->get_value()
+                       << " where the ticket asks " << wanted() << " (upper "
+                       << adjustment->get_upper() << ")";
 }
 
 }  // namespace
