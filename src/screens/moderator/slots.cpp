@@ -289,6 +289,19 @@ ui::Text& laneHead(Parts& parts) {
   return head;
 }
 
+// A new category's eyebrow and name, in its ink, put into `column`; the name
+// is set later.
+ui::Text& categoryHeading(Parts& parts, Gtk::Box& column, const char* eyebrow) {
+  column.pack_start(
+      text(parts, eyebrow, ui::TextVariant::Eyebrow, ui::TextTone::Ink, css::INK_NEWCAT), false,
+      false);
+  auto& name = text(parts, {}, ui::TextVariant::Name, ui::TextTone::Ink, css::INK_NEWCAT);
+  name.setSize(ui::TextSize::Lg);
+  wrap(name);
+  column.pack_start(name, false, false);
+  return name;
+}
+
 void setLane(ui::Text& head, std::optional<std::int64_t> lane) {
   if (lane) head.setContent(laneLabel(lane));
   head.set_visible(lane.has_value());
@@ -510,7 +523,7 @@ SlotScroll::~SlotScroll() {
 }
 
 void SlotScroll::setName(const Glib::ustring& name) {
-  if (name == name_) return;
+  if (name.raw() == name_.raw()) return;
   name_ = name;
   follow();
 }
@@ -1013,14 +1026,7 @@ void NextZone::build(const shared::FlowView& view, const ZoneOptions& o, Gtk::Wi
   // 2. The category line right after a switch.
   auto& line = box(parts_, Gtk::ORIENTATION_HORIZONTAL, ui::space::S_3, css::CATEGORY_LINE);
   auto& left = box(parts_, Gtk::ORIENTATION_VERTICAL, 2);
-  left.pack_start(
-      text(parts_, "Kategorie", ui::TextVariant::Eyebrow, ui::TextTone::Ink, css::INK_NEWCAT),
-      false, false);
-  auto& name = text(parts_, {}, ui::TextVariant::Name, ui::TextTone::Ink, css::INK_NEWCAT);
-  name.setSize(ui::TextSize::Lg);
-  wrap(name);
-  pieces->categoryName = &name;
-  left.pack_start(name, false, false);
+  pieces->categoryName = &categoryHeading(parts_, left, "Kategorie");
   line.pack_start(left, true, true);
   auto& count = text(parts_, {}, ui::TextVariant::Body, ui::TextTone::Ink2);
   count.setSize(ui::TextSize::Sm);
@@ -1091,14 +1097,7 @@ NextLane NextZone::makeLane(const ZoneOptions& o, std::size_t i) {
   lane.head = &laneHead(parts_);
   column.pack_start(*lane.head, false, false);
   auto& opening = box(parts_, Gtk::ORIENTATION_VERTICAL, 2, css::NEWCAT_HEAD);
-  opening.pack_start(
-      text(parts_, "Nová kategorie", ui::TextVariant::Eyebrow, ui::TextTone::Ink, css::INK_NEWCAT),
-      false, false);
-  auto& name = text(parts_, {}, ui::TextVariant::Name, ui::TextTone::Ink, css::INK_NEWCAT);
-  name.setSize(ui::TextSize::Lg);
-  wrap(name);
-  lane.category = &name;
-  opening.pack_start(name, false, false);
+  lane.category = &categoryHeading(parts_, opening, "Nová kategorie");
   lane.opening = &part(opening);
   column.pack_start(opening, false, false);
   if (!o.phone) {
