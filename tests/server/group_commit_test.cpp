@@ -187,7 +187,7 @@ TEST_F(GroupCommit, ALostGroupTakesTheGroupJudgedOnTopOfItAlong) {
 
   // Nothing else for the loop to do (the flush above left the writer's wake-up
   // behind).
-  while (g_main_context_iteration(nullptr, FALSE)) {
+  for (int turn = 0; turn < 1000 && g_main_context_iteration(nullptr, FALSE); ++turn) {
   }
 
   ASSERT_EQ(send(lost, 'a').status, 200);
