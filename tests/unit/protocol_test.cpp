@@ -627,11 +627,90 @@ TEST(Records, AnEventReadStraightFromTheTextMatchesOneReadThroughATree) {
       texts.push_back(changed.dump());
     }
   }
+  // Values as they may be written, each in place of one field: escapes,
+  // letters outside ASCII and bytes that are not UTF-8, numbers at the edges
+  // of what fits, text that is not JSON.
+  const std::vector<std::string> written = {
+      R"("a\"b\\c\/d\be\ff\ng\rh\ti")",
+      R"("\u0041\u010d")",
+      R"("\ud83d\ude00")",
+      R"("\ud800")",
+      R"("\x")",
+      "\"Nov\u00e1kov\u00e1 \u010cesk\u00e1\"",
+      "\"Nov\xC3\xA1kov\xC3\xA1 \xF0\x9F\x98\x80 \xE2\x82\xAC \x7F\"",
+      "\"\xC3\"",
+      "\"\xC0\xAF\"",
+      "\"\xE0\x80\xAF\"",
+      "\"\xED\xA0\x80\"",
+      "\"\xF4\x90\x80\x80\"",
+      "\"\xF8\x88\x80\x80\x80\"",
+      "\"\x01\"",
+      "\"a\tb\"",
+      "0",
+      "-0",
+      "01",
+      "-",
+      "1.0",
+      "1e2",
+      "2E-1",
+      "123456789012345678",
+      "1234567890123456789",
+      "-123456789012345678",
+      "-9223372036854775808",
+      "9999999999999999999",
+      "-9999999999999999999",
+      "99999999999999999999",
+      "[]",
+      "{}",
+      " [ 1 , -2 , { \"a\" : [ true , false , null ] } ] ",
+      R"({"a":1,"a":2})",
+      "[1,]",
+      "{\"a\":}",
+      "tru",
+      "nul",
+      "\"open",
+  };
+  for (const auto& [name, _] : base.items()) {
+    json without = base;
+    without.erase(name);
+    const std::string others = without.dump().substr(1);
+    for (const std::string& value : written) {
+      texts.push_back("{\"" + name + "\":" + value + "," + others);
+    }
+  }
+  // The same event laid out as people write it, or wrapped oddly.
+  texts.push_back(LIVE_EVENT);
+  texts.push_back(std::string("\xEF\xBB\xBF") + body);
+  texts.push_back("\r\n\t " + body + " \n");
+  texts.push_back(body.substr(0, body.size() - 1) + ",}");
+  texts.push_back("{\"i\\u0064\":\"1:1\"," + rest);
+  texts.push_back("{\"\\u0069d\":\"1:1\"," + json::parse(LIVE_EVENT).dump().substr(1));
+  texts.push_back("{}");
+  texts.push_back("");
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     EXPECT_EQ(eventStraight(text), eventThroughTree(text));
   }
   EXPECT_EQ(eventStraight(body).rfind("error", 0), std::string::npos);
+}
+
+TEST(Records, AnEventBrokenAtAnyByteReadsAsThroughATree) {
+  // Every byte of an event cut off there, or replaced by a byte that changes
+  // what follows it: both readers agree on each.
+  const std::string body = json::parse(LIVE_EVENT).dump();
+  const std::string replacements = "\"\\{}[],:-0e. \x80\xC3\x01";
+  for (std::size_t at = 0; at < body.size(); ++at) {
+    std::vector<std::string> texts = {body.substr(0, at)};
+    for (const char c : replacements) {
+      std::string changed = body;
+      changed[at] = c;
+      texts.push_back(std::move(changed));
+    }
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(text);
+      ASSERT_EQ(eventStraight(text), eventThroughTree(text));
+    }
+  }
 }
 
 TEST(Records, WrongShapeIsAProtocolErrorNamingTheField) {

@@ -1480,12 +1480,280 @@ class LiveEventReader {
   std::string error_;
 };
 
+// The usual event read in one pass over its bytes: plain JSON, every field
+// once and of its kind. The general reader above goes through the JSON
+// library's lexer a character at a time, which is most of what a backlog of
+// thousands of events costs. Whatever this pass does not decode itself (a
+// unicode escape, a fraction or exponent, a number past 18 digits, a duplicate or
+// missing field, a field of the wrong kind, text that is not JSON) it leaves to
+// that reader, which gives the same value or the error.
+class PlainEventScanner {
+ public:
+  explicit PlainEventScanner(std::string_view text)
+      : at_(text.data()), end_(text.data() + text.size()) {}
+
+  // Whether the text was read whole into `event`.
+  bool read(LiveEvent& event) {
+    if (!take('{')) return false;
+    unsigned seen = 0;
+    std::string name;
+    if (!take('}')) {
+      do {
+        if (!take('"') || !text(name) || !take(':')) return false;
+        const int field = fieldNamed(name);
+        if (field >= 0) {
+          if (seen & (1u << field)) return false;
+          seen |= 1u << field;
+        }
+        if (!fieldValue(field, event)) return false;
+      } while (take(','));
+      if (!take('}')) return false;
+    }
+    skipSpace();
+    return at_ == end_ && seen == (1u << kFields) - 1;
+  }
+
+ private:
+  static constexpr int kFields = 10;
+  static constexpr int kEpoch = 1, kSeq = 2, kActor = 6, kData = 7;
+
+  static int fieldNamed(std::string_view name) {
+    static constexpr std::string_view kNames[kFields] = {
+        "id",           "epoch", "seq",  "type", "command_id",
+        "command_type", "actor", "data", "at",   "prev_hash"};
+    for (int i = 0; i < kFields; ++i) {
+      if (name == kNames[i]) return i;
+    }
+    return -1;
+  }
+
+  bool fieldValue(int field, LiveEvent& event) {
+    switch (field) {
+      case 0:
+        return take('"') && text(event.id);
+      case kEpoch:
+        return count(event.epoch);
+      case kSeq:
+        return count(event.seq);
+      case 3:
+        return take('"') && text(event.type);
+      case 4:
+        return take('"') && text(event.command_id);
+      case 5:
+        return take('"') && text(event.command_type);
+      case kActor:
+        skipSpace();
+        return at_ < end_ && *at_ == '{' && value(event.actor, 1);
+      case kData:
+        return value(event.data, 1);
+      case 8:
+        return take('"') && text(event.at);
+      case 9:
+        return take('"') && text(event.prev_hash);
+      default: {
+        json ignored;
+        return value(ignored, 1);
+      }
+    }
+  }
+
+  void skipSpace() {
+    while (at_ < end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+  }
+
+  bool take(char c) {
+    skipSpace();
+    if (at_ == end_ || *at_ != c) return false;
+    ++at_;
+    return true;
+  }
+
+  // The rest of a string after its opening quote. Bytes outside ASCII must
+  // form well-formed UTF-8, as the library's lexer demands.
+  bool text(std::string& out) {
+    out.clear();
+    while (true) {
+      const char* run = at_;
+      while (at_ < end_) {
+        const auto c = static_cast<unsigned char>(*at_);
+        if (c < 0x20 || c == '"' || c == '\\') break;
+        if (c < 0x80) {
+          ++at_;
+        } else if (!utf8Char()) {
+          return false;
+        }
+      }
+      out.append(run, at_);
+      if (at_ == end_ || static_cast<unsigned char>(*at_) < 0x20) return false;
+      if (*at_++ == '"') return true;
+      if (at_ == end_) return false;
+      switch (*at_++) {
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        default:
+          return false;
+      }
+    }
+  }
+
+  // One well-formed UTF-8 character of two to four bytes (RFC 3629): no
+  // overlong form, no surrogate, nothing past U+10FFFF.
+  bool utf8Char() {
+    const auto byte = [&](std::ptrdiff_t i) {
+      return end_ - at_ > i ? static_cast<unsigned char>(at_[i]) : 0u;
+    };
+    const auto cont = [&](std::ptrdiff_t i, unsigned lo = 0x80, unsigned hi = 0xBF) {
+      const unsigned b = byte(i);
+      return b >= lo && b <= hi;
+    };
+    const unsigned c = byte(0);
+    int length = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = cont(1) ? 2 : 0;
+    } else if (c == 0xE0) {
+      length = cont(1, 0xA0) && cont(2) ? 3 : 0;
+    } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
+      length = cont(1) && cont(2) ? 3 : 0;
+    } else if (c == 0xED) {
+      length = cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+    } else if (c == 0xF0) {
+      length = cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+    } else if (c >= 0xF1 && c <= 0xF3) {
+      length = cont(1) && cont(2) && cont(3) ? 4 : 0;
+    } else if (c == 0xF4) {
+      length = cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+    }
+    at_ += length;
+    return length > 0;
+  }
+
+  // An integer of at most 18 digits, which fits whatever its sign; its
+  // magnitude and whether it had a minus.
+  bool integer(std::int64_t& magnitude, bool& negative) {
+    skipSpace();
+    negative = at_ < end_ && *at_ == '-';
+    if (negative) ++at_;
+    const char* digits = at_;
+    while (at_ < end_ && *at_ >= '0' && *at_ <= '9') ++at_;
+    const auto length = at_ - digits;
+    if (length == 0 || length > 18 || (*digits == '0' && length > 1)) return false;
+    if (at_ < end_ && (*at_ == '.' || *at_ == 'e' || *at_ == 'E')) return false;
+    magnitude = 0;
+    for (const char* d = digits; d < at_; ++d) magnitude = magnitude * 10 + (*d - '0');
+    return true;
+  }
+
+  bool count(std::int64_t& out) {
+    bool negative = false;
+    return integer(out, negative) && !negative;
+  }
+
+  bool word(std::string_view w) {
+    if (end_ - at_ < static_cast<std::ptrdiff_t>(w.size()) ||
+        std::string_view(at_, w.size()) != w) {
+      return false;
+    }
+    at_ += w.size();
+    return true;
+  }
+
+  // Any value, built as the library builds it: a later duplicate key wins, a
+  // number without a minus is unsigned. `depth` counts the containers around
+  // it, the event's own object included.
+  bool value(json& out, int depth) {
+    skipSpace();
+    if (at_ == end_) return false;
+    switch (*at_) {
+      case '"': {
+        ++at_;
+        std::string s;
+        if (!text(s)) return false;
+        out = std::move(s);
+        return true;
+      }
+      case '{': {
+        if (++depth > MAX_JSON_DEPTH) return false;
+        ++at_;
+        out = json::object();
+        if (take('}')) return true;
+        std::string name;
+        do {
+          if (!take('"') || !text(name) || !take(':')) return false;
+          json member;
+          if (!value(member, depth)) return false;
+          out[name] = std::move(member);
+        } while (take(','));
+        return take('}');
+      }
+      case '[': {
+        if (++depth > MAX_JSON_DEPTH) return false;
+        ++at_;
+        out = json::array();
+        if (take(']')) return true;
+        do {
+          json item;
+          if (!value(item, depth)) return false;
+          out.push_back(std::move(item));
+        } while (take(','));
+        return take(']');
+      }
+      case 't':
+        out = true;
+        return word("true");
+      case 'f':
+        out = false;
+        return word("false");
+      case 'n':
+        out = nullptr;
+        return word("null");
+      default: {
+        std::int64_t magnitude = 0;
+        bool negative = false;
+        if (!integer(magnitude, negative)) return false;
+        if (negative) {
+          out = static_cast<json::number_integer_t>(-magnitude);
+        } else {
+          out = static_cast<json::number_unsigned_t>(magnitude);
+        }
+        return true;
+      }
+    }
+  }
+
+  const char* at_;
+  const char* end_;
+};
+
 }  // namespace
 
 template <>
 LiveEvent parseBody<LiveEvent>(std::string_view text) {
-  requireJsonDepth(text);
   LiveEvent event;
+  if (PlainEventScanner(text).read(event)) return event;
+  event = LiveEvent{};
+  requireJsonDepth(text);
   LiveEventReader reader(event);
   if (!json::sax_parse(text, &reader)) throw ProtocolError("", "not JSON: " + reader.error());
   reader.finish();
