@@ -6,15 +6,14 @@ namespace velto::live {
 
 namespace {
 // Invalid UTF-8 is shown as U+FFFD, as a streaming decoder would, rather than
-// passed on to JSON parsing and screens.
-std::string validUtf8(std::string_view text) {
-  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-    return std::string(text);
-  }
-  gchar* fixed = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string out(fixed);
-  g_free(fixed);
-  return out;
+// passed on to JSON parsing and screens. Valid text, the usual case, is used
+// where it lies, without a copy.
+std::string_view validUtf8(std::string_view text, std::string& fixed) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+  gchar* made = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  fixed = made;
+  g_free(made);
+  return fixed;
 }
 }  // namespace
 
@@ -44,21 +43,15 @@ std::vector<SseMessage> SseParser::feed(std::string_view chunk) {
 
 void SseParser::line(std::string_view raw, std::vector<SseMessage>& out) {
   if (raw.empty()) {
-    if (!data_.empty()) {
-      std::string joined;
-      for (std::size_t i = 0; i < data_.size(); ++i) {
-        if (i) joined += '\n';
-        joined += data_[i];
-      }
-      out.push_back({event_, std::move(joined), lastId_});
-    }
+    if (hasData_) out.push_back({event_, std::move(data_), lastId_});
     event_.clear();
     data_.clear();
+    hasData_ = false;
     return;
   }
   if (raw.front() == ':') return;
-  const std::string text = validUtf8(raw);
-  std::string_view view(text);
+  std::string fixed;
+  const std::string_view view = validUtf8(raw, fixed);
   std::string_view field = view;
   std::string_view value;
   if (auto colon = view.find(':'); colon != std::string_view::npos) {
@@ -69,7 +62,9 @@ void SseParser::line(std::string_view raw, std::vector<SseMessage>& out) {
   if (field == "event") {
     event_ = value;
   } else if (field == "data") {
-    data_.emplace_back(value);
+    if (hasData_) data_ += '\n';
+    data_ += value;
+    hasData_ = true;
   } else if (field == "id") {
     lastId_ = value;
   }

@@ -35,7 +35,8 @@ class SseParser {
   std::string pending_;  // bytes received and not yet split into lines
   bool atStart_ = true;
   std::string event_;
-  std::vector<std::string> data_;
+  std::string data_;  // the data lines so far, joined by LF
+  bool hasData_ = false;
   std::string lastId_;
 };
 
