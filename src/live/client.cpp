@@ -210,6 +210,7 @@ Subscription LiveClient::subscribe(std::function<void(const ClientState&)> callb
 }
 
 void LiveClient::publish() {
+  publishDue_ = false;
   std::erase_if(subscribers_, [](const Subscriber& s) { return !*s.active; });
   if (subscribers_.empty()) return;
   const ClientState snapshot = state();
@@ -536,8 +537,9 @@ std::size_t LiveClient::removeCommands(const std::function<bool(const Pending&)>
 // the removal is not written at once (see kShownRemovalsWriteMs): the storage
 // loop writes it after a pause, unless another write carries it first. The
 // removal that empties the outbox is written at once, before it is published,
-// so a device at rest holds nothing a restart would send again.
-Task<void> LiveClient::settle(std::optional<std::string> commandId) {
+// so a device at rest holds nothing a restart would send again. An event
+// applied as part of a batch leaves the publishing to the batch's end.
+Task<void> LiveClient::settle(std::optional<std::string> commandId, bool tell) {
   const auto removed = removeCommands([&](const Pending& p) {
     return (commandId && p.id == *commandId) || (p.ack && p.ack->seq <= position_.seq);
   });
@@ -547,7 +549,11 @@ Task<void> LiveClient::settle(std::optional<std::string> commandId) {
   } else if (removed > 0) {
     storageWake_.notify();
   }
-  publish();
+  if (tell) {
+    publish();
+  } else {
+    publishDue_ = true;
+  }
 }
 
 void LiveClient::revoke() {
@@ -819,7 +825,14 @@ Task<void> LiveClient::readStream(CancelSource& connection, const std::function<
   // Within one millisecond the watchdog's deadline would not move: a backlog
   // re-arms it once a millisecond, not once an event.
   int64_t armedAt = -1;
+  // Events that arrived together are told to observers once, as they stand
+  // after the last of them, before the loop may draw: a backlog of thousands
+  // would otherwise have every screen take every step in between.
+  const auto tellBatch = [this] {
+    if (publishDue_) publish();
+  };
   while (true) {
+    if (!reader.ready()) tellBatch();
     auto message = co_await reader.next(connection.token());
     if (!message) break;
     if (const int64_t now = executor_.monotonicMs(); now != armedAt) {
@@ -827,8 +840,14 @@ Task<void> LiveClient::readStream(CancelSource& connection, const std::function<
       armedAt = now;
     }
     streamHeard_ = true;
-    co_await apply(*message);
+    try {
+      co_await apply(*message);
+    } catch (...) {
+      tellBatch();
+      throw;
+    }
     if (executor_.monotonicMs() - sliceStart >= kApplySliceMs) {
+      tellBatch();
       co_await yieldToLoop(executor_, connection.token());
       sliceStart = executor_.monotonicMs();
     }
@@ -885,7 +904,7 @@ Task<void> LiveClient::apply(const SseMessage& message) {
       lastRefusal_ = RefusedCommand{(*mine)->id, (*mine)->type, data.code, data.message};
     }
   }
-  co_await settle(event.command_id);
+  co_await settle(event.command_id, false);
 }
 
 Task<void> LiveClient::streamLoop() {

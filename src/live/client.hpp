@@ -282,7 +282,9 @@ class LiveClient final : public LiveReader {
   platform::Task<void> senderLoop();
   platform::Task<bool> sendOne(Pending command);
   platform::Task<void> storageLoop();
-  platform::Task<void> settle(std::optional<std::string> commandId);
+  // Takes out what the log has shown; publishes unless `tell` is false, when
+  // the change is published with the rest of its batch.
+  platform::Task<void> settle(std::optional<std::string> commandId, bool tell = true);
   platform::Task<void> durableWrite(const std::string& key, std::string text);
   // Writes what changed in the outbox since the last write was issued, and
   // publishes the storage failure or its end.
@@ -340,6 +342,8 @@ class LiveClient final : public LiveReader {
   std::optional<RefusedCommand> lastRefusal_;
   std::optional<std::string> actAs_;
   bool streamHeard_ = false;
+  // A change applied from the stream that observers have not been told yet.
+  bool publishDue_ = false;
   bool running_ = false;
   bool stopped_ = false;
   // Writes of the outbox by submit still under way: the sender waits for them.

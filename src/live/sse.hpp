@@ -51,6 +51,9 @@ class SseReader {
   // dropped). Fails when reading the body fails or is cancelled.
   platform::Task<std::optional<SseMessage>> next(platform::CancelToken token);
 
+  // Whether next has a message without reading the body.
+  bool ready() const { return nextReady_ < ready_.size(); }
+
  private:
   std::unique_ptr<platform::HttpResponse> body_;
   SseParser parser_;

@@ -115,6 +115,61 @@ TEST(Stream, AnAcknowledgedCommandWaitsForThePositionToReachIt) {
   EXPECT_TRUE(h.state().outbox.empty());
 }
 
+// A backlog after a reconnect: events that arrive together are applied in
+// order, and observers are told where it stands once per batch, each time
+// before the loop may draw: at the end of a chunk, before a pause to let the
+// loop draw, and when an event of the batch ends the connection.
+TEST(Stream, ABacklogIsAppliedInOrderAndToldOncePerBatch) {
+  ClientHarness h;
+  h.start();
+  const auto id = h.submit();
+  h.ex.runUntilIdle();
+  ASSERT_EQ(h.state().outbox[0].ack, (shared::Ref{1, 1}));
+  const auto events = [](int64_t from, int64_t to) {
+    std::string text;
+    for (int64_t seq = from; seq <= to; ++seq) text += eventMsg(1, seq);
+    return text;
+  };
+  const auto toldPositions = [&](std::size_t from) {
+    std::vector<std::string> out;
+    for (std::size_t i = from; i < h.published.size(); ++i) out.push_back(h.published[i].position);
+    return out;
+  };
+
+  // The first event shows the device's own command: the removal that empties
+  // the outbox is stored before anything is told, and that store takes longer
+  // than a slice, so the batch pauses after it.
+  const std::string split = eventMsg(1, 41);
+  std::size_t before = h.published.size();
+  h.kv.hold(true);
+  h.stream().push(eventMsg(1, 1, *id) + events(2, 40) + split.substr(0, split.size() / 2));
+  h.ex.runUntilIdle();
+  EXPECT_EQ(toldPositions(before), std::vector<std::string>{})
+      << "nothing told before it is stored";
+  h.ex.advance(20);
+  h.kv.hold(false);
+  h.kv.releaseAll();
+  h.ex.runUntilIdle();
+  EXPECT_EQ(toldPositions(before), (std::vector<std::string>{"1:1", "1:40"}));
+  EXPECT_TRUE(h.published[before].outbox.empty());
+  EXPECT_EQ(h.storedOutbox(), json::array());
+
+  // The rest of a message split between chunks, and more behind it.
+  before = h.published.size();
+  h.stream().push(split.substr(split.size() / 2) + events(42, 60));
+  h.ex.runUntilIdle();
+  EXPECT_EQ(toldPositions(before), (std::vector<std::string>{"1:60"}));
+  EXPECT_EQ(h.published.back(), h.state());
+
+  // A gap ends the connection; the events before it are applied and told.
+  before = h.published.size();
+  h.stream().push(events(61, 62) + eventMsg(1, 64));
+  h.ex.runUntilIdle();
+  EXPECT_EQ(toldPositions(before), (std::vector<std::string>{"1:62"}));
+  EXPECT_EQ(h.published.back(), h.state());
+  EXPECT_FALSE(h.stream().open());
+}
+
 TEST(Stream, AStaleServerShowsStaleAndNothingItSendsApplies) {
   ClientHarness h;
   h.serverEpoch = 3;
