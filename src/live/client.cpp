@@ -877,12 +877,13 @@ Task<void> LiveClient::apply(const SseMessage& message) {
   }
   if (!message.event.empty()) co_return;
 
-  shared::LiveEvent event;
-  try {
-    event = shared::parseBody<shared::LiveEvent>(message.data);
-  } catch (const shared::ProtocolError& e) {
-    throw StreamEnd(StreamEnd::Kind::Plain, e.what());
-  }
+  const shared::LiveEvent event = [&] {
+    try {
+      return shared::parseBody<shared::LiveEvent>(message.data);
+    } catch (const shared::ProtocolError& e) {
+      throw StreamEnd(StreamEnd::Kind::Plain, e.what());
+    }
+  }();
   if (streamEpoch_ == 0 || streamEpoch_ < highestEpoch_) {
     throw StreamEnd(StreamEnd::Kind::Stale, "stale server");
   }
@@ -891,7 +892,8 @@ Task<void> LiveClient::apply(const SseMessage& message) {
   }
   position_ = Ref{event.epoch, event.seq};
   streamEpoch_ = std::max(streamEpoch_, event.epoch);
-  co_await raiseEpoch(event.epoch);
+  // Nearly every event keeps the epoch: no call, and no frame for it.
+  if (event.epoch > highestEpoch_) co_await raiseEpoch(event.epoch);
   if (event.type == shared::EVENT_COMMAND_REFUSED) {
     auto mine = std::find_if(outbox_.begin(), outbox_.end(),
                              [&](const Outbox::Item& p) { return p->id == event.command_id; });

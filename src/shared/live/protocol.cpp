@@ -1583,7 +1583,7 @@ class PlainEventScanner {
           return false;
         }
       }
-      out.append(run, at_);
+      out.append(run, static_cast<std::size_t>(at_ - run));
       if (at_ == end_ || static_cast<unsigned char>(*at_) < 0x20) return false;
       if (*at_++ == '"') return true;
       if (at_ == end_) return false;
