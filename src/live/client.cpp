@@ -437,6 +437,7 @@ void LiveClient::voidAcks() {
     unwritten_.insert(waiting->id);
     command = std::move(waiting);
   }
+  lowestAckSeq_ = kNoAck;
   senderWake_.notify();
 }
 
@@ -540,9 +541,19 @@ std::size_t LiveClient::removeCommands(const std::function<bool(const Pending&)>
 // so a device at rest holds nothing a restart would send again. An event
 // applied as part of a batch leaves the publishing to the batch's end.
 Task<void> LiveClient::settle(std::optional<std::string> commandId, bool tell) {
-  const auto removed = removeCommands([&](const Pending& p) {
-    return (commandId && p.id == *commandId) || (p.ack && p.ack->seq <= position_.seq);
-  });
+  // Most events of a backlog name no command of this device and pass no
+  // acknowledgement: a device back after an hour offline with hundreds of
+  // commands waiting does not look through all of them at every event.
+  std::size_t removed = 0;
+  if ((commandId && rowKey_.contains(*commandId)) || lowestAckSeq_ <= position_.seq) {
+    removed = removeCommands([&](const Pending& p) {
+      return (commandId && p.id == *commandId) || (p.ack && p.ack->seq <= position_.seq);
+    });
+    lowestAckSeq_ = kNoAck;
+    for (const auto& command : outbox_) {
+      if (command->ack) lowestAckSeq_ = std::min(lowestAckSeq_, command->ack->seq);
+    }
+  }
   if (outbox_.empty()) commandStale_ = false;
   if (outbox_.empty() && !removedRows_.empty()) {
     co_await writeOutbox();
@@ -635,6 +646,7 @@ Task<bool> LiveClient::sendOne(Pending command) {
     if (auto it = inOutbox(); it != outbox_.end()) {
       auto acknowledged = std::make_shared<Pending>(**it);
       acknowledged->ack = *ack;
+      lowestAckSeq_ = std::min(lowestAckSeq_, ack->seq);
       unwritten_.insert(acknowledged->id);
       *it = std::move(acknowledged);
     }

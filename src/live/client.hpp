@@ -357,6 +357,10 @@ class LiveClient final : public LiveReader {
   // the next command's key takes.
   std::unordered_map<std::string, std::string> rowKey_;
   uint64_t nextRow_ = 1;
+  // No acknowledged command in the outbox has a lower seq than this (the
+  // largest number when none is known to be acknowledged).
+  static constexpr int64_t kNoAck = INT64_MAX;
+  int64_t lowestAckSeq_ = kNoAck;
   // Commands changed since the last outbox write was issued, and the keys of
   // commands taken out since: what the next write carries.
   std::unordered_set<std::string> unwritten_;

@@ -115,6 +115,43 @@ TEST(Stream, AnAcknowledgedCommandWaitsForThePositionToReachIt) {
   EXPECT_TRUE(h.state().outbox.empty());
 }
 
+// Commands acknowledged at different points, and one not yet answered, each
+// leave the outbox when the log passes or shows them, in a backlog that
+// brings them among events of other devices.
+TEST(Stream, EachCommandLeavesTheOutboxWhenTheLogPassesOrShowsIt) {
+  ClientHarness h;
+  h.start();
+  h.nextSeq = 2;
+  const auto first = h.submit();  // acknowledged at 1:3
+  h.ex.runUntilIdle();
+  h.nextSeq = 4;
+  const auto second = h.submit();  // at 1:5
+  h.ex.runUntilIdle();
+  h.commandReplies = {Reply::json(503, R"({"code":"busy"})")};
+  const auto third = h.submit();  // not answered yet
+  h.ex.runUntilIdle();
+  const auto waiting = [&] {
+    std::vector<std::string> ids;
+    for (const auto& command : h.state().outbox) ids.push_back(command.id);
+    return ids;
+  };
+  ASSERT_EQ(waiting(), (std::vector<std::string>{*first, *second, *third}));
+  ASSERT_EQ(h.state().outbox[1].ack, (shared::Ref{1, 5}));
+
+  std::string backlog;
+  for (int64_t seq = 1; seq <= 4; ++seq) backlog += eventMsg(1, seq);
+  h.stream().push(backlog);
+  h.ex.runUntilIdle();
+  EXPECT_EQ(waiting(), (std::vector<std::string>{*second, *third}));
+  h.stream().push(eventMsg(1, 5) + eventMsg(1, 6));
+  h.ex.runUntilIdle();
+  EXPECT_EQ(waiting(), (std::vector<std::string>{*third}));
+  h.stream().push(eventMsg(1, 7, *third));
+  h.ex.runUntilIdle();
+  EXPECT_EQ(waiting(), std::vector<std::string>{});
+  EXPECT_EQ(h.storedOutbox(), json::array());
+}
+
 // A backlog after a reconnect: events that arrive together are applied in
 // order, and observers are told where it stands once per batch, each time
 // before the loop may draw: at the end of a chunk, before a pause to let the
