@@ -9,11 +9,14 @@
 #include <gtk/gtk.h>
 #include <gtkmm/application.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "app/main_window.hpp"
 #include "live/store.hpp"
@@ -158,9 +161,25 @@ int main() {
     // display's first start, loading a GL driver (a tenth of a second and
     // some 50 MiB) that nothing ever uses. Set for this process only.
     g_setenv("GDK_GL", "disable", TRUE);
+    // Set here, as GTK would in its start, so that it is set before the
+    // threads below run: they may read it.
+    setlocale(LC_ALL, "");
+    gtk_disable_setlocale();
     DesktopBuses buses;
-    // The faces must be known to fontconfig before GTK lays out a word.
-    velto::ui::AppFonts fonts;
+    // The faces must be known to fontconfig before GTK lays out a word, which
+    // happens first as the window is built. Reading the system's font
+    // configuration and scanning our faces is a good part of the start, and
+    // nothing before the window touches fontconfig, so the faces are
+    // registered on a thread of their own while GTK starts.
+    std::optional<velto::ui::AppFonts> fonts;
+    std::exception_ptr fontsFailed;
+    std::jthread registerFonts([&fonts, &fontsFailed] {
+      try {
+        fonts.emplace();
+      } catch (...) {
+        fontsFailed = std::current_exception();
+      }
+    });
 
     // GTK's own start would print a warning and exit on a missing display;
     // starting it here first lets us say why we stop. No arguments go to GTK.
@@ -183,6 +202,8 @@ int main() {
     velto::platform::GlibExecutor executor;
     velto::platform::SoupHttp http(executor);
     velto::live::SqliteStore store(executor, velto::live::defaultStorePath());
+    registerFonts.join();
+    if (fontsFailed) std::rethrow_exception(fontsFailed);
     velto::app::MainWindow window(store, executor, http);
     buses.startBridgeAfterFirstFrame(window);
     return app->run(window);
