@@ -193,7 +193,6 @@ int main() {
     // Not unique: a second start opens its own window instead of handing
     // over to the first.
     auto app = Gtk::Application::create(APPLICATION_ID, Gio::APPLICATION_NON_UNIQUE);
-    Gtk::Window::set_default_icon_list(velto::app::applicationIcons());
     // A session ending asks with a signal; leaving through the main loop lets
     // the window and the store close on the way out.
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, quit, app.get());
@@ -205,6 +204,8 @@ int main() {
     registerFonts.join();
     if (fontsFailed) std::rethrow_exception(fontsFailed);
     velto::app::MainWindow window(store, executor, http);
+    // The window's own icons, decoded once, serve any other window too.
+    Gtk::Window::set_default_icon_list(window.get_icon_list());
     buses.startBridgeAfterFirstFrame(window);
     return app->run(window);
   } catch (const Glib::Error& e) {
