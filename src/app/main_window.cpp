@@ -1,5 +1,6 @@
 #include "app/main_window.hpp"
 
+#include <glibmm/main.h>
 #include <gtkmm/stylecontext.h>
 
 #include <string>
@@ -33,7 +34,18 @@ MainWindow::MainWindow(live::KV& store, platform::Executor& executor, platform::
       focusRings_(*this) {
   set_title(WINDOW_TITLE);
   set_default_size(WINDOW_WIDTH, WINDOW_HEIGHT);
-  set_icon_list(applicationIcons());
+  // The icons are for the window manager, not the window's pixels: handed
+  // over as the window is realized, their upload (every size as a property,
+  // one drawn into a pixmap) is half the work between showing the window and
+  // its mapping. They follow once the first frame is drawn.
+  iconsAfterFirstFrame_ = signal_draw().connect(
+      [this](const Cairo::RefPtr<Cairo::Context>&) {
+        iconsAfterFirstFrame_.disconnect();
+        Glib::signal_idle().connect_once(
+            sigc::track_obj([this] { set_icon_list(applicationIcons()); }, *this));
+        return false;
+      },
+      true);
   get_style_context()->add_class(ui::css::PAGE);
 
   host_.add(*app_);

@@ -46,6 +46,7 @@ class MainWindow : public Gtk::Window {
   std::unique_ptr<App> app_;
   ui::WindowMedia media_;
   ui::KeyboardFocusRings focusRings_;
+  sigc::connection iconsAfterFirstFrame_;
 };
 
 }  // namespace velto::app

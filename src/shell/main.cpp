@@ -204,8 +204,6 @@ int main() {
     registerFonts.join();
     if (fontsFailed) std::rethrow_exception(fontsFailed);
     velto::app::MainWindow window(store, executor, http);
-    // The window's own icons, decoded once, serve any other window too.
-    Gtk::Window::set_default_icon_list(window.get_icon_list());
     buses.startBridgeAfterFirstFrame(window);
     return app->run(window);
   } catch (const Glib::Error& e) {
