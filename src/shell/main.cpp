@@ -1,5 +1,5 @@
 // The hall on the desktop: one window, the platform's event loop, and nothing
-// read from the command line or the environment.
+// read from the command line or the environment beyond what GTK itself reads.
 
 #include <atk-bridge.h>
 #include <gio/gio.h>
@@ -44,12 +44,13 @@ int failed(const std::string& reason) {
 // display's first start that means spawning the bus. Even g_bus_get looks the
 // bus up (and spawns it) in the calling thread, so we ask on a worker thread
 // while the window is built; registering then takes the same connection (the
-// worker's answer holds it until the main loop runs). Screen readers reach the window through the
-// accessibility bridge, which GTK would start inside its own start, waiting
-// there on the session bus and on the accessibility bus launcher. We hold the
-// bridge back, have the launcher started from here without waiting on it, and
-// start the bridge once the window has drawn and the accessibility bus is up
-// (or could not be). A bridge the user turned off stays off.
+// worker's answer holds it until the main loop runs).
+// Screen readers reach the window through the accessibility bridge, which GTK
+// would start inside its own start, waiting there on the session bus and on
+// the accessibility bus launcher. We hold the bridge back, have the launcher
+// started from here without waiting on it, and start the bridge once the
+// window has drawn and the accessibility bus is up (or could not be). A
+// bridge the user turned off (NO_AT_BRIDGE=1) stays off.
 class DesktopBuses {
  public:
   // Before any thread is started: it sets the environment GTK reads.
@@ -102,13 +103,13 @@ class DesktopBuses {
   static void onSession(GObject*, GAsyncResult* result, gpointer data) {
     GError* error = nullptr;
     auto* bus = static_cast<GDBusConnection*>(g_task_propagate_pointer(G_TASK(result), &error));
+    if (!bus && cancelled(error)) return;
+    auto* self = static_cast<DesktopBuses*>(data);
     if (!bus) {
       // Without a session bus the window still works, only without a wake lock.
-      if (cancelled(error)) return;
-      static_cast<DesktopBuses*>(data)->accessibilityBusAsked();
+      self->accessibilityBusAsked();
       return;
     }
-    auto* self = static_cast<DesktopBuses*>(data);
     if (self->bridgeWanted_) {
       g_dbus_connection_call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
                              nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
