@@ -1,8 +1,10 @@
 // The hall app's cold start and memory, as an outside observer sees them:
 // each run starts a fresh Xvfb (so every start is the first on its display)
-// and times exec to the first damage of the app's window (X Damage, no hook
-// in the program). After a while it reads the app's RSS and PSS, with the
-// largest parts of them, and whether any OpenGL driver was loaded. Each run
+// and times exec to the first frame the app draws into its window: the first
+// X Damage of the window whose pixels are not one colour, since the very first
+// damage is only the X server filling the window's background as it maps it
+// (no hook in the program; the time it was mapped is printed too). After a while it reads the app's
+// RSS and PSS, with the largest parts of them, and whether any OpenGL driver was loaded. Each run
 // does this for the pairing screen on an empty data directory and for a
 // device already paired, in its role, against the server stand-in with the
 // demo competition, where the moderator has called the first start.
@@ -13,8 +15,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -136,9 +140,27 @@ void callFirstStart(fakes::DevServer& server) {
 }
 
 struct Run {
+  double mappedMs = -1;
   double firstFrameMs = -1;
   Memory memory;
 };
+
+// Whether every pixel of a picture has the colour of the first (the padding
+// byte of a 32-bit pixel on a 24-bit screen aside).
+bool oneColour(const bench::Image& image) {
+  if (image.empty() || image.bitsPerPixel != 32) return image.empty();
+  std::uint32_t first = 0;
+  std::memcpy(&first, image.pixels.data(), 4);
+  for (int y = 0; y < image.height; ++y) {
+    const char* row = image.pixels.data() + static_cast<std::ptrdiff_t>(y) * image.stride;
+    for (int x = 0; x < image.width; ++x) {
+      std::uint32_t pixel = 0;
+      std::memcpy(&pixel, row + static_cast<std::ptrdiff_t>(x) * 4, 4);
+      if (((pixel ^ first) & 0xffffffu) != 0) return false;
+    }
+  }
+  return true;
+}
 
 // `prepare` fills the app's fresh data directory before the app starts.
 Run runOnce(const char* app, int settleSeconds,
@@ -156,8 +178,14 @@ Run runOnce(const char* app, int settleSeconds,
       if (prepare) prepare(home);
       const auto started = Clock::now();
       const pid_t pid = bench::startApp(app, xvfb.name(), home);
-      if (const auto first = watch.next(started + std::chrono::seconds(10))) {
-        run.firstFrameMs = std::chrono::duration<double, std::milli>(first->at - started).count();
+      const auto deadline = started + std::chrono::seconds(10);
+      while (run.firstFrameMs < 0) {
+        const auto report = watch.next(deadline);
+        if (!report) break;
+        if (report->window != watch.mainWindow()) continue;
+        const double ms = std::chrono::duration<double, std::milli>(report->at - started).count();
+        if (run.mappedMs < 0) run.mappedMs = ms;
+        if (!oneColour(watch.capture())) run.firstFrameMs = ms;
       }
       sleep(static_cast<unsigned>(settleSeconds));
       run.memory = memoryOf(pid);
@@ -173,7 +201,7 @@ Run runOnce(const char* app, int settleSeconds,
 struct Case {
   const char* name;
   json role;  // null: not paired, the pairing screen
-  std::vector<double> frames, rss, pss;
+  std::vector<double> mapped, frames, rss, pss;
   Memory last;
 };
 
@@ -191,10 +219,11 @@ int main(int argc, char** argv) {
   const int runs = std::max(1, argc > 1 ? std::atoi(argv[1]) : 5);
   const int settle = argc > 2 ? std::atoi(argv[2]) : 30;
   std::vector<Case> cases = {
-      {"pairing screen", nullptr, {}, {}, {}, {}},
-      {"moderator", {{"function", "moderator"}}, {}, {}, {}, {}},
+      {"pairing screen", nullptr, {}, {}, {}, {}, {}},
+      {"moderator", {{"function", "moderator"}}, {}, {}, {}, {}, {}},
       {"plus judge 1",
        {{"station", {{"table", 1}, {"seat_kind", "plus"}, {"seat_position", 1}}}},
+       {},
        {},
        {},
        {},
@@ -210,9 +239,11 @@ int main(int argc, char** argv) {
         const Run run = runOnce(APP_BIN, settle, [&](const std::string& home) {
           if (!c.role.is_null()) pairInto(server, c.role, home);
         });
-        std::printf("run %d, %s: first frame %.0f ms, RSS %.1f MiB, PSS %.1f MiB\n", i + 1, c.name,
-                    run.firstFrameMs, run.memory.rssMiB, run.memory.pssMiB);
+        std::printf("run %d, %s: mapped %.0f ms, first frame %.0f ms, RSS %.1f MiB, PSS %.1f MiB\n",
+                    i + 1, c.name, run.mappedMs, run.firstFrameMs, run.memory.rssMiB,
+                    run.memory.pssMiB);
         std::fflush(stdout);
+        c.mapped.push_back(run.mappedMs);
         c.frames.push_back(run.firstFrameMs);
         c.rss.push_back(run.memory.rssMiB);
         c.pss.push_back(run.memory.pssMiB);
@@ -226,9 +257,10 @@ int main(int argc, char** argv) {
       std::printf("largest parts of the last run's RSS, %s:\n", c.name);
       for (const auto& [mib, name] : c.last.largest)
         std::printf("   %6.1f MiB %s\n", mib, name.c_str());
-      summary += std::string(summary.empty() ? "" : "; ") + c.name + ": first frame " +
-                 spread(c.frames, "%.0f") + " ms, RSS " + spread(c.rss, "%.1f") + " MiB, PSS " +
-                 spread(c.pss, "%.1f") + " MiB";
+      summary += std::string(summary.empty() ? "" : "; ") + c.name + ": mapped " +
+                 spread(c.mapped, "%.0f") + " ms, first frame " + spread(c.frames, "%.0f") +
+                 " ms, RSS " + spread(c.rss, "%.1f") + " MiB, PSS " + spread(c.pss, "%.1f") +
+                 " MiB";
     }
     std::printf(
         "cold start to first frame on a fresh display (goal at most 300 ms every run) and memory "
