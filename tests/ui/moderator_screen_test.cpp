@@ -1019,3 +1019,57 @@ TEST_F(ModeratorScreenTest, AViewOfAnotherShapeDrawsTheStripAndListAnew) {
 }
 
 }  // namespace
+
+namespace {
+
+// The natural width of the strip's row of squares.
+int rowWidth(moderator::Strip& strip) {
+  int least = 0;
+  int natural = 0;
+  strip.squares().front()->get_parent()->get_preferred_width(least, natural);
+  return natural;
+}
+
+TEST_F(ModeratorScreenTest, AViewOfAnotherShapePaintsTheStripInTheSquaresItHas) {
+  // Forty starts; the eight of another category; one with a boundary; forty again.
+  const std::vector<std::pair<const char*, shared::FlowView>> views = {
+      {"fewer starts", floorView()}, {"a boundary", switchView()}, {"forty again", longView()}};
+  view_ = longView();
+  open(1280, 800);
+  auto& strip = screen_->strip();
+  const auto made = strip.squares();
+  ASSERT_EQ(made.size(), 40u);
+  const Departures goings(strip);
+  std::vector<int> widths;
+  for (const auto& [what, view] : views) {
+    SCOPED_TRACE(what);
+    serve(view);
+    ASSERT_EQ(*screen_->view(), view);
+    const auto items = *stripOf(view);
+    expectStripShows(strip, items);
+    EXPECT_EQ(goings.count(), 0) << "the strip let widgets go";
+    EXPECT_TRUE(std::equal(strip.squares().begin(), strip.squares().end(), made.begin()))
+        << "squares made anew";
+    widths.push_back(rowWidth(strip));
+  }
+  // Placed anew, the start on the floor comes a third of the way in again.
+  Gtk::Widget& square = *strip.squares()[29];
+  int x = 0;
+  int y = 0;
+  ASSERT_TRUE(pumpUntil([&] {
+    square.translate_coordinates(strip, 0, 0, x, y);
+    return std::abs(x - strip.get_allocated_width() / 3) <= 1;
+  })) << "the square stands at "
+      << x << " of " << strip.get_allocated_width();
+
+  // The squares it hides take no room: the row is as wide as one drawn anew.
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    SCOPED_TRACE(views[i].first);
+    screen_.reset();
+    view_ = views[i].second;
+    open(1280, 800);
+    EXPECT_EQ(rowWidth(screen_->strip()), widths[i]);
+  }
+}
+
+}  // namespace

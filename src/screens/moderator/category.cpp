@@ -59,36 +59,40 @@ std::string squareClass(StripState state) {
   return std::string(css::STRIP_SQUARE) + "-" + std::string(stripStateText(state));
 }
 
-// Equal lengths and boundaries: the same squares and bars, in the same places.
-bool sameShape(const std::vector<StripItem>& a, const std::vector<StripItem>& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](const StripItem& x, const StripItem& y) {
-           return (x.state == StripState::New) == (y.state == StripState::New);
-         });
-}
-
 }  // namespace
 
 void Strip::show(const std::vector<StripItem>& items) {
   if (items == items_ && !squares_.empty()) return;
-  if (!squares_.empty() && sameShape(items, items_)) {
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (items[i] != items_[i]) repaint(drawn_[i], items_[i], items[i]);
-    }
-    items_ = items;
-  } else {
-    items_ = items;
-    build(items);
+  // Squares that stay where they stood are placed already; any other, only
+  // by the next layout.
+  const bool moved =
+      items.size() != items_.size() ||
+      !std::equal(items.begin(), items.end(), items_.begin(),
+                  [](const StripItem& x, const StripItem& y) {
+                    return (x.state == StripState::New) == (y.state == StripState::New);
+                  });
+  squares_.clear();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    Square& square = i < pool_.size() ? pool_[i] : make(items[i]);
+    paint(square, items[i]);
+    square.box->show();
+    squares_.push_back(square.box);
   }
+  for (std::size_t i = items.size(); i < pool_.size(); ++i) {
+    pool_[i].bar->hide();
+    pool_[i].box->hide();
+  }
+  items_ = items;
   // Whenever the followed start changes, bring it a third of the way in.
   const auto index = stripFocusIndex(items);
   const std::optional<std::string> followed =
       index ? std::optional<std::string>(items[*index].entry) : std::nullopt;
-  if (followed != followed_) {
+  if (followed != followed_ || moved) {
     followed_ = followed;
     pending_ = true;
-    keepInSight();
-    // New squares are placed with the next layout, even when the row keeps its width.
+    if (!moved) keepInSight();
+    // Squares that moved are placed with the next layout, even when the row
+    // keeps its width.
     placed_.disconnect();
     if (pending_ && index) {
       placed_ = squares_[*index]->signal_size_allocate().connect([this](Gtk::Allocation&) {
@@ -98,45 +102,46 @@ void Strip::show(const std::vector<StripItem>& items) {
   }
 }
 
-void Strip::build(const std::vector<StripItem>& items) {
-  placed_.disconnect();
-  squares_.clear();
-  drawn_.clear();
-  parts_.clear();
-  for (const StripItem& item : items) {
-    if (item.state == StripState::New) {
-      auto& bar = parts_.make<ui::KitBox>(Gtk::ORIENTATION_HORIZONTAL, ATK_ROLE_PANEL);
-      bar.get_style_context()->add_class(css::STRIP_BOUNDARY);
-      bar.set_size_request(2, -1);
-      bar.set_margin_start(6 - ui::space::S_1);
-      bar.set_margin_end(6 - ui::space::S_1);
-      ui::a11y::setHidden(bar);
-      row_.pack_start(bar, false, false);
-    }
-    Square drawn;
-    auto& square = parts_.make<ui::KitBox>(Gtk::ORIENTATION_VERTICAL, ATK_ROLE_LIST_ITEM);
-    drawn.box = &square;
-    square.set_spacing(2);
-    square.get_style_context()->add_class(css::STRIP_SQUARE);
-    square.get_style_context()->add_class(squareClass(item.state));
-    square.set_size_request(48, 48);
-    drawn.number =
-        &text(parts_, item.number, ui::TextVariant::Num, ui::TextTone::Ink, css::STRIP_NUMBER);
-    drawn.number->set_xalign(0.5);
-    square.pack_start(*drawn.number, false, false);
-    showNote(drawn, item);
-    square.set_valign(Gtk::ALIGN_CENTER);
-    ui::a11y::setRole(square, ATK_ROLE_LIST_ITEM);
-    ui::a11y::setName(square, item.said);
-    ui::a11y::setLeaf(square, true);
-    row_.pack_start(square, false, false);
-    squares_.push_back(&square);
-    drawn_.push_back(drawn);
-  }
-  row_.show_all_children();
+Strip::Square& Strip::make(const StripItem& item) {
+  Square square;
+  auto& bar = parts_.make<ui::KitBox>(Gtk::ORIENTATION_HORIZONTAL, ATK_ROLE_PANEL);
+  square.bar = &bar;
+  bar.get_style_context()->add_class(css::STRIP_BOUNDARY);
+  bar.set_size_request(2, -1);
+  bar.set_margin_start(6 - ui::space::S_1);
+  bar.set_margin_end(6 - ui::space::S_1);
+  ui::a11y::setHidden(bar);
+  // The strip alone shows and hides its parts, whatever shows the page.
+  bar.set_no_show_all(true);
+  bar.set_visible(item.state == StripState::New);
+  row_.pack_start(bar, false, false);
+  auto& box = parts_.make<ui::KitBox>(Gtk::ORIENTATION_VERTICAL, ATK_ROLE_LIST_ITEM);
+  square.box = &box;
+  box.set_no_show_all(true);
+  box.set_spacing(2);
+  box.get_style_context()->add_class(css::STRIP_SQUARE);
+  box.get_style_context()->add_class(squareClass(item.state));
+  box.set_size_request(48, 48);
+  square.number =
+      &text(parts_, item.number, ui::TextVariant::Num, ui::TextTone::Ink, css::STRIP_NUMBER);
+  square.number->set_xalign(0.5);
+  square.number->show();
+  box.pack_start(*square.number, false, false);
+  showNote(square, item);
+  box.set_valign(Gtk::ALIGN_CENTER);
+  ui::a11y::setRole(box, ATK_ROLE_LIST_ITEM);
+  ui::a11y::setName(box, item.said);
+  ui::a11y::setLeaf(box, true);
+  row_.pack_start(box, false, false);
+  square.painted = item;
+  pool_.push_back(square);
+  return pool_.back();
 }
 
-void Strip::repaint(Square& square, const StripItem& was, const StripItem& item) {
+void Strip::paint(Square& square, const StripItem& item) {
+  const StripItem& was = square.painted;
+  if (was == item) return;
+  square.bar->set_visible(item.state == StripState::New);
   square.number->setContent(item.number);
   if (was.state != item.state) {
     auto style = square.box->get_style_context();
@@ -145,6 +150,7 @@ void Strip::repaint(Square& square, const StripItem& was, const StripItem& item)
   }
   showNote(square, item);
   if (was.said != item.said) ui::a11y::setName(*square.box, item.said);
+  square.painted = item;
 }
 
 // Under the number, a done start's check, any other start's short word.
@@ -152,6 +158,7 @@ void Strip::showNote(Square& square, const StripItem& item) {
   const bool done = item.state == StripState::Done;
   if (done && !square.check) {
     square.check = &parts_.make<ui::Icon>(ui::Glyph::Check, 12);
+    square.check->set_no_show_all(true);
     square.check->set_halign(Gtk::ALIGN_CENTER);
     square.check->get_style_context()->add_class(css::STRIP_NOTE);
     square.box->pack_start(*square.check, false, false);
@@ -159,6 +166,7 @@ void Strip::showNote(Square& square, const StripItem& item) {
   if (!done && !square.note) {
     square.note =
         &text(parts_, item.note, ui::TextVariant::Label, ui::TextTone::Ink3, css::STRIP_NOTE);
+    square.note->set_no_show_all(true);
     square.note->set_xalign(0.5);
     square.box->pack_start(*square.note, false, false);
   }

@@ -17,8 +17,9 @@ namespace velto::screens::moderator {
 
 // A row of squares, one per start, that scrolls sideways without a scroll
 // bar and keeps the start on the floor (or else next) a third of the way in.
-// A call or a mark changes a square or two: while the starts and the
-// category boundaries stay, the squares are repainted where they stand.
+// A call or a mark changes a square or two, which are repainted where they
+// stand; a new category or one more start paints the squares it has anew
+// and hides those it does not need, so a switch makes no widgets.
 class Strip : public Gtk::ScrolledWindow {
  public:
   Strip();
@@ -27,21 +28,26 @@ class Strip : public Gtk::ScrolledWindow {
   const std::vector<Gtk::Box*>& squares() const { return squares_; }
 
  private:
+  // A place in the row: the bar before a new category's first start, the
+  // square, and what the square was last painted with.
   struct Square {
+    Gtk::Box* bar = nullptr;
     Gtk::Box* box = nullptr;
     ui::Text* number = nullptr;
     ui::Text* note = nullptr;   // made when first needed
     ui::Icon* check = nullptr;  // made when first needed
+    StripItem painted;
   };
-  void build(const std::vector<StripItem>& items);
-  void repaint(Square& square, const StripItem& was, const StripItem& item);
+  Square& make(const StripItem& item);
+  void paint(Square& square, const StripItem& item);
   void showNote(Square& square, const StripItem& item);
   void keepInSight();
 
   Gtk::Box row_;
   std::vector<StripItem> items_;
   std::vector<Gtk::Box*> squares_;
-  std::vector<Square> drawn_;
+  // Every square made, the first `items_.size()` shown.
+  std::vector<Square> pool_;
   std::optional<std::string> followed_;
   bool pending_ = false;
   sigc::connection placed_;
