@@ -1073,3 +1073,34 @@ TEST_F(ModeratorScreenTest, AViewOfAnotherShapePaintsTheStripInTheSquaresItHas) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModeratorScreenTest, ACallButtonComingAndGoingLeavesTheFrameWhereItStands) {
+  // The category's last start judged and nobody next: the call button goes,
+  // and comes back with the next start. Only a phone's dock follows it.
+  shared::FlowView done = floorView();
+  done.next.clear();
+  for (const auto& [width, height] : std::vector<std::pair<int, int>>{{1280, 800}, {800, 1280}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    view_ = floorView();
+    open(width, height);
+    ASSERT_TRUE(screen_->actions().call.shown);
+    Gtk::Widget* dockRow = screen_->againButton().get_parent();
+    Gtk::Widget* floorHolder = screen_->floor().get_parent();
+    ASSERT_NE(dockRow, nullptr);
+    const Departures goings(*dockRow);
+    for (const shared::FlowView& view : {done, floorView()}) {
+      serve(view);
+      ASSERT_EQ(*screen_->view(), view);
+      EXPECT_EQ(screen_->actions().call.shown, !view.next.empty());
+      EXPECT_EQ(screen_->callButton().is_visible(), !view.next.empty());
+      EXPECT_EQ(goings.count(), 0) << "the dock was built anew";
+      EXPECT_EQ(screen_->againButton().get_parent(), dockRow);
+      EXPECT_EQ(screen_->floor().get_parent(), floorHolder);
+    }
+    screen_.reset();
+  }
+}
+
+}  // namespace

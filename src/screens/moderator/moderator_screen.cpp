@@ -502,10 +502,15 @@ void ModeratorScreen::arrange() {
   const bool phone = layout_ == ModeratorLayout::Phone;
   const bool listView =
       layout_ == ModeratorLayout::LandscapeList || layout_ == ModeratorLayout::PortraitList;
-  std::string placement = std::to_string(static_cast<int>(layout_)) + "|" +
-                          (actions_.previewing ? "p" : "") + "|" + zone_ + "|" +
-                          (actions_.call.shown ? "c" : "") + "|" +
-                          std::to_string(actions_.switches.size());
+  // What decides where the parts stand: only a phone places its dock by the
+  // call button and its lanes' switches, so elsewhere a category confirmed
+  // or a lane opened moves nothing and builds nothing.
+  std::string placement =
+      std::to_string(static_cast<int>(layout_)) + "|" + (actions_.previewing ? "p" : "");
+  if (phone) {
+    placement += "|" + zone_ + "|" + (actions_.call.shown ? "c" : "") + "|" +
+                 std::to_string(actions_.switches.size());
+  }
   if (placement == placement_) return;
   placement_ = placement;
   if (phone) {
