@@ -22,14 +22,18 @@ int charPixels(PangoLayout* layout) {
   return width;
 }
 
-struct Widths {
-  int narrowest = 0;  // Pango units
+// The words laid out on one line: both widths (Pango units), the height and
+// the baseline (pixels).
+struct OneLine {
+  int narrowest = 0;
   int natural = 0;
+  int height = 0;
+  int baseline = 0;
 };
 
 // One pass over the clusters of the words on one line: the widest run
 // between two places a line may break, spaces not counted.
-Widths layoutWidths(GtkLabel* label) {
+OneLine layOut(GtkLabel* label) {
   PangoLayout* layout = pango_layout_copy(gtk_label_get_layout(label));
   pango_layout_set_width(layout, -1);
   PangoRectangle logical;
@@ -63,7 +67,7 @@ Widths layoutWidths(GtkLabel* label) {
   } while (pango_layout_iter_next_cluster(iter));
   pango_layout_iter_free(iter);
 
-  Widths w;
+  OneLine w;
   w.natural = logical.width;
   // Where a word may break between letters, GTK's narrowest layout holds a
   // letter (or `width-chars` characters) a line; its hyphen is not counted.
@@ -75,7 +79,45 @@ Widths layoutWidths(GtkLabel* label) {
     w.narrowest = std::max(w.narrowest, least);
   }
   w.narrowest = std::min(w.narrowest, w.natural);
+  w.height = PANGO_PIXELS_CEIL(logical.height);
+  w.baseline = pango_layout_get_baseline(layout) / PANGO_SCALE;
   g_object_unref(layout);
+  return w;
+}
+
+GQuark oneLineQuark() {
+  static const GQuark quark = g_quark_from_static_string("velto-one-line");
+  return quark;
+}
+
+GQuark followedQuark() {
+  static const GQuark quark = g_quark_from_static_string("velto-one-line-followed");
+  return quark;
+}
+
+void forget(GObject* label) {
+  g_object_set_qdata(label, oneLineQuark(), nullptr);
+}
+
+// GTK asks for the widths and the heights apart, each of which laid a copy of
+// the words out anew: they are laid out once, until the label's words,
+// properties or style change.
+OneLine oneLine(GtkLabel* label) {
+  GObject* object = G_OBJECT(label);
+  if (const auto* kept = static_cast<const OneLine*>(g_object_get_qdata(object, oneLineQuark()))) {
+    return *kept;
+  }
+  if (!g_object_get_qdata(object, followedQuark())) {
+    g_object_set_qdata(object, followedQuark(), GINT_TO_POINTER(1));
+    g_signal_connect(object, "notify",
+                     G_CALLBACK(+[](GObject* o, GParamSpec*, gpointer) { forget(o); }), nullptr);
+    for (const char* signal : {"style-updated", "direction-changed", "screen-changed"}) {
+      g_signal_connect_swapped(object, signal, G_CALLBACK(forget), object);
+    }
+  }
+  const OneLine w = layOut(label);
+  g_object_set_qdata_full(object, oneLineQuark(), new OneLine(w),
+                          [](gpointer kept) { delete static_cast<OneLine*>(kept); });
   return w;
 }
 
@@ -120,7 +162,7 @@ void preferredWidth(GtkWidget* widget, int* minimum, int* natural) {
     labelClass()->get_preferred_width(widget, minimum, natural);
     return;
   }
-  const Widths w = layoutWidths(label);
+  const OneLine w = oneLine(label);
   const Box box = boxOf(widget, GTK_ORIENTATION_HORIZONTAL);
   *minimum = std::max(PANGO_PIXELS_CEIL(w.narrowest), box.least) + box.extra;
   *natural = std::max(PANGO_PIXELS_CEIL(w.natural), box.least) + box.extra;
@@ -129,16 +171,10 @@ void preferredWidth(GtkWidget* widget, int* minimum, int* natural) {
 // Asked with no width, GTK gives a label that may wrap the height of its
 // words on one line (the lower of its narrowest and widest layouts).
 void oneLineHeight(GtkWidget* widget, int* height, int* baseline) {
-  PangoLayout* layout = pango_layout_copy(gtk_label_get_layout(GTK_LABEL(widget)));
-  pango_layout_set_width(layout, -1);
-  PangoRectangle logical;
-  pango_layout_get_extents(layout, nullptr, &logical);
-  const int words = PANGO_PIXELS_CEIL(logical.height);
-  const int line = pango_layout_get_baseline(layout) / PANGO_SCALE;
-  g_object_unref(layout);
+  const OneLine w = oneLine(GTK_LABEL(widget));
   const Box box = boxOf(widget, GTK_ORIENTATION_VERTICAL);
-  *height = std::max(words, box.least) + box.extra;
-  *baseline = line + box.before + std::max(0, box.least - words) / 2;
+  *height = std::max(w.height, box.least) + box.extra;
+  *baseline = w.baseline + box.before + std::max(0, box.least - w.height) / 2;
 }
 
 void preferredHeight(GtkWidget* widget, int* minimum, int* natural) {

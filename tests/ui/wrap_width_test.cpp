@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <gtkmm/cssprovider.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "kit_fixture.hpp"
 #include "ui/text.hpp"
+#include "ui_support.hpp"
 
 using namespace velto::ui;
 
@@ -106,6 +109,49 @@ TEST_F(WrapWidthTest, AsksForTheRoomGtkWouldGiveIt) {
     box_.remove(gtk);
     box_.remove(ours);
   }
+}
+
+TEST_F(WrapWidthTest, AskedAgainAfterAChangeItAsksForTheRoomOfWhatItShowsNow) {
+  // Measured once, then changed: the room asked is that of a label made so.
+  Gtk::Label anchor("·");
+  show(anchor);
+  const auto css = Gtk::CssProvider::create();
+  css->load_from_data(".big { font-size: 30px; }");
+  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  const std::pair<const char*, std::function<void(Gtk::Label&)>> changes[] = {
+      {"words", [](Gtk::Label& l) { l.set_text("Porota B ještě nepotvrdila připravenost"); }},
+      {"wrap mode", [](Gtk::Label& l) { l.set_line_wrap_mode(Pango::WRAP_CHAR); }},
+      {"characters at least", [](Gtk::Label& l) { l.set_width_chars(120); }},
+      {"style", [](Gtk::Label& l) { l.get_style_context()->add_class("big"); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    WrapLabel changed;
+    dress(changed, CASES[0]);
+    box_.pack_start(changed, Gtk::PACK_SHRINK);
+    changed.show();
+    const Sizes before = sizesOf(changed);
+    change(changed);
+    // A style takes effect, as every change a frame shows, with the frame's layout.
+    ASSERT_TRUE(velto::testing::oneFrame(window_));
+    const Sizes got = sizesOf(changed);
+    WrapLabel fresh;
+    dress(fresh, CASES[0]);
+    change(fresh);
+    box_.pack_start(fresh, Gtk::PACK_SHRINK);
+    fresh.show();
+    const Sizes want = sizesOf(fresh);
+    EXPECT_TRUE(before.minWidth != want.minWidth || before.natWidth != want.natWidth)
+        << "the change changes nothing";
+    EXPECT_EQ(got.minWidth, want.minWidth);
+    EXPECT_EQ(got.natWidth, want.natWidth);
+    EXPECT_EQ(got.minHeight, want.minHeight);
+    EXPECT_EQ(got.baseline, want.baseline);
+    box_.remove(changed);
+    box_.remove(fresh);
+  }
+  Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), css);
 }
 
 }  // namespace
