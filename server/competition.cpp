@@ -165,6 +165,7 @@ void Competition::loadFromStore() {
   }
   // The model is the log read again from the seed: a restart keeps it all.
   model_ = Model(seed_);
+  views_.moved();
   constexpr std::int64_t kPage = 1000;
   for (std::int64_t after = 0; after < headSeq_;) {
     const auto page = store_.eventsAfter(after, kPage);
@@ -709,6 +710,7 @@ std::vector<std::string> Competition::commit(const Cause& cause, Change change,
     headSeq_ = e.seq;
     headEpoch_ = e.epoch;
     model_.apply(e.type, e.data);
+    views_.moved();
     ids.push_back(e.id);
     batch.events.push_back(std::move(e));
     batch.eventDevices.push_back({cause.actorDevice, std::move(draft.subject)});

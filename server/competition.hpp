@@ -20,6 +20,7 @@
 #include "seed.hpp"
 #include "shared/live/protocol.hpp"
 #include "store.hpp"
+#include "view_cache.hpp"
 
 namespace velto::server {
 
@@ -79,6 +80,9 @@ class Competition {
   const Seed& seed() const { return seed_; }
   // The competition the log has made, for the views.
   const Model& model() const { return model_; }
+  // The views' answers, made once for each state of the model. Read only
+  // once the writes are flushed: the model runs ahead of the disk.
+  ViewCache& views() { return views_; }
   const std::string& instance() const { return instance_; }
 
   // The server's clock; tests move it forward to expire codes without waiting.
@@ -210,6 +214,7 @@ class Competition {
 
   Seed seed_;
   Model model_;
+  ViewCache views_{model_};
   Store store_;
   std::string instance_;
   CompetitionListener* listener_ = nullptr;

@@ -42,7 +42,10 @@ void limitRequests(SoupServer* server) {
 }
 
 void answerJson(SoupServerMessage* msg, int status, const nlohmann::json& body) {
-  const std::string text = body.dump();
+  answerJsonText(msg, status, body.dump());
+}
+
+void answerJsonText(SoupServerMessage* msg, int status, const std::string& text) {
   soup_server_message_set_status(msg, static_cast<guint>(status), nullptr);
   soup_server_message_set_response(msg, "application/json", SOUP_MEMORY_COPY, text.data(),
                                    text.size());

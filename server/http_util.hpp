@@ -15,6 +15,8 @@
 namespace velto::server {
 
 void answerJson(SoupServerMessage* msg, int status, const nlohmann::json& body);
+// `text`: JSON already written out.
+void answerJsonText(SoupServerMessage* msg, int status, const std::string& text);
 void answerRefusal(SoupServerMessage* msg, const Refused& refused);
 
 // No request comes near these: a command is a few hundred bytes, its headers

@@ -208,7 +208,8 @@ bool LiveApi::serveLive(SoupServerMessage* msg, const Route& route) {
 
 bool LiveApi::serveModelView(SoupServerMessage* msg, const Hall::Entry& at, const Caller& caller,
                              const std::string& endpoint) {
-  const Competition& competition = *at.competition;
+  Competition& competition = *at.competition;
+  ViewCache& views = competition.views();
   const auto may = [&](std::initializer_list<const char*> functions) {
     if (caller.debug) return;
     for (const char* f : functions) {
@@ -220,12 +221,12 @@ bool LiveApi::serveModelView(SoupServerMessage* msg, const Hall::Entry& at, cons
   const Model& model = competition.model();
   if (endpoint == "flow") {
     may({"moderator", "head_judge", "it"});
-    answerJson(msg, 200, json(model.flowView(placesOf(competition, at.streams->onlineDevices()))));
+    answerJsonText(msg, 200, views.flow(placesOf(competition, at.streams->onlineDevices())));
     return true;
   }
   if (endpoint == "results") {
     may({"head_judge", "it"});
-    answerJson(msg, 200, json(model.resultsView()));
+    answerJsonText(msg, 200, views.results());
     return true;
   }
   if (endpoint == "checkin") {
@@ -237,7 +238,7 @@ bool LiveApi::serveModelView(SoupServerMessage* msg, const Hall::Entry& at, cons
         throw Refused(400, "bad_query", "Takový soutěžní den v soutěži není.");
       }
     }
-    answerJson(msg, 200, json(model.checkInView(day)));
+    answerJsonText(msg, 200, views.checkIn(day));
     return true;
   }
   // "seat": the device's own place, or the place the head judge acts for.
@@ -245,7 +246,7 @@ bool LiveApi::serveModelView(SoupServerMessage* msg, const Hall::Entry& at, cons
     if (!caller.station) {
       throw Refused(403, "not_a_place", "Toto zařízení nemá místo u stolu.");
     }
-    answerJson(msg, 200, json(model.seatView(*caller.station, std::nullopt)));
+    answerJsonText(msg, 200, views.seat(*caller.station, std::nullopt));
     return true;
   }
   may({"head_judge"});
@@ -277,7 +278,7 @@ bool LiveApi::serveModelView(SoupServerMessage* msg, const Hall::Entry& at, cons
     }
     category = it->second;
   }
-  answerJson(msg, 200, json(model.seatView(station, category)));
+  answerJsonText(msg, 200, views.seat(station, category));
   return true;
 }
 

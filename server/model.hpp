@@ -32,6 +32,7 @@ struct Draft {
 struct PlaceDevice {
   shared::Station station;
   bool online = false;
+  friend bool operator==(const PlaceDevice&, const PlaceDevice&) = default;
 };
 
 // What the seed says; none of it changes while the competition runs.

@@ -217,6 +217,46 @@ TEST_F(GroupCommit, ALostGroupTakesTheGroupJudgedOnTopOfItAlong) {
   for (const auto& e : page.events) EXPECT_TRUE(e.chain_ok) << e.id;
 }
 
+TEST_F(GroupCommit, AViewReadAfterAGroupIsWhatTheLogHolds) {
+  Caller moderator = caller_;
+  moderator.device.id = "dev-mod";
+  moderator.function = "moderator";
+  moderator.actor = {{"kind", "device"}, {"device", "dev-mod"}};
+  const auto open = [&](const std::string& id) {
+    const json body = {
+        {"command_id", id}, {"type", "category.switch"}, {"data", {{"panel", "pA"}}}};
+    return competition_->command(moderator, body.dump());
+  };
+  const auto fresh = [&] { return json(competition_->model().flowView({})).dump(); };
+  const auto turnLoop = [] {
+    for (int turn = 0; turn < 1000 && g_main_context_iteration(nullptr, FALSE); ++turn) {
+    }
+  };
+  ASSERT_TRUE(competition_->flushWrites());
+  const std::string before = competition_->views().flow({});
+  EXPECT_EQ(before, fresh());
+
+  // The disk refuses the switch: memory judged it, then went back.
+  const std::string lost = shared::newCommandId();
+  runSql(path_, "CREATE TRIGGER refuse BEFORE INSERT ON events WHEN NEW.command_id = '" + lost +
+                    "' BEGIN SELECT RAISE(ABORT, 'no room'); END");
+  turnLoop();
+  ASSERT_EQ(open(lost).status, 200);
+  turnLoop();
+  EXPECT_FALSE(competition_->flushWrites());
+  turnLoop();
+  EXPECT_EQ(competition_->views().flow({}), before) << "a lost event showed in the view";
+
+  // Again, durable: the next read shows it.
+  runSql(path_, "DROP TRIGGER refuse");
+  ASSERT_EQ(open(lost).status, 200);
+  ASSERT_TRUE(competition_->flushWrites());
+  const std::string after = competition_->views().flow({});
+  EXPECT_EQ(after, fresh());
+  EXPECT_NE(after, before);
+  EXPECT_EQ(json::parse(after)["panels"][0].value("open_category", ""), "cA");
+}
+
 TEST_F(GroupCommit, TheLogIsCopiedBackIntoTheDatabaseBehindTheWriter) {
   const auto bytes = [](const std::string& path) {
     GStatBuf st;
