@@ -492,8 +492,92 @@ const ReadGlyph& readOnce(Glyph glyph) {
 
 }  // namespace
 
-void drawGlyph(const Cairo::RefPtr<Cairo::Context>& cr, Glyph glyph, double x, double y,
-               double side, const Gdk::RGBA& ink) {
+namespace {
+
+// The glyph's drawing steps in turn: a filled shape is a fill and then a
+// stroke, any other a stroke.
+template <class Step>
+void eachStep(const ReadGlyph& read, Step step) {
+  for (const ReadGlyph::Shape& shape : read.shapes) {
+    if (shape.fill) step(shape.path.get(), true);
+    step(shape.path.get(), false);
+  }
+}
+
+// One step on `cr`, in its source, with the hall's stroke.
+void runStep(cairo_t* cr, const cairo_path_t* path, bool fill) {
+  cairo_set_line_width(cr, kit::icon::STROKE);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_new_path(cr);
+  cairo_append_path(cr, path);
+  if (fill) {
+    cairo_fill(cr);
+  } else {
+    cairo_stroke(cr);
+  }
+}
+
+// A glyph at one size and one place on the pixel grid of one kind of
+// surface: each drawing step's coverage, so that the ink stays a source
+// like any other. Stroking the glyph's curves in software cost more than the
+// rest of an icon's frame; painting a mask costs next to nothing.
+struct MaskKey {
+  Glyph glyph;
+  double side;    // in device pixels
+  double fx, fy;  // where the glyph's corner falls within its pixel
+  double kx, ky;  // the surface's device scale
+  cairo_surface_type_t type;
+  const void* device;  // the masks are kept on the surface's own device
+  cairo_antialias_t antialias;
+  auto operator<=>(const MaskKey&) const = default;
+};
+
+struct GlyphMasks {
+  int margin = 0;  // device pixels each mask reaches beyond the glyph's corner
+  std::vector<std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>> steps;
+};
+
+// A few glyphs at a few sizes, in a few inks' worth of places: full, it is
+// emptied rather than picking what to drop.
+constexpr std::size_t MASKS_KEPT = 256;
+// Larger glyphs are drawn as they are: rare, and their masks would be big.
+constexpr double MASK_SIDE_MAX = 256;
+
+std::map<MaskKey, GlyphMasks>& masksKept() {
+  static std::map<MaskKey, GlyphMasks> kept;
+  return kept;
+}
+
+GlyphMasks makeMasks(cairo_surface_t* target, const ReadGlyph& read, const MaskKey& key) {
+  GlyphMasks out;
+  // Half the stroke, its round caps and joins, and a pixel for the edge.
+  out.margin = static_cast<int>(std::ceil(kit::icon::STROKE / 2 * key.side / read.side)) + 1;
+  const double w = std::ceil(key.fx + key.side) + 2 * out.margin;
+  const double h = std::ceil(key.fy + key.side) + 2 * out.margin;
+  eachStep(read, [&](const cairo_path_t* path, bool fill) {
+    // A similar surface keeps the mask where the target's pixels are (the
+    // X server's for a window); its size is asked in the target's units.
+    cairo_surface_t* mask = cairo_surface_create_similar(target, CAIRO_CONTENT_ALPHA,
+                                                         static_cast<int>(std::ceil(w / key.kx)),
+                                                         static_cast<int>(std::ceil(h / key.ky)));
+    cairo_t* cr = cairo_create(mask);
+    cairo_set_antialias(cr, key.antialias);
+    cairo_scale(cr, 1 / key.kx, 1 / key.ky);
+    cairo_translate(cr, out.margin + key.fx, out.margin + key.fy);
+    cairo_scale(cr, key.side / read.side, key.side / read.side);
+    runStep(cr, path, fill);
+    cairo_destroy(cr);
+    cairo_surface_flush(mask);
+    out.steps.emplace_back(mask, &cairo_surface_destroy);
+  });
+  return out;
+}
+
+}  // namespace
+
+void strokeGlyph(const Cairo::RefPtr<Cairo::Context>& cr, Glyph glyph, double x, double y,
+                 double side, const Gdk::RGBA& ink) {
   const ReadGlyph& read = readOnce(glyph);
   if (read.side <= 0) return;
   cr->save();
@@ -502,15 +586,66 @@ void drawGlyph(const Cairo::RefPtr<Cairo::Context>& cr, Glyph glyph, double x, d
   // The glyphs say `currentColor` and a stroke width of 2: the context's ink
   // and the hall's stroke take their place.
   Gdk::Cairo::set_source_rgba(cr, ink);
-  cr->set_line_width(kit::icon::STROKE);
-  cr->set_line_cap(Cairo::LINE_CAP_ROUND);
-  cr->set_line_join(Cairo::LINE_JOIN_ROUND);
-  for (const ReadGlyph::Shape& shape : read.shapes) {
-    cr->begin_new_path();
-    cairo_append_path(cr->cobj(), shape.path.get());
-    if (shape.fill) cr->fill_preserve();
-    cr->stroke();
+  eachStep(read, [&](const cairo_path_t* path, bool fill) { runStep(cr->cobj(), path, fill); });
+  cr->restore();
+}
+
+void drawGlyph(const Cairo::RefPtr<Cairo::Context>& cr, Glyph glyph, double x, double y,
+               double side, const Gdk::RGBA& ink) {
+  const ReadGlyph& read = readOnce(glyph);
+  if (read.side <= 0) return;
+  cairo_t* c = cr->cobj();
+  cairo_surface_t* target = cairo_get_group_target(c);
+  // Where the glyph falls on the target's pixels: the context's matrix, then
+  // the surface's own scale and offset.
+  double kx = 1, ky = 1, offX = 0, offY = 0;
+  cairo_surface_get_device_scale(target, &kx, &ky);
+  cairo_surface_get_device_offset(target, &offX, &offY);
+  double ox = x, oy = y, ax = x + side, ay = y, bx = x, by = y + side;
+  cairo_user_to_device(c, &ox, &oy);
+  cairo_user_to_device(c, &ax, &ay);
+  cairo_user_to_device(c, &bx, &by);
+  // Masks fit a glyph standing upright, as square in pixels as in units.
+  if (ay != oy || bx != ox || by - oy != ax - ox || kx != ky) {
+    strokeGlyph(cr, glyph, x, y, side, ink);
+    return;
   }
+  const double ds = (ax - ox) * kx;
+  if (!(ds > 0) || ds > MASK_SIDE_MAX) {
+    strokeGlyph(cr, glyph, x, y, side, ink);
+    return;
+  }
+  const double px = ox * kx + offX, py = oy * ky + offY;
+  const MaskKey key{glyph,
+                    ds,
+                    px - std::floor(px),
+                    py - std::floor(py),
+                    kx,
+                    ky,
+                    cairo_surface_get_type(target),
+                    cairo_surface_get_device(target),
+                    cairo_get_antialias(c)};
+  auto& kept = masksKept();
+  auto it = kept.find(key);
+  if (it != kept.end() &&
+      cairo_surface_status(it->second.steps.front().get()) != CAIRO_STATUS_SUCCESS) {
+    kept.erase(it);
+    it = kept.end();
+  }
+  if (it == kept.end()) {
+    GlyphMasks masks = makeMasks(target, read, key);
+    if (masks.steps.empty()) return;
+    if (kept.size() >= MASKS_KEPT) kept.clear();
+    it = kept.emplace(key, std::move(masks)).first;
+  }
+  const GlyphMasks& masks = it->second;
+  // The masks' pixels on the target's: the glyph's corner pixel, less the margin.
+  cr->save();
+  cairo_identity_matrix(c);
+  const double mx = (std::floor(px) - masks.margin - offX) / kx;
+  const double my = (std::floor(py) - masks.margin - offY) / ky;
+  Gdk::Cairo::set_source_rgba(cr, ink);
+  for (const auto& mask : masks.steps) cairo_mask_surface(c, mask.get(), mx, my);
   cr->restore();
 }
 

@@ -108,8 +108,13 @@ std::string glyphResource(Glyph glyph);
 
 // Draws the glyph into the square at (x, y) of `side` px, in `ink`, with the
 // hall's stroke width. Throws Glib::Error when the resource cannot be read.
+// An upright glyph is painted through masks kept per size, place within the
+// pixel and kind of surface, stroked once; any other is stroked as it is.
 void drawGlyph(const Cairo::RefPtr<Cairo::Context>& cr, Glyph glyph, double x, double y,
                double side, const Gdk::RGBA& ink);
+// The same glyph stroked straight onto `cr`, as the masks are made.
+void strokeGlyph(const Cairo::RefPtr<Cairo::Context>& cr, Glyph glyph, double x, double y,
+                 double side, const Gdk::RGBA& ink);
 
 // A glyph on the text's line, in the colour of the text around it. It never
 // takes focus, never shrinks and is hidden from assistive technology: the

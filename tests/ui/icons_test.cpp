@@ -119,7 +119,135 @@ TEST(Glyphs, TheInkIsTheOneGiven) {
   EXPECT_EQ(px[0], 0x4e);
 }
 
+// The pixels of `surface` (any kind) as an image: a window's live on the X server.
+Cairo::RefPtr<Cairo::ImageSurface> pixelsOf(cairo_surface_t* surface, int w, int h) {
+  auto image = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+  auto cr = Cairo::Context::create(image);
+  cr->set_operator(Cairo::OPERATOR_SOURCE);
+  cairo_set_source_surface(cr->cobj(), surface, 0, 0);
+  cr->paint();
+  image->flush();
+  return image;
+}
+
+// How many pixels of two same-sized images differ, and by how much at most
+// in their cover and in their colour.
+struct Apart {
+  int pixels = 0;
+  int alpha = 0;
+  int colour = 0;
+};
+Apart apart(const Cairo::RefPtr<Cairo::ImageSurface>& a,
+            const Cairo::RefPtr<Cairo::ImageSurface>& b) {
+  Apart out;
+  for (int y = 0; y < a->get_height(); ++y) {
+    const unsigned char* pa = a->get_data() + y * a->get_stride();
+    const unsigned char* pb = b->get_data() + y * b->get_stride();
+    for (int x = 0; x < a->get_width(); ++x) {
+      bool differs = false;
+      for (int i = 0; i < 4; ++i) {
+        const int d = std::abs(pa[4 * x + i] - pb[4 * x + i]);
+        int& most = i == 3 ? out.alpha : out.colour;
+        most = std::max(most, d);
+        differs = differs || d;
+      }
+      out.pixels += differs;
+    }
+  }
+  return out;
+}
+
+// A place and a size for a glyph, in user units, on a surface at a device scale.
+struct Placing {
+  double x, y, side, scale;
+  const char* ink;
+};
+
+// Draws each placing twice, kept and stroked, on surfaces `make` gives, each
+// over a ground that is not blank, and hands both pictures to `check`.
+template <class Make, class Check>
+void drawBothWays(Make make, const std::vector<Placing>& placings, Check check) {
+  for (const Placing& p : placings) {
+    for (Glyph glyph : ALL_GLYPHS) {
+      SCOPED_TRACE(std::string(glyphFileName(glyph)) + " at " + std::to_string(p.x) + "," +
+                   std::to_string(p.y) + " side " + std::to_string(p.side) + " scale " +
+                   std::to_string(p.scale) + " in " + p.ink);
+      const int w = static_cast<int>(std::ceil((p.x + p.side) * p.scale)) + 6;
+      const int h = static_cast<int>(std::ceil((p.y + p.side) * p.scale)) + 6;
+      Cairo::RefPtr<Cairo::ImageSurface> pictures[2];
+      for (int kept = 0; kept < 2; ++kept) {
+        cairo_surface_t* surface = make(w, h);
+        cairo_surface_set_device_scale(surface, p.scale, p.scale);
+        {
+          auto cr =
+              Cairo::Context::create(Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(surface)));
+          cr->set_source_rgb(0.93, 0.95, 1.0);
+          cr->paint();
+          (kept ? drawGlyph : strokeGlyph)(cr, glyph, p.x, p.y, p.side, Gdk::RGBA(p.ink));
+        }
+        cairo_surface_set_device_scale(surface, 1, 1);
+        pictures[kept] = pixelsOf(surface, w, h);
+      }
+      check(pictures[0], pictures[1]);
+    }
+  }
+}
+
+// Sizes, places within the pixel, scales and inks in an order that draws each
+// glyph again with only one of them changed: a mask kept for the one before
+// would show.
+const std::vector<Placing> PLACINGS{
+    {0, 0, 16, 1, "#0b1533"},
+    {0, 0, 16, 1, "#1436b9"},
+    {0, 0, 20, 1, "#1436b9"},
+    {0.5, 0.5, 20, 1, "#1436b9"},
+    {3.25, 7.75, 20, 1, "#1436b9"},
+    {0.5, 0.5, 20, 2, "#1436b9"},
+    {0.5, 0.5, 20, 2, "rgba(11,110,78,0.55)"},
+    {2, 1, 48, 1, "#8a1240"},
+};
+
+// In memory, pixman rounds a colour through a mask a step apart from a
+// stroke's own spans now and then: the cover is the same, a channel at most
+// one in 255 apart.
+TEST(Glyphs, KeptMasksPaintWhatStrokingPaintsOnAnImage) {
+  drawBothWays([](int w, int h) { return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h); },
+               PLACINGS,
+               [](const auto& stroked, const auto& kept) {
+                 const Apart a = apart(stroked, kept);
+                 EXPECT_EQ(a.alpha, 0);
+                 EXPECT_LE(a.colour, 1);
+               });
+}
+
 class IconTest : public velto::testing::KitWindow {};
+
+TEST_F(IconTest, KeptMasksPaintWhatStrokingPaintsOnTheXServer) {
+  Gtk::Label here("x");
+  show(here);
+  auto gdkWindow = window_.get_window();
+  drawBothWays(
+      [&](int w, int h) {
+        return gdk_window_create_similar_surface(gdkWindow->gobj(), CAIRO_CONTENT_COLOR, w, h);
+      },
+      PLACINGS,
+      [](const auto& stroked, const auto& kept) { EXPECT_EQ(apart(stroked, kept).pixels, 0); });
+}
+
+TEST_F(IconTest, AGlyphTurnedOrStretchedIsStrokedAsItIs) {
+  auto stroked = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 40, 40);
+  auto kept = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 40, 40);
+  for (auto* s : {&stroked, &kept}) {
+    auto cr = Cairo::Context::create(*s);
+    cr->translate(20, 20);
+    cr->rotate(0.3);
+    cr->scale(1, 1.4);
+    (s == &kept ? drawGlyph : strokeGlyph)(cr, Glyph::Hourglass, -10, -10, 20,
+                                           Gdk::RGBA("#0b1533"));
+    (*s)->flush();
+  }
+  EXPECT_EQ(apart(stroked, kept).pixels, 0);
+}
 
 TEST_F(IconTest, WithoutASizeItIs115TimesTheTextAroundIt) {
   Icon free(Glyph::Check);
