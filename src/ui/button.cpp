@@ -82,6 +82,7 @@ Button::Button(const Glib::ustring& label, ButtonVariant variant, ButtonSize siz
   cell_.set_homogeneous(true);
   cell_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
   cell_.set_halign(Gtk::ALIGN_CENTER);
+  keepClipAround(cell_);
   idle_.pack_start(icon_, Gtk::PACK_SHRINK);
   idle_.pack_start(label_, Gtk::PACK_SHRINK);
   working_.pack_start(loader_, Gtk::PACK_SHRINK);
@@ -109,6 +110,17 @@ Button::Button(const Glib::ustring& label, ButtonVariant variant, ButtonSize siz
   frame_.add(control_);
   frame_.add_overlay(status_);
   frame_.set_overlay_pass_through(status_, true);
+  // The line draws nothing, and lies in a window of its own from the frame's
+  // corner: joined as GTK joins it, the frame's area reached the window's.
+  frame_.signal_size_allocate().connect(
+      [this](Gtk::Allocation& allocation) {
+        GdkRectangle clip = *allocation.gobj();
+        GdkRectangle controlClip;
+        gtk_widget_get_clip(GTK_WIDGET(control_.gobj()), &controlClip);
+        gdk_rectangle_union(&clip, &controlClip, &clip);
+        gtk_widget_set_clip(GTK_WIDGET(frame_.gobj()), &clip);
+      },
+      true);
   pack_start(frame_, Gtk::PACK_SHRINK);
   pack_start(reason_, Gtk::PACK_SHRINK);
   frame_.show();

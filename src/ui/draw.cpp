@@ -33,6 +33,22 @@ void addClass(Gtk::Widget& widget, const std::string& name) {
   widget.get_style_context()->add_class(name);
 }
 
+void keepClipAround(Gtk::Stack& stack) {
+  stack.signal_size_allocate().connect(
+      [&stack](Gtk::Allocation& allocation) {
+        GdkRectangle clip = *allocation.gobj();
+        if (Gtk::Widget* page = stack.get_visible_child()) {
+          GdkRectangle pageClip;
+          gtk_widget_get_clip(page->gobj(), &pageClip);
+          pageClip.x += allocation.get_x();
+          pageClip.y += allocation.get_y();
+          gdk_rectangle_union(&clip, &pageClip, &clip);
+        }
+        gtk_widget_set_clip(GTK_WIDGET(stack.gobj()), &clip);
+      },
+      true);
+}
+
 void setText(Gtk::Label& label, const Glib::ustring& text) {
   // Bytes, not ustring's comparison, which collates in the locale.
   if (gtk_label_get_text(label.gobj()) != text.raw()) label.set_text(text);

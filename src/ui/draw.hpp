@@ -4,6 +4,7 @@
 
 #include <cairomm/context.h>
 #include <gtkmm/label.h>
+#include <gtkmm/stack.h>
 #include <gtkmm/widget.h>
 
 #include "ui/tokens.hpp"
@@ -21,6 +22,12 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
 // Adds or removes a CSS class.
 void toggleClass(Gtk::Widget& widget, const std::string& name, bool on);
 void addClass(Gtk::Widget& widget, const std::string& name);
+
+// Keeps a stack's drawing area around it. A stack lays its pages out in a
+// window of its own, from its own corner, and GTK joins their areas to its
+// own as if they were measured from its parent's: the area then reached the
+// parent's corner, and every change inside repainted all that lay between.
+void keepClipAround(Gtk::Stack& stack);
 
 // Sets a label's words. GTK lays the whole window out again for any words
 // set, the same ones included, and screens set theirs at every state change.

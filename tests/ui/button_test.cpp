@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "kit_fixture.hpp"
@@ -230,6 +231,44 @@ TEST_F(ButtonTest, TheSameLookSetAgainLaysNothingOut) {
 
   call.setLabel("Zavolat č. 13");
   EXPECT_TRUE(velto::testing::pumpUntil([&] { return layouts > 0; }));
+}
+
+}  // namespace
+
+namespace {
+
+// How far a widget's drawing area reaches past its allocation on any side.
+int reachPast(Gtk::Widget& widget) {
+  const Gtk::Allocation a = widget.get_allocation();
+  const Gtk::Allocation c = widget.get_clip();
+  return std::max({a.get_x() - c.get_x(), a.get_y() - c.get_y(),
+                   c.get_x() + c.get_width() - a.get_x() - a.get_width(),
+                   c.get_y() + c.get_height() - a.get_y() - a.get_height()});
+}
+
+// A button's drawing area is what GTK repaints when anything in it changes:
+// it holds the focus ring and no more, wherever the button stands, idle or
+// working, also after a new label.
+TEST_F(ButtonTest, ItsDrawingAreaStaysAroundItWhereverItStands) {
+  Button button("Zavolat č. 15", ButtonVariant::Primary, ButtonSize::Hero);
+  button.set_margin_start(300);
+  button.set_margin_top(200);
+  show(button);
+  const int ring = velto::ui::focus::WIDTH + velto::ui::focus::OFFSET + 1;
+  const auto expectAround = [&](const char* when) {
+    SCOPED_TRACE(when);
+    velto::testing::drain();
+    ASSERT_GT(button.get_allocation().get_x(), 250);
+    for (Gtk::Widget* w :
+         {static_cast<Gtk::Widget*>(&button), static_cast<Gtk::Widget*>(&button.control())}) {
+      EXPECT_LE(reachPast(*w), ring) << G_OBJECT_TYPE_NAME(w->gobj());
+    }
+  };
+  expectAround("idle");
+  button.setLabel("Zavolat č. 16 znovu");
+  expectAround("after a new label");
+  button.setLoading(true);
+  expectAround("working");
 }
 
 }  // namespace
