@@ -61,7 +61,8 @@ void SplitRow::on_size_allocate(Gtk::Allocation& allocation) {
     if (child->get_visible()) children.push_back(child);
   }
   const int total = allocation.get_width() - 1;
-  if (children.size() != 3 || total < 2) {
+  placed_ = children.size() == 3 && total >= 2;
+  if (!placed_) {
     Gtk::Box::on_size_allocate(allocation);
     return;
   }
@@ -92,6 +93,15 @@ void SplitRow::on_size_allocate(Gtk::Allocation& allocation) {
     gdk_rectangle_union(&clip, &childClip, &clip);
   }
   gtk_widget_set_clip(GTK_WIDGET(gobj()), &clip);
+}
+
+bool SplitRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  if (!placed_) return Gtk::Box::on_draw(cr);
+  // The box's own frame was never given the row's size: drawn, GTK warned of
+  // a negative size on stderr twice a frame. The row has no face; its
+  // columns are all it shows.
+  for (Gtk::Widget* child : get_children()) propagate_draw(*child, cr);
+  return false;
 }
 
 // ----------------------------------------------------- ModeratorScreen ---

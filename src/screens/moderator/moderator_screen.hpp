@@ -51,9 +51,12 @@ class SplitRow : public Gtk::Box {
 
  protected:
   void on_size_allocate(Gtk::Allocation& allocation) override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
   std::function<int(int)> leftFor_;
+  // Whether the columns were placed here rather than by the box.
+  bool placed_ = false;
 };
 
 class ModeratorScreen : public Gtk::Box {
