@@ -63,6 +63,7 @@ Bib::Bib(int number, BibSize size) : Bib(Glib::ustring(std::to_string(number)), 
 void Bib::setNumber(const Glib::ustring& number) {
   if (number == number_) return;
   number_ = number;
+  forgetLayout();
   refresh();
   queue_resize();
 }
@@ -70,6 +71,7 @@ void Bib::setNumber(const Glib::ustring& number) {
 void Bib::setSize(BibSize size) {
   if (size == size_) return;
   size_ = size;
+  forgetLayout();
   queue_resize();
 }
 
@@ -101,7 +103,24 @@ double Bib::numberPx() const {
   return dims.height * dims.numberShare;
 }
 
+void Bib::forgetLayout() {
+  layout_.reset();
+  plateWidth_.reset();
+}
+
+// The widget's fonts follow the screen's settings and its style.
+void Bib::on_style_updated() {
+  Gtk::Widget::on_style_updated();
+  forgetLayout();
+}
+
+void Bib::on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) {
+  Gtk::Widget::on_screen_changed(previous);
+  forgetLayout();
+}
+
 Glib::RefPtr<Pango::Layout> Bib::numberLayout() {
+  if (layout_) return layout_;
   auto layout = create_pango_layout(number_);
   Pango::FontDescription face = roleFont(FontRole::Num, true);
   face.set_absolute_size(numberPx() * PANGO_SCALE);
@@ -110,16 +129,20 @@ Glib::RefPtr<Pango::Layout> Bib::numberLayout() {
   Pango::Attribute features = Pango::Attribute::create_attr_font_features(font::FEATURES);
   attrs.insert(features);
   layout->set_attributes(attrs);
+  layout_ = layout;
   return layout;
 }
 
 int Bib::plateWidth() const {
+  if (plateWidth_) return *plateWidth_;
   const kit::bib::Size& dims = bibSize(size_);
   auto layout = const_cast<Bib*>(this)->numberLayout();
   int textWidth = 0, textHeight = 0;
   layout->get_pixel_size(textWidth, textHeight);
   const double pad = kit::bib::PAD_SHARE * dims.height;
-  return std::max(dims.minWidth, static_cast<int>(std::ceil(textWidth + 2 * pad + 2 * dims.frame)));
+  plateWidth_ =
+      std::max(dims.minWidth, static_cast<int>(std::ceil(textWidth + 2 * pad + 2 * dims.frame)));
+  return *plateWidth_;
 }
 
 Gtk::SizeRequestMode Bib::get_request_mode_vfunc() const {

@@ -5,6 +5,8 @@
 #include <glibmm/extraclassinit.h>
 #include <gtkmm/widget.h>
 
+#include <optional>
+
 #include "ui/tokens.hpp"
 
 namespace velto::ui {
@@ -35,7 +37,9 @@ class Bib : public Glib::ExtraClassInit, public Gtk::Widget {
   const Glib::ustring& number() const { return number_; }
   // The number's size in px: 0.57 of the plate (0.66 for "xl").
   double numberPx() const;
-  // The layout the number is drawn with.
+  // The layout the number is drawn with, kept until the number, the size or
+  // the widget's fonts change: shaping it again at every draw and every size
+  // request cost more than painting the plate.
   Glib::RefPtr<Pango::Layout> numberLayout();
 
  protected:
@@ -45,16 +49,21 @@ class Bib : public Glib::ExtraClassInit, public Gtk::Widget {
   void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
   void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_style_updated() override;
+  void on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) override;
 
  private:
   void refresh();
   int plateWidth() const;
+  void forgetLayout();
 
   Glib::ustring number_;
   BibSize size_;
   bool live_ = false;
   bool muted_ = false;
   bool struck_ = false;
+  mutable Glib::RefPtr<Pango::Layout> layout_;
+  mutable std::optional<int> plateWidth_;
 };
 
 }  // namespace velto::ui

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "kit_fixture.hpp"
@@ -128,6 +129,55 @@ TEST_F(ControlsTest, ALongNumberWidensThePlateBeyondItsMinimum) {
   show(bib);
   EXPECT_GT(bib.get_allocated_width(), 52);
   EXPECT_EQ(bib.get_allocated_height(), 48);
+}
+
+// The bib's picture at its size, drawn as it would be in the window.
+Cairo::RefPtr<Cairo::ImageSurface> pictureOf(Bib& bib) {
+  auto image = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, bib.get_allocated_width(),
+                                           bib.get_allocated_height());
+  auto cr = Cairo::Context::create(image);
+  gtk_widget_draw(GTK_WIDGET(bib.gobj()), cr->cobj());
+  image->flush();
+  return image;
+}
+
+bool samePicture(const Cairo::RefPtr<Cairo::ImageSurface>& a,
+                 const Cairo::RefPtr<Cairo::ImageSurface>& b) {
+  if (a->get_width() != b->get_width() || a->get_height() != b->get_height()) return false;
+  for (int y = 0; y < a->get_height(); ++y) {
+    if (std::memcmp(a->get_data() + y * a->get_stride(), b->get_data() + y * b->get_stride(),
+                    static_cast<std::size_t>(a->get_width()) * 4) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The number's layout is kept between draws: a bib given a new number or a
+// new size measures and draws as one made with them.
+TEST_F(ControlsTest, ABibGivenANewNumberOrSizeDrawsAsOneMadeWithThem) {
+  Bib kept(7, BibSize::Md);
+  Bib fresh(7, BibSize::Md);
+  show(kept, fresh);
+  ASSERT_TRUE(samePicture(pictureOf(kept), pictureOf(fresh)));
+  kept.setNumber("10248");
+  fresh.setNumber("10248");
+  kept.setSize(BibSize::Lg);
+  Bib made("10248", BibSize::Lg);
+  box_.pack_start(made, Gtk::PACK_SHRINK);
+  made.show();
+  ASSERT_TRUE(velto::testing::pumpUntil([&] {
+    return kept.get_allocated_height() == 76 && made.get_allocated_height() == 76 &&
+           fresh.get_allocated_width() > 52;
+  }));
+  drain();
+  EXPECT_EQ(kept.get_allocated_width(), made.get_allocated_width());
+  EXPECT_TRUE(samePicture(pictureOf(kept), pictureOf(made)));
+  kept.setSize(BibSize::Md);
+  ASSERT_TRUE(velto::testing::pumpUntil([&] { return kept.get_allocated_height() == 48; }));
+  drain();
+  EXPECT_EQ(kept.get_allocated_width(), fresh.get_allocated_width());
+  EXPECT_TRUE(samePicture(pictureOf(kept), pictureOf(fresh)));
 }
 
 TEST_F(ControlsTest, ABibIsReadAsItsNumberAndItsState) {
