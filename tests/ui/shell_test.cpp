@@ -60,6 +60,8 @@ TEST_F(MainWindowTest, OpensTitledWithAnInnerSizeOf1280By800) {
 }
 
 TEST_F(MainWindowTest, CarriesTheApplicationIconsInThreeSizes) {
+  // They are handed over once the first frame is drawn.
+  ASSERT_TRUE(pumpUntil([&] { return !window_.get_icon_list().empty(); }));
   std::vector<int> sides;
   for (const auto& icon : window_.get_icon_list()) {
     EXPECT_EQ(icon->get_width(), icon->get_height());
