@@ -6,7 +6,9 @@
 // taken right before its request, and the frame is the first X Damage of the
 // app's window after it whose pixels differ from the window before it (no
 // hook in the program). Commands that change nothing the role shows are sent
-// and not counted.
+// and not counted. The goal is judged from the request, which also holds the
+// server's judging and sync; the time from the server's answer (the event
+// durable in its log) to the frame is printed beside it.
 //
 //   event_frame_bench [events] [function] [app]
 //
@@ -427,11 +429,12 @@ int measure(int wanted, const std::string& function, const char* appBinary) {
     samples.push_back({msBetween(start, *shown), msBetween(start, answered), action->type});
   }
 
-  std::vector<double> frames, answers;
+  std::vector<double> frames, answers, afterAnswers;
   std::map<std::string, std::vector<double>> framesByType;
   for (const Sample& s : samples) {
     frames.push_back(s.frameMs);
     answers.push_back(s.answerMs);
+    afterAnswers.push_back(s.frameMs - s.answerMs);
     framesByType[s.type].push_back(s.frameMs);
   }
   const bool head = function == "head_judge";
@@ -444,8 +447,11 @@ int measure(int wanted, const std::string& function, const char* appBinary) {
   for (const auto& [type, ms] : framesByType) {
     std::printf(" %s %.0f/%.0f", type.c_str(), percentile(ms, 50), percentile(ms, 95));
   }
-  std::printf("\nthe server's answer (event written) after p50 %.1f ms, p95 %.1f ms\n",
-              percentile(answers, 50), percentile(answers, 95));
+  std::printf(
+      "\nthe server's answer (event written) after p50 %.1f ms, p95 %.1f ms; from that answer "
+      "to the frame p50 %.1f ms, p95 %.1f ms\n",
+      percentile(answers, 50), percentile(answers, 95), percentile(afterAnswers, 50),
+      percentile(afterAnswers, 95));
   if (restless > 0) std::printf("the window did not come to rest before %d commands\n", restless);
   const double p95 = percentile(frames, 95);
   std::printf(
