@@ -59,29 +59,38 @@ bool Chip::drawLiveBar(const Cairo::RefPtr<Cairo::Context>& cr) {
   return false;
 }
 
+// Screens set a chip at every refresh; what it already shows changes nothing.
+// Its tone's class taken off and put back would restyle the window and cost
+// it a frame.
 void Chip::setTone(Tone tone) {
+  if (tone == tone_) return;
   tone_ = tone;
   refresh();
 }
 
 void Chip::setWord(const Glib::ustring& word) {
+  if (word.raw() == word_.raw()) return;
   word_ = word;
   refresh();
 }
 
 void Chip::setIcon(std::optional<Glyph> icon) {
+  if (icon == glyph_) return;
   glyph_ = icon;
   refresh();
 }
 
 void Chip::setPlain(bool plain) {
+  if (plain == plain_) return;
   plain_ = plain;
   refresh();
 }
 
 void Chip::refresh() {
   auto style = get_style_context();
-  for (Tone t : ALL_TONES) style->remove_class(chipToneClass(t));
+  for (Tone t : ALL_TONES) {
+    if (t != tone_) style->remove_class(chipToneClass(t));
+  }
   style->add_class(chipToneClass(tone_));
   if (plain_) {
     style->add_class(css::CHIP_PLAIN);
