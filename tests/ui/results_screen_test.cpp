@@ -370,6 +370,39 @@ TEST_F(ResultsScreenTest, ANewReadingChangesOnlyTheRowsItMoves) {
   EXPECT_NE(s.cell(5, 2), s.cell(5, 3));
 }
 
+// The frames the window drew so far.
+gint64 framesDrawn(Gtk::Window& window) {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+  return clock ? gdk_frame_clock_get_frame_counter(clock) : 0;
+}
+
+// The log moves at every event of the hall, and most change nothing the
+// results show: such a move asks for no frame (no layout, no style, no
+// drawing). GTK draws at most one frame a display refresh, so a frame spent
+// on nothing holds back the one that shows the next mark.
+TEST_F(ResultsScreenTest, AMoveThatChangesNothingShownDrawsNoFrame) {
+  openAt(1280, 800);
+  auto& s = screen();
+  ASSERT_EQ(s.open(), "c1");
+  // The opening's own frames (its transitions) over.
+  int rest = 0;
+  while (framesWithin(window_, 100) > 0 && ++rest < 30) {
+  }
+  ASSERT_LT(rest, 30) << "the screen never came to rest";
+  const int reads = reads_["results"];
+  const gint64 before = framesDrawn(window_);
+  serverMoves();
+  framesWithin(window_, 100);
+  ASSERT_GT(reads_["results"], reads) << "the move was not read";
+  EXPECT_EQ(framesDrawn(window_) - before, 0) << "a move that changes nothing drew frames";
+
+  // A mark arriving draws.
+  view_.categories[0].rows[3].plus[1] = 1650;
+  serverMoves();
+  framesWithin(window_, 100);
+  EXPECT_GT(framesDrawn(window_) - before, 0) << "a mark arriving drew nothing";
+}
+
 TEST_F(ResultsScreenTest, States) {
   failReads_ = true;
   openAt(1280, 800);

@@ -378,9 +378,16 @@ void ResultsScreen::refresh() {
   list_.set_visible(listShown);
   toggleClass(list_, css::LIST_NARROW, narrow_.matches());
   list_.set_size_request(portrait ? -1 : (narrow_.matches() ? LIST_NARROW_PX : LIST_PX), -1);
-  // Upright the list alone fills the width.
-  gtk_box_set_child_packing(work_.gobj(), GTK_WIDGET(list_.gobj()), portrait, portrait, 0,
-                            GTK_PACK_START);
+  // Upright the list alone fills the width. GTK lays the box out again at
+  // every call, even with the packing it has: asked only when it changes.
+  gboolean expand = FALSE;
+  gboolean fill = FALSE;
+  gtk_box_query_child_packing(work_.gobj(), GTK_WIDGET(list_.gobj()), &expand, &fill, nullptr,
+                              nullptr);
+  if ((expand != FALSE) != portrait || (fill != FALSE) != portrait) {
+    gtk_box_set_child_packing(work_.gobj(), GTK_WIDGET(list_.gobj()), portrait, portrait, 0,
+                              GTK_PACK_START);
+  }
   rule_.set_visible(!portrait);
   detail_.get_parent()->set_visible(category != nullptr);
   if (category) fillDetail(*category);
