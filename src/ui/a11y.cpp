@@ -242,7 +242,11 @@ void setHidden(Gtk::Widget& widget, bool hidden) {
 }
 
 void setName(Gtk::Widget& widget, const Glib::ustring& name) {
-  atk_object_set_name(accessibleOf(widget), name.c_str());
+  // Screens name their parts at every refresh; ATK tells the bridge of every
+  // setting, the same name too, and the bridge reads the name back each time.
+  AtkObject* accessible = accessibleOf(widget);
+  if (accessible->name && name.raw() == accessible->name) return;
+  atk_object_set_name(accessible, name.c_str());
 }
 
 void setDescription(Gtk::Widget& widget, const Glib::ustring& description) {
