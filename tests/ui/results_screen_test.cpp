@@ -370,6 +370,151 @@ TEST_F(ResultsScreenTest, ANewReadingChangesOnlyTheRowsItMoves) {
   EXPECT_NE(s.cell(5, 2), s.cell(5, 3));
 }
 
+// What a part of the screen shows, in order: the words and numbers of its
+// parts set visible, each text with the looks the table gives it ("~" drawn
+// quieter, "!" as a figure).
+void shownUnder(Gtk::Widget& widget, std::string& out, Gtk::Widget* skip = nullptr) {
+  if (&widget == skip) return;
+  const auto has = [&](const char* c) { return widget.get_style_context()->has_class(c); };
+  if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
+    out += label->get_text();
+    if (has("velto-res-quiet")) out += "~";
+    if (has("velto-res-figure")) out += "!";
+    out += "|";
+  } else if (auto* bib = dynamic_cast<ui::Bib*>(&widget)) {
+    out += "#" + bib->number() + "|";
+  }
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) {
+      if (child->get_visible()) shownUnder(*child, out, skip);
+    }
+  }
+}
+
+// The screen as a person sees it: the list and the detail's header, and the
+// table cell by cell (a cell spanning columns counted in each).
+struct Shown {
+  std::string around;
+  std::vector<std::vector<std::string>> table;
+  friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Shown& shown) {
+  os << shown.around << "\n";
+  for (const auto& row : shown.table) {
+    for (const auto& cell : row) os << "[" << cell << "]";
+    os << "\n";
+  }
+  return os;
+}
+
+Shown shownOn(screens::ResultsScreen& s) {
+  Shown out;
+  if (Gtk::Widget* page = s.page()) shownUnder(*page, out.around, &s.table());
+  for (int row = 0; row < s.tableRows(); ++row) {
+    std::vector<std::string>& cells = out.table.emplace_back();
+    for (int column = 0; column < s.tableColumns(); ++column) {
+      Gtk::Widget* cell = s.cell(row, column);
+      std::string words = cell ? "" : "none";
+      if (cell) {
+        if (!cell->get_mapped()) words += "unseen:";
+        if (cell->get_style_context()->has_class("velto-res-dnf")) words += "dnf:";
+        shownUnder(*cell, words);
+      }
+      cells.push_back(words);
+    }
+  }
+  return out;
+}
+
+// Each kind of change a reading brings, written into the table that shows
+// the reading before: the screen then shows what a screen opened on the new
+// reading shows, cell by cell, every part in sight, and nothing of a row
+// that went.
+TEST_F(ResultsScreenTest, AChangeWrittenInPlaceShowsWhatAFreshScreenShows) {
+  using Change = std::function<void(ResultsView&)>;
+  struct Case {
+    const char* what;
+    Change change;
+    Change from = [](ResultsView&) {};
+  };
+  const auto juniors = [](ResultsView& v) -> ResultsCategory& { return v.categories[0]; };
+  const auto approveJuniors = [&](ResultsView& v) {
+    juniors(v).status = "approved";
+    juniors(v).version = 1;
+  };
+  const std::vector<Case> cases = {
+      {"a mark arrives",
+       [&](ResultsView& v) {
+         juniors(v).rows[3].plus[1] = 1650;
+         juniors(v).rows[3].result_cp = 1525;
+       }},
+      {"a row moves up past the tie",
+       [&](ResultsView& v) {
+         auto& rows = juniors(v).rows;
+         rows = {row("e11", {1800, 1750}, 20, 1765, 1), row("e14", {1500, 1950}, 50, 1725, 2),
+                 row("e12", {1700, 1700}, 0, 1700, 3), row("e13", {1710, 1690}, 0, 1700, 3),
+                 rows[4]};
+       }},
+      {"a start comes, not yet judged",
+       [&](ResultsView& v) {
+         v.entries["e16"] = {16, "Perly", "TJ Sokol Brno"};
+         juniors(v).rows.push_back(
+             row("e16", {std::nullopt, std::nullopt}, std::nullopt, std::nullopt, std::nullopt));
+       }},
+      {"a start goes", [&](ResultsView& v) { juniors(v).rows.erase(juniors(v).rows.begin() + 2); }},
+      {"the unfinished start is judged",
+       [&](ResultsView& v) {
+         juniors(v).rows[4] = row("e15", {1200, 1300}, 0, 1250, 5);
+       }},
+      {"a judged start does not finish",
+       [&](ResultsView& v) {
+         juniors(v).rows[1] =
+             row("e12", {1700, std::nullopt}, std::nullopt, std::nullopt, std::nullopt, true);
+       }},
+      {"the results change after their approval",
+       [&](ResultsView& v) {
+         juniors(v).version = 1;
+         juniors(v).changed = true;
+       }},
+      {"the open category is approved: the next waiting opens", approveJuniors},
+      {"a bigger category opens after a smaller one",
+       [&](ResultsView& v) {
+         v.categories[3].status = "approved";
+         juniors(v).status = "awaiting_approval";
+       },
+       [&](ResultsView& v) {
+         approveJuniors(v);
+         v.categories[3].status = "awaiting_approval";
+       }},
+      {"a category comes to the list",
+       [&](ResultsView& v) {
+         auto kids = category("c5", "Děti", "preliminary");
+         kids.rows = {row("e14", {700, std::nullopt}, std::nullopt, std::nullopt, std::nullopt)};
+         v.categories.push_back(kids);
+       }},
+      {"another judge joins the panel",
+       [&](ResultsView& v) {
+         juniors(v).plus_judges = 3;
+         for (auto& r : juniors(v).rows) r.plus.push_back(1600);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view_ = resultsView();
+    c.from(view_);
+    openAt(1280, 800);
+    c.change(view_);
+    serverMoves();
+    const Shown inPlace = shownOn(screen());
+    EXPECT_EQ(screen().cell(screen().tableRows(), 0), nullptr) << "a row that went is still there";
+    screen_.reset();
+    openAt(1280, 800);
+    EXPECT_EQ(inPlace, shownOn(screen()));
+    screen_.reset();
+  }
+}
+
 // The frames the window drew so far.
 gint64 framesDrawn(Gtk::Window& window) {
   GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
