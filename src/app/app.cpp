@@ -71,7 +71,39 @@ App::App(live::KV& store, platform::Executor& executor, platform::Http& http,
 }
 
 App::~App() {
+  drawn_.disconnect();
   clear();
+}
+
+// Drawn, not merely a frame of the window's clock gone by: a frame that comes
+// before the display has told the window it is mapped draws nothing.
+void App::on_map() {
+  Gtk::Box::on_map();
+  if (!loadingFirst_ || drawn_.connected()) return;
+  drawn_ = signal_draw().connect(
+      [this](const Cairo::RefPtr<Cairo::Context>&) {
+        onFirstFrame();
+        return false;
+      },
+      true);
+}
+
+// A window hidden before it drew anything shows its screen once it is back.
+void App::on_unmap() {
+  Gtk::Box::on_unmap();
+  if (drawn_.connected()) onFirstFrame();
+}
+
+void App::onFirstFrame() {
+  drawn_.disconnect();
+  loadingFirst_ = false;
+  if (!waitingForFirstFrame_) return;
+  waitingForFirstFrame_ = false;
+  // Once the frame is finished: out to the display, then the screen is built.
+  lifetime_.post(executor_, [this] {
+    gdk_display_flush(gtk_widget_get_display(Gtk::Widget::gobj()));
+    route();
+  });
 }
 
 void App::schedule() {
@@ -106,6 +138,10 @@ void App::route() {
     return;
   }
   if (next == shown_) return;
+  if (shown_.situation == Situation::Loading && drawn_.connected()) {
+    waitingForFirstFrame_ = true;
+    return;
+  }
   clear();
   shown_ = next;
   switch (next.situation) {

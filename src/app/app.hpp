@@ -60,6 +60,12 @@ class App : public Gtk::Box {
       ScreenLockFacility& lock);
   ~App() override;
 
+  // The window's first frame shows the loading skeleton, and the screen the
+  // start-up read chose is built only once that frame is drawn: building and
+  // laying out a role's screen takes a tenth of a second or more. Called
+  // before the window is shown.
+  void drawLoadingFirst() { loadingFirst_ = true; }
+
   AppModel& model() { return model_; }
   // What is shown now; exactly one of them.
   AppLoading* loading() { return loading_.get(); }
@@ -78,8 +84,11 @@ class App : public Gtk::Box {
     bool operator==(const Shown&) const = default;
   };
 
+  void on_map() override;
+  void on_unmap() override;
   void schedule();
   void route();
+  void onFirstFrame();
   void clear();
   void showOnly(Gtk::Widget& widget);
 
@@ -91,6 +100,11 @@ class App : public Gtk::Box {
   Shown shown_;
   int starts_ = 0;
   bool scheduled_ = false;
+  // Until the window's first frame (`drawn_` is connected from the mapping
+  // until then).
+  bool loadingFirst_ = false;
+  bool waitingForFirstFrame_ = false;
+  sigc::connection drawn_;
   platform::Lifetime lifetime_;
   std::unique_ptr<AppLoading> loading_;
   std::unique_ptr<screens::PairingScreen> pairingScreen_;

@@ -48,6 +48,7 @@ MainWindow::MainWindow(live::KV& store, platform::Executor& executor, platform::
       true);
   get_style_context()->add_class(ui::css::PAGE);
 
+  app_->drawLoadingFirst();
   host_.add(*app_);
   add(host_);
   host_.show();

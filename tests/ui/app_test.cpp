@@ -73,6 +73,48 @@ TEST_F(AppTest, StorageFailingAtStartShowsTheNoticeUntilAReadWorks) {
   EXPECT_NE(app->pairingScreen(), nullptr);
 }
 
+// The start-up read is done long before a role's screen is built and laid
+// out; the window's first frame shows the skeleton instead of waiting for it.
+TEST_F(AppTest, AStoredRoleIsBuiltOnlyOnceTheSkeletonIsDrawn) {
+  kv.seed("identity", fakes::testIdentity());
+  kv.seed("pairing", fakes::testPairing("checkin"));
+  app = std::make_unique<app::App>(kv, ex, http, screenLock);
+  app->drawLoadingFirst();
+  host.add(*app);
+  window.set_default_size(1280, 800);
+  window.add(host);
+  window.show_all();
+  ASSERT_TRUE(window.get_mapped());
+  bool skeletonDrawn = false;
+  app->loading()->signal_draw().connect([&](const Cairo::RefPtr<Cairo::Context>&) {
+    skeletonDrawn = true;
+    return false;
+  });
+  ex.runUntilIdle();
+  EXPECT_NE(app->loading(), nullptr);
+  EXPECT_EQ(app->paired(), nullptr) << "built before the window drew anything";
+  ASSERT_TRUE(pumpUntil([&] {
+    ex.runUntilIdle();
+    return app->paired() != nullptr;
+  }));
+  EXPECT_TRUE(skeletonDrawn);
+}
+
+TEST_F(AppTest, AWindowHiddenBeforeItsFirstFrameStillGetsItsScreen) {
+  kv.seed("identity", fakes::testIdentity());
+  kv.seed("pairing", fakes::testPairing("checkin"));
+  app = std::make_unique<app::App>(kv, ex, http, screenLock);
+  app->drawLoadingFirst();
+  host.add(*app);
+  window.add(host);
+  window.show_all();
+  ex.runUntilIdle();
+  ASSERT_EQ(app->paired(), nullptr);
+  window.hide();
+  ex.runUntilIdle();
+  EXPECT_NE(app->paired(), nullptr);
+}
+
 TEST_F(AppTest, AStoredRoleComesStraightUpInItsFrameAndLosingItLeadsToWaiting) {
   kv.seed("identity", fakes::testIdentity());
   kv.seed("pairing", fakes::testPairing("checkin"));
