@@ -25,8 +25,11 @@ bool laysOutText(GtkWidget* widget) {
 // GTK gives a widget's Pango context the process locale's language when it
 // makes it, and keeps the context: set once, the language stays.
 void setLanguage(GtkWidget* widget) {
-  pango_context_set_language(gtk_widget_get_pango_context(widget),
-                             pango_language_from_string(DOCUMENT_LANGUAGE));
+  PangoContext* context = gtk_widget_get_pango_context(widget);
+  PangoLanguage* language = pango_language_from_string(DOCUMENT_LANGUAGE);
+  // Setting it again would make every layout of the context lay out anew.
+  if (pango_context_get_language(context) != language)
+    pango_context_set_language(context, language);
 }
 
 void setLanguageDeep(GtkWidget* widget, gpointer) {
@@ -36,19 +39,26 @@ void setLanguageDeep(GtkWidget* widget, gpointer) {
 }
 
 // GTK takes a widget's language from the process locale, which on a hall
-// laptop may be anything. Every widget passes through parent-set before it
-// lays out text, so that is where it learns the hall's language.
-gboolean onParentSet(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+// laptop may be anything. Every widget that comes into a window passes
+// through hierarchy-changed, so that is where it learns the hall's language
+// (a layout made before lays itself out anew when its context changes). Not
+// earlier: making the context computes the widget's style, which outside a
+// window is thrown away as the widget comes into one, and screens are built
+// from the leaves up.
+gboolean onHierarchyChanged(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
   auto* widget = GTK_WIDGET(g_value_get_object(&params[0]));
-  if (laysOutText(widget)) setLanguage(widget);
+  if (laysOutText(widget) && gtk_widget_is_toplevel(gtk_widget_get_toplevel(widget))) {
+    setLanguage(widget);
+  }
   return TRUE;
 }
 
 }  // namespace
 
 void useDocumentLanguage(Gtk::Widget& toplevel) {
-  static const gulong hook = g_signal_add_emission_hook(
-      g_signal_lookup("parent-set", GTK_TYPE_WIDGET), 0, onParentSet, nullptr, nullptr);
+  static const gulong hook =
+      g_signal_add_emission_hook(g_signal_lookup("hierarchy-changed", GTK_TYPE_WIDGET), 0,
+                                 onHierarchyChanged, nullptr, nullptr);
   static_cast<void>(hook);
   // Widgets that found their parent before the hook existed.
   setLanguageDeep(toplevel.gobj(), nullptr);
