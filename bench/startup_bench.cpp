@@ -3,11 +3,14 @@
 // and times exec to the first frame the app draws into its window: the first
 // X Damage of the window whose pixels are not one colour, since the very first
 // damage is only the X server filling the window's background as it maps it
-// (no hook in the program; the time it was mapped is printed too). After a while it reads the app's
-// RSS and PSS, with the largest parts of them, and whether any OpenGL driver was loaded. Each run
-// does this for the pairing screen on an empty data directory and for a
-// device already paired, in its role, against the server stand-in with the
-// demo competition, where the moderator has called the first start.
+// (no hook in the program). The time it was mapped is printed too, and the
+// last drawing before the window rests for half a second: a device in its
+// role draws its loading state first and its role's screen after it. After a
+// while it reads the app's RSS and PSS, with the largest parts of them, and
+// whether any OpenGL driver was loaded. Each run does this for the pairing
+// screen on an empty data directory and for a device already paired, in its
+// role, against the server stand-in with the demo competition, where the
+// moderator has called the first start.
 //
 //   startup_bench [runs] [seconds to settle, 30 by default]
 #include <glib.h>
@@ -142,8 +145,12 @@ void callFirstStart(fakes::DevServer& server) {
 struct Run {
   double mappedMs = -1;
   double firstFrameMs = -1;
+  double settledMs = -1;  // the last drawing before the window rested
   Memory memory;
 };
+
+// How long the window draws nothing before it counts as at rest.
+constexpr auto kRest = std::chrono::milliseconds(500);
 
 // Whether every pixel of a picture has the colour of the first (the padding
 // byte of a 32-bit pixel on a 24-bit screen aside).
@@ -187,6 +194,20 @@ Run runOnce(const char* app, int settleSeconds,
         if (run.mappedMs < 0) run.mappedMs = ms;
         if (!oneColour(watch.capture())) run.firstFrameMs = ms;
       }
+      // The screen in its role may follow the first frame (a loading state
+      // comes first): the window at rest is the screen as a person meets it.
+      const auto settleBy = started + std::chrono::seconds(5);
+      double last = run.firstFrameMs;
+      while (run.firstFrameMs >= 0) {
+        const auto report = watch.next(std::min(settleBy, Clock::now() + kRest));
+        if (!report) {
+          if (Clock::now() < settleBy) run.settledMs = last;
+          break;
+        }
+        if (report->window == watch.mainWindow()) {
+          last = std::chrono::duration<double, std::milli>(report->at - started).count();
+        }
+      }
       sleep(static_cast<unsigned>(settleSeconds));
       run.memory = memoryOf(pid);
       bench::stop(pid);
@@ -201,7 +222,7 @@ Run runOnce(const char* app, int settleSeconds,
 struct Case {
   const char* name;
   json role;  // null: not paired, the pairing screen
-  std::vector<double> mapped, frames, rss, pss;
+  std::vector<double> mapped, frames, settled, rss, pss;
   Memory last;
 };
 
@@ -219,10 +240,11 @@ int main(int argc, char** argv) {
   const int runs = std::max(1, argc > 1 ? std::atoi(argv[1]) : 5);
   const int settle = argc > 2 ? std::atoi(argv[2]) : 30;
   std::vector<Case> cases = {
-      {"pairing screen", nullptr, {}, {}, {}, {}, {}},
-      {"moderator", {{"function", "moderator"}}, {}, {}, {}, {}, {}},
+      {"pairing screen", nullptr, {}, {}, {}, {}, {}, {}},
+      {"moderator", {{"function", "moderator"}}, {}, {}, {}, {}, {}, {}},
       {"plus judge 1",
        {{"station", {{"table", 1}, {"seat_kind", "plus"}, {"seat_position", 1}}}},
+       {},
        {},
        {},
        {},
@@ -239,12 +261,15 @@ int main(int argc, char** argv) {
         const Run run = runOnce(APP_BIN, settle, [&](const std::string& home) {
           if (!c.role.is_null()) pairInto(server, c.role, home);
         });
-        std::printf("run %d, %s: mapped %.0f ms, first frame %.0f ms, RSS %.1f MiB, PSS %.1f MiB\n",
-                    i + 1, c.name, run.mappedMs, run.firstFrameMs, run.memory.rssMiB,
-                    run.memory.pssMiB);
+        std::printf(
+            "run %d, %s: mapped %.0f ms, first frame %.0f ms, at rest after %.0f ms, RSS %.1f "
+            "MiB, PSS %.1f MiB\n",
+            i + 1, c.name, run.mappedMs, run.firstFrameMs, run.settledMs, run.memory.rssMiB,
+            run.memory.pssMiB);
         std::fflush(stdout);
         c.mapped.push_back(run.mappedMs);
         c.frames.push_back(run.firstFrameMs);
+        c.settled.push_back(run.settledMs);
         c.rss.push_back(run.memory.rssMiB);
         c.pss.push_back(run.memory.pssMiB);
         c.last = run.memory;
@@ -259,8 +284,8 @@ int main(int argc, char** argv) {
         std::printf("   %6.1f MiB %s\n", mib, name.c_str());
       summary += std::string(summary.empty() ? "" : "; ") + c.name + ": mapped " +
                  spread(c.mapped, "%.0f") + " ms, first frame " + spread(c.frames, "%.0f") +
-                 " ms, RSS " + spread(c.rss, "%.1f") + " MiB, PSS " + spread(c.pss, "%.1f") +
-                 " MiB";
+                 " ms, last drawing before rest " + spread(c.settled, "%.0f") + " ms, RSS " +
+                 spread(c.rss, "%.1f") + " MiB, PSS " + spread(c.pss, "%.1f") + " MiB";
     }
     std::printf(
         "cold start to first frame on a fresh display (goal at most 300 ms every run) and memory "
