@@ -4,9 +4,12 @@
 #include <gdk/gdkkeysyms.h>
 #include <gdkmm/pixbuf.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "moderator_fixture.hpp"
 #include "screens/moderator/moderator_style.hpp"
@@ -676,6 +679,53 @@ TEST_F(ModeratorScreenTest, AZoneKeepsItsWidgetsWhileItsShapeStays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ", on a phone");
     expectAsBuilt(change(c, 390, 844), 390, 844);
+  }
+}
+
+// A place's glyph carries its state's ink itself: a place that changes state
+// in place shows the ink a place built in that state shows.
+TEST_F(ModeratorScreenTest, APlacesGlyphTakesTheInkOfItsNewState) {
+  const auto glyphInks = [&] {
+    std::vector<ui::Rgba> out;
+    for (Gtk::Widget* w : widgetsUnder(screen_->floor())) {
+      if (!w->get_mapped() || !w->get_style_context()->has_class(moderator::css::SEAT_ICON))
+        continue;
+      const Gdk::RGBA c = w->get_style_context()->get_color(w->get_style_context()->get_state());
+      out.push_back(ui::Rgba{static_cast<std::uint8_t>(std::lround(c.get_red() * 255)),
+                             static_cast<std::uint8_t>(std::lround(c.get_green() * 255)),
+                             static_cast<std::uint8_t>(std::lround(c.get_blue() * 255))});
+    }
+    return out;
+  };
+  const auto judged = [] {
+    shared::FlowView v = floorView();
+    v.last[0].waiting_on.clear();
+    v.panels[0].waiting_on.clear();
+    return v;
+  };
+  struct Step {
+    const char* what;
+    std::function<shared::FlowView()> view;
+    ui::Rgba shown;  // the ink of a place in the step's state
+  };
+  const std::vector<Step> steps = {
+      {"judging", floorView, ui::color::BLUE},
+      {"judged", judged, ui::tone::OK.ink},
+      {"a category to confirm", confirmingView, ui::tone::WARN.ink},
+      {"judging again", floorView, ui::color::BLUE},
+  };
+  view_ = floorView();
+  open(1280, 800);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    serve(step.view());
+    drain();
+    const std::vector<ui::Rgba> inPlace = glyphInks();
+    EXPECT_NE(std::find(inPlace.begin(), inPlace.end(), step.shown), inPlace.end());
+    screen_.reset();
+    view_ = step.view();
+    open(1280, 800);
+    EXPECT_EQ(glyphInks(), inPlace);
   }
 }
 

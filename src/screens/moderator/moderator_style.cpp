@@ -156,15 +156,15 @@ std::string moderatorCss(int ru) {
   out += rule(c(css::SEAT_PHONE) + " " + c(css::SEAT_WORD) + " label", size(0.75));
   out += rule(c(css::SEAT) + "-done",
               "border-color: " + tone::OK.line.css() + ";" + face(tone::OK.tint));
-  out += rule(c(css::SEAT) + "-done " + c(css::SEAT_ICON), ink(tone::OK.ink));
   out += rule(c(css::SEAT) + "-wait", "border-color: " + color::BLUE.css() + ";");
-  out += rule(c(css::SEAT) + "-wait " + c(css::SEAT_ICON), ink(color::BLUE));
   out += rule(c(css::SEAT) + "-unconf",
               "border-color: " + tone::WARN.line.css() + ";" + face(tone::WARN.tint));
-  out += rule(c(css::SEAT) + "-unconf " + c(css::SEAT_WORD), ink(tone::WARN.ink));
   out += rule(c(css::SEAT) + "-free", "border-style: dashed;");
-  out += rule(c(css::SEAT) + "-free " + c(css::SEAT_WORD), ink(color::INK_2));
-  out += rule(c(css::SEAT) + "-free " + c(css::SEAT_ICON), ink(tone::OK.ink));
+  // The glyph carries its state's ink itself, so a new state restyles the
+  // glyph and the face alone, not every part of the place.
+  out += rule(c(css::SEAT_ICON) + "-done, " + c(css::SEAT_ICON) + "-free", ink(tone::OK.ink));
+  out += rule(c(css::SEAT_ICON) + "-wait", ink(color::BLUE));
+  out += rule(c(css::SEAT_ICON) + "-unconf", ink(tone::WARN.ink));
   out += rule(c(css::SEAT) + c(css::SEAT_NO_DEVICE), "border-color: " + tone::ERR.line.css() + ";");
   out += rule(c(css::SEAT_BADGE), "border-radius: 11px; min-width: 22px; min-height: 22px;");
   out += rule(c(css::SEAT_BADGE_WARN), face(*tone::WARN.fill) + ink(color::INK));

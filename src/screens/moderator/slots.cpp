@@ -197,9 +197,16 @@ class SeatCell : public Gtk::Overlay {
     const std::string state =
         std::string(css::SEAT) + "-" + std::string(seatStateText(square.state));
     if (state != stateClass_) {
-      if (!stateClass_.empty()) face_.get_style_context()->remove_class(stateClass_);
+      const std::string glyphState =
+          std::string(css::SEAT_ICON) + "-" + std::string(seatStateText(square.state));
+      if (!stateClass_.empty()) {
+        face_.get_style_context()->remove_class(stateClass_);
+        icon_.get_style_context()->remove_class(glyphStateClass_);
+      }
       face_.get_style_context()->add_class(state);
+      icon_.get_style_context()->add_class(glyphState);
       stateClass_ = state;
+      glyphStateClass_ = glyphState;
     }
     const bool none = square.device == "none";
     ui::toggleClass(face_, css::SEAT_NO_DEVICE, none);
@@ -252,6 +259,7 @@ class SeatCell : public Gtk::Overlay {
   ui::KitBox badge_;
   ui::Icon badgeIcon_;
   std::string stateClass_;
+  std::string glyphStateClass_;
   std::optional<Shown> shown_;
 };
 
