@@ -148,6 +148,9 @@ std::string moderatorCss(int ru) {
                                 px(radius::MD) + ";" + face(color::SHEET) + "min-height: 88px;");
   out += rule(c(css::SEAT) + c(css::SEAT_COMPACT), "min-height: 60px;");
   out += rule(c(css::SEAT) + c(css::SEAT_PHONE), "min-height: 56px;" + pad(6, 6));
+  // The place's words lie over its plate, inside the plate's frame.
+  out += rule(c(css::SEAT_BODY), pad4(8, 8, 7, 10) + frame(2, ui::Rgba{0, 0, 0, 0}));
+  out += rule(c(css::SEAT_BODY) + c(css::SEAT_PHONE), pad(6, 6));
   out += rule(c(css::SEAT_CODE), size(1.875));
   out += rule(c(css::SEAT_COMPACT) + " " + c(css::SEAT_CODE) + ", " + c(css::SEAT_PHONE) + " " +
                   c(css::SEAT_CODE),

@@ -57,6 +57,7 @@ inline constexpr const char* PLACE_ROW = "velto-mod-place-row";
 inline constexpr const char* SEAT = "velto-mod-seat";
 inline constexpr const char* SEATS = "velto-mod-seats";
 inline constexpr const char* SEAT_BADGE = "velto-mod-seat-badge";
+inline constexpr const char* SEAT_BODY = "velto-mod-seat-body";
 inline constexpr const char* SEAT_BADGE_ERR = "velto-mod-seat-badge-err";
 inline constexpr const char* SEAT_BADGE_WARN = "velto-mod-seat-badge-warn";
 inline constexpr const char* SEAT_CODE = "velto-mod-seat-code";

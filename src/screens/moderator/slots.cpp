@@ -1,5 +1,6 @@
 #include "screens/moderator/slots.hpp"
 
+#include <gtkmm/grid.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/viewport.h>
@@ -149,11 +150,14 @@ class ZoneHead : public Gtk::Box {
 };
 
 // One judge's place: its code, its state's glyph and word, and a badge when
-// its device is away or missing.
+// its device is away or missing. The place's frame and face are a plate
+// under its words, not their parent: a new state restyles the plate and the
+// glyph, not every text of the place.
 class SeatCell : public Gtk::Overlay {
  public:
   SeatCell()
-      : face_(Gtk::ORIENTATION_VERTICAL, ATK_ROLE_PANEL),
+      : plate_(Gtk::ORIENTATION_VERTICAL, ATK_ROLE_PANEL),
+        face_(Gtk::ORIENTATION_VERTICAL, ATK_ROLE_PANEL),
         code_({}, ui::TextVariant::Num),
         word_(Gtk::ORIENTATION_HORIZONTAL, ui::space::S_1),
         icon_(ui::Glyph::CircleCheck, 16),
@@ -162,7 +166,8 @@ class SeatCell : public Gtk::Overlay {
         badgeIcon_(ui::Glyph::WifiOff, 15) {
     set_can_focus(false);
     face_.set_spacing(2);
-    face_.get_style_context()->add_class(css::SEAT);
+    plate_.get_style_context()->add_class(css::SEAT);
+    face_.get_style_context()->add_class(css::SEAT_BODY);
     dress(code_, ui::TextTone::Ink, css::SEAT_CODE);
     face_.pack_start(code_, false, false);
     word_.get_style_context()->add_class(css::SEAT_WORD);
@@ -172,7 +177,11 @@ class SeatCell : public Gtk::Overlay {
     said_.set_ellipsize(Pango::ELLIPSIZE_END);
     word_.pack_start(said_, true, true);
     face_.pack_start(word_, false, false);
-    add(face_);
+    // Both in one cell; the grid draws the one attached last first.
+    layers_.attach(face_, 0, 0);
+    layers_.attach(plate_, 0, 0);
+    face_.set_hexpand(true);
+    add(layers_);
     badge_.get_style_context()->add_class(css::SEAT_BADGE);
     badge_.set_size_request(22, 22);
     badge_.set_halign(Gtk::ALIGN_END);
@@ -187,6 +196,7 @@ class SeatCell : public Gtk::Overlay {
     add_overlay(badge_);
     ui::a11y::setRole(*this, ATK_ROLE_LIST_ITEM);
     ui::a11y::setHidden(face_);
+    ui::a11y::setHidden(plate_);
   }
 
   void set(const SeatSquare& square, bool compact, bool phone) {
@@ -200,18 +210,20 @@ class SeatCell : public Gtk::Overlay {
       const std::string glyphState =
           std::string(css::SEAT_ICON) + "-" + std::string(seatStateText(square.state));
       if (!stateClass_.empty()) {
-        face_.get_style_context()->remove_class(stateClass_);
+        plate_.get_style_context()->remove_class(stateClass_);
         icon_.get_style_context()->remove_class(glyphStateClass_);
       }
-      face_.get_style_context()->add_class(state);
+      plate_.get_style_context()->add_class(state);
       icon_.get_style_context()->add_class(glyphState);
       stateClass_ = state;
       glyphStateClass_ = glyphState;
     }
     const bool none = square.device == "none";
-    ui::toggleClass(face_, css::SEAT_NO_DEVICE, none);
-    ui::toggleClass(face_, css::SEAT_COMPACT, compact);
-    ui::toggleClass(face_, css::SEAT_PHONE, phone);
+    ui::toggleClass(plate_, css::SEAT_NO_DEVICE, none);
+    for (ui::KitBox* box : {&plate_, &face_}) {
+      ui::toggleClass(*box, css::SEAT_COMPACT, compact);
+      ui::toggleClass(*box, css::SEAT_PHONE, phone);
+    }
     code_.setContent(square.code);
     ui::Glyph glyph = ui::Glyph::CircleCheck;
     switch (square.state) {
@@ -251,6 +263,8 @@ class SeatCell : public Gtk::Overlay {
     bool compact;
     bool phone;
   };
+  Gtk::Grid layers_;
+  ui::KitBox plate_;
   ui::KitBox face_;
   ui::Text code_;
   Gtk::Box word_;
