@@ -15,6 +15,7 @@
 #include "ui/a11y.hpp"
 #include "ui/icons.hpp"
 #include "ui/strings.hpp"
+#include "ui/wrap_width.hpp"
 
 namespace velto::ui {
 
@@ -80,7 +81,7 @@ class Button : public Gtk::Box {
   Gtk::Label label_;
   Icon loader_;
   Gtk::Label workingLabel_;
-  Gtk::Label reason_;
+  WrapLabel reason_;
   a11y::VisuallyHidden status_;
 
   ButtonVariant variant_;
