@@ -4,6 +4,7 @@
 
 #include "app/screens.hpp"
 #include "screens/it/it_overview.hpp"
+#include "ui/layout.hpp"
 
 namespace velto::app {
 
@@ -142,6 +143,9 @@ void App::route() {
     waitingForFirstFrame_ = true;
     return;
   }
+  // The window's size is known by now (its first frame is drawn): the new
+  // screen comes in arranged for it, not for the facts of an idle ago.
+  if (ui::WindowMedia* media = ui::WindowMedia::of(*this)) media->settle();
   clear();
   shown_ = next;
   switch (next.situation) {

@@ -34,6 +34,8 @@ MainWindow::MainWindow(live::KV& store, platform::Executor& executor, platform::
       focusRings_(*this) {
   set_title(WINDOW_TITLE);
   set_default_size(WINDOW_WIDTH, WINDOW_HEIGHT);
+  // The first frame's classes are those of the size the window opens at.
+  media_.settle();
   // The icons are for the window manager, not the window's pixels: handed
   // over as the window is realized, their upload (every size as a property,
   // one drawn into a pixmap) is half the work between showing the window and

@@ -103,9 +103,16 @@ WindowMedia* WindowMedia::of(const Gtk::Widget& widget) {
 }
 
 void WindowMedia::onAllocated(Gtk::Allocation& allocation) {
+  allocatedOnce_ = true;
   next_.width = allocation.get_width();
   next_.height = allocation.get_height();
   schedule();
+}
+
+void WindowMedia::settle() {
+  if (!allocatedOnce_) window_.get_size(next_.width, next_.height);
+  pending_.disconnect();
+  apply();
 }
 
 void WindowMedia::readPointer() {

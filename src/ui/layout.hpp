@@ -89,6 +89,13 @@ class WindowMedia {
 
   sigc::signal<void()>& signalChanged() { return changed_; }
 
+  // Applies what is known of the window now rather than on the next idle:
+  // its size as last allocated, or before any allocation the size it is
+  // about to open at. Called where a screen is about to be built, so it comes
+  // in arranged for its window instead of being arranged again an idle later.
+  // Never from within a size allocation: the classes change sizes themselves.
+  void settle();
+
   // The media of the window a widget is in; none outside a followed window.
   static WindowMedia* of(const Gtk::Widget& widget);
 
@@ -107,6 +114,7 @@ class WindowMedia {
   sigc::connection allocated_;
   sigc::connection motion_;
   sigc::connection pending_;
+  bool allocatedOnce_ = false;
   gulong deviceAdded_ = 0;
   gulong deviceRemoved_ = 0;
 };

@@ -7,11 +7,13 @@
 
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/main_window.hpp"
+#include "fakes/device_records.hpp"
 #include "fakes/memory_kv.hpp"
 #include "fakes/scripted_http.hpp"
 #include "platform/glib_executor.hpp"
@@ -134,6 +136,33 @@ TEST_F(MainWindowTest, TextIsLaidOutInCzech) {
   EXPECT_EQ(languageOf(field.get_layout()), "cs");
   EXPECT_EQ(languageOf(bib.create_pango_layout("12")), "cs");
   window_.app().remove(outer);
+}
+
+// A device that knows its role builds that role's screen once the skeleton is
+// drawn: by then the window's size is known, and the screen comes into it
+// arranged for that size, never first for a phone and then again.
+TEST(MainWindowStart, ARolesScreenComesIntoTheWindowArrangedForItsSize) {
+  velto::platform::GlibExecutor executor;
+  velto::fakes::ScriptedHttp http{executor};
+  velto::fakes::MemoryKV store{executor};
+  store.seed("identity", velto::fakes::testIdentity());
+  store.seed("pairing", velto::fakes::testPairing("moderator"));
+  MainWindow window{store, executor, http};
+  // The phone query of the window's content, told with whether the role's
+  // screen was in it yet.
+  velto::ui::PhoneWatch phone(window.app());
+  std::vector<std::string> told;
+  phone.signalChanged().connect([&](bool now) {
+    told.push_back(std::string(now ? "phone" : "wide") +
+                   (window.app().paired() ? " with the screen" : " before it"));
+  });
+  window.show();
+  ASSERT_TRUE(pumpUntil([&] { return window.app().paired() != nullptr; }));
+  drain();
+  EXPECT_EQ(window.media().facts().width, 1280);
+  EXPECT_FALSE(phone.matches());
+  for (const std::string& change : told)
+    EXPECT_EQ(change.find("with the screen"), std::string::npos) << change;
 }
 
 // ------------------------------------------------------------ the program ---
