@@ -385,19 +385,28 @@ shared::FlowView longView() {
   return v;
 }
 
+// Whether square `i` of the strip comes to stand a third of the way in,
+// within the pump's deadline.
+::testing::AssertionResult standsAThirdIn(moderator::Strip& strip, std::size_t i) {
+  Gtk::Widget& square = *strip.squares()[i];
+  int x = 0;
+  int y = 0;
+  if (pumpUntil([&] {
+        square.translate_coordinates(strip, 0, 0, x, y);
+        return std::abs(x - strip.get_allocated_width() / 3) <= 1;
+      })) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "the square stands at " << x << " of " << strip.get_allocated_width();
+}
+
 TEST_F(ModeratorScreenTest, TheStripKeepsTheStartOnTheFloorAThirdOfTheWayIn) {
   view_ = longView();
   open(1280, 800);
   auto& strip = screen_->strip();
   ASSERT_EQ(strip.squares().size(), 40u);
-  Gtk::Widget& square = *strip.squares()[29];
-  int x = 0;
-  int y = 0;
-  ASSERT_TRUE(pumpUntil([&] {
-    square.translate_coordinates(strip, 0, 0, x, y);
-    return std::abs(x - strip.get_allocated_width() / 3) <= 1;
-  })) << "the square stands at "
-      << x << " of " << strip.get_allocated_width();
+  ASSERT_TRUE(standsAThirdIn(strip, 29));
   shot(window_, "strip-long-before-1280x800");
 
   // Another start on the floor (an earlier one called again out of turn)
@@ -405,12 +414,7 @@ TEST_F(ModeratorScreenTest, TheStripKeepsTheStartOnTheFloorAThirdOfTheWayIn) {
   shared::FlowView v = longView();
   v.last = {called("l20", "p1", "c1", {plus(1)})};
   serve(v);
-  Gtk::Widget& next = *strip.squares()[20];
-  ASSERT_TRUE(pumpUntil([&] {
-    next.translate_coordinates(strip, 0, 0, x, y);
-    return std::abs(x - strip.get_allocated_width() / 3) <= 1;
-  })) << "the square stands at "
-      << x << " of " << strip.get_allocated_width();
+  ASSERT_TRUE(standsAThirdIn(strip, 20));
   shot(window_, "strip-long-after-1280x800");
 }
 
@@ -1103,14 +1107,7 @@ TEST_F(ModeratorScreenTest, AViewOfAnotherShapePaintsTheStripInTheSquaresItHas) 
     widths.push_back(rowWidth(strip));
   }
   // Placed anew, the start on the floor comes a third of the way in again.
-  Gtk::Widget& square = *strip.squares()[29];
-  int x = 0;
-  int y = 0;
-  ASSERT_TRUE(pumpUntil([&] {
-    square.translate_coordinates(strip, 0, 0, x, y);
-    return std::abs(x - strip.get_allocated_width() / 3) <= 1;
-  })) << "the square stands at "
-      << x << " of " << strip.get_allocated_width();
+  ASSERT_TRUE(standsAThirdIn(strip, 29));
 
   // The squares it hides take no room: the row is as wide as one drawn anew.
   for (std::size_t i = 0; i < views.size(); ++i) {
