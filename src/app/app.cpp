@@ -73,6 +73,7 @@ App::App(live::KV& store, platform::Executor& executor, platform::Http& http,
 
 App::~App() {
   drawn_.disconnect();
+  if (firstFrameTimer_) executor_.cancelTimer(firstFrameTimer_);
   clear();
 }
 
@@ -87,6 +88,10 @@ void App::on_map() {
         return false;
       },
       true);
+  firstFrameTimer_ = executor_.startTimer(FIRST_FRAME_WAIT_MS, [this] {
+    firstFrameTimer_ = 0;
+    if (drawn_.connected()) onFirstFrame();
+  });
 }
 
 // A window hidden before it drew anything shows its screen once it is back.
@@ -97,6 +102,7 @@ void App::on_unmap() {
 
 void App::onFirstFrame() {
   drawn_.disconnect();
+  if (firstFrameTimer_) executor_.cancelTimer(std::exchange(firstFrameTimer_, 0));
   loadingFirst_ = false;
   if (!waitingForFirstFrame_) return;
   waitingForFirstFrame_ = false;

@@ -105,6 +105,10 @@ class App : public Gtk::Box {
   bool loadingFirst_ = false;
   bool waitingForFirstFrame_ = false;
   sigc::connection drawn_;
+  // A window mapped under another may not draw until uncovered; its screen
+  // (and the role's work with it) does not wait for that longer than this.
+  static constexpr int64_t FIRST_FRAME_WAIT_MS = 500;
+  platform::Executor::TimerId firstFrameTimer_ = 0;
   platform::Lifetime lifetime_;
   std::unique_ptr<AppLoading> loading_;
   std::unique_ptr<screens::PairingScreen> pairingScreen_;

@@ -115,6 +115,27 @@ TEST_F(AppTest, AWindowHiddenBeforeItsFirstFrameStillGetsItsScreen) {
   EXPECT_NE(app->paired(), nullptr);
 }
 
+// Under another window (a lock screen, say) the skeleton may never draw; the
+// role's screen, and its work, still come within half a second.
+TEST_F(AppTest, AWindowThatDoesNotDrawGetsItsScreenWithinHalfASecond) {
+  kv.seed("identity", fakes::testIdentity());
+  kv.seed("pairing", fakes::testPairing("checkin"));
+  app = std::make_unique<app::App>(kv, ex, http, screenLock);
+  app->drawLoadingFirst();
+  host.add(*app);
+  window.add(host);
+  window.show_all();
+  ASSERT_TRUE(window.get_mapped());
+  // GTK is not let draw: only the virtual clock moves.
+  ex.runUntilIdle();
+  ex.advance(400);
+  ex.runUntilIdle();
+  EXPECT_EQ(app->paired(), nullptr) << "built before the wait was over";
+  ex.advance(100);
+  ex.runUntilIdle();
+  EXPECT_NE(app->paired(), nullptr);
+}
+
 TEST_F(AppTest, AStoredRoleComesStraightUpInItsFrameAndLosingItLeadsToWaiting) {
   kv.seed("identity", fakes::testIdentity());
   kv.seed("pairing", fakes::testPairing("checkin"));
